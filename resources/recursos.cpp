@@ -1,0 +1,2 @@
+// Anchor for the compiled-in artwork.
+

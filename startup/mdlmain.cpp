@@ -1,0 +1,5 @@
+#include "mdlmain.h"
+
+// Placeholder until the start-up sequence lands.
+void Main() {}
+void Cria_Dados() {}

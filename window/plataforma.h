@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+struct Falha;
+
+// Everything the program asks of the desktop that a test must be able to answer or
+// observe: message boxes, the input box, the application-wide pointer, asking the
+// window manager to move a window, and ending the program. The program uses the real
+// dialogs; tests install their own Plataforma that answers from a queue and records.
+class Plataforma
+{
+public:
+    enum class Icone { Informacao, Erro };
+    enum class Ponteiro { Padrao, Ampulheta };
+
+    virtual ~Plataforma() = default;
+
+    // Modal; OK only; title "Varnelo"; the text is shown as plain text.
+    virtual void Mostra_Mensagem(QWidget *dono, const QString &texto, Icone icone) = 0;
+    // Modal one-line input box titled "Varnelo"; the empty text on Cancel.
+    virtual QString Pede_Texto(QWidget *dono, const QString &pergunta, const QString &padrao) = 0;
+    virtual void Define_Ponteiro(Ponteiro ponteiro) = 0;
+    // Asks the window manager for an interactive move of `janela` under the pointer;
+    // false where it cannot, and the caller then moves the window itself.
+    virtual bool Move_Janela(QWidget *janela) = 0;
+    // Ends the program at once: no further code of the program runs.
+    [[noreturn]] virtual void Encerra(int status) = 0;
+
+    static Plataforma &Atual();
+    // Installs another implementation; nullptr brings back the real one.
+    static void Define(Plataforma *plataforma);
+};
+
+inline constexpr auto Titulo_Aplicacao = "Varnelo";
+
+// The system's message for a failed file operation, stop icon, then the end of the program.
+[[noreturn]] void Encerra_Com_Falha(const Falha &falha);
