@@ -1,0 +1,6 @@
+#include "frmvarnelo.h"
+
+frmVarnelo::frmVarnelo(QWidget *pai) : QWidget(pai)
+{
+    setFixedSize(409, 299);
+}
