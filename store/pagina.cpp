@@ -139,10 +139,20 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
                          .arg(uint(invalido), 4, 16, QLatin1Char('0'))
                          .toUpper()};
 
+    // Unbuffered, so that a failing write shows in write()'s result: QSaveFile's commit()
+    // ignores a failed flush of its buffer and would rename a truncated page into place.
     QSaveFile arquivo(Caminho_Completo(relativo));
-    if (!arquivo.open(QIODevice::WriteOnly))
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Falha{Gravar, relativo, arquivo.errorString()};
-    if (arquivo.write(*bytes) != bytes->size()) {
+    // A short write reports no error of its own: go on until all is written or one fails.
+    qint64 escrito = 0;
+    while (escrito < bytes->size()) {
+        const qint64 n = arquivo.write(bytes->constData() + escrito, bytes->size() - escrito);
+        if (n <= 0)
+            break;
+        escrito += n;
+    }
+    if (escrito != bytes->size()) {
         const QString erro = arquivo.errorString();
         arquivo.cancelWriting();
         return Falha{Gravar, relativo, erro};
