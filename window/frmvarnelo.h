@@ -1,11 +1,115 @@
 #pragma once
 
-#include <QWidget>
+// The phone book window. It owns every control of the screen as a public member, named
+// as the program has always named them, and the page on screen lives only in those
+// controls: the five text boxes hold what the next save writes, the row labels what the
+// last read showed. The current letter is the first character of fra2's caption.
+//
+// Each label that serves as a button is a Rotulo; frames are Quadros; both, and the
+// window itself, report MouseDown/MouseMove as signals, and the constructor connects
+// them to the handlers below (named control_Evento). Display modes are the nine
+// methods that switch Visible/Enabled. Page files are read and written only through
+// the store (Le_Registro, Grava_Pagina) from within a handler; any store failure ends
+// the program through the desktop seam (Encerra_Com_Falha), as do all dialogs.
 
-// Placeholder for the phone book window; replaced by the real layout.
+#include "pagina.h"
+#include "quadro.h"
+#include "rotulo.h"
+
+#include <QLineEdit>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <map>
+
 class frmVarnelo : public QWidget
 {
     Q_OBJECT
 public:
     explicit frmVarnelo(QWidget *pai = nullptr);
+
+    // Display modes.
+    void Inibe_Frames();
+    void Mostra();
+    void Inibe();
+    void Reseta_Labels1();
+    void Inibe_Controles();
+    void Desabilita_Tudo();
+    void Habilita_Tudo();
+    void Desabilita_Tudo2();
+    void Habilita_Tudo2();
+
+    // Puts page Pagina of `letra` on screen, read anew from its page file.
+    void Mostra_Letra(const QString &letra);
+
+    // The letter of the page on screen, from fra2's caption.
+    QString Letra_Atual() const;
+    // 15 spaces and the text: the status line while a command runs.
+    static QString Status_Ocupado(const QString &texto);
+
+    // Handlers. The button is ignored: every button acts.
+    void Form_Load();
+    void Letra_MouseDown(int indice, Qt::MouseButton botao);
+    void Primeiro_MouseDown(Qt::MouseButton botao);
+    void Anterior_MouseDown(Qt::MouseButton botao);
+    void Proximo_MouseDown(Qt::MouseButton botao);
+    void Ultimo_MouseDown(Qt::MouseButton botao);
+
+    // Form-level values.
+    int Pagina = 1;
+
+    // The letter bar, in fra1.
+    Quadro *fra1 = nullptr;
+    Rotulo *A = nullptr, *B = nullptr, *C = nullptr, *D = nullptr, *E = nullptr, *F = nullptr, *G = nullptr,
+           *H = nullptr, *I = nullptr, *J = nullptr, *L = nullptr, *M = nullptr, *N = nullptr, *O = nullptr,
+           *P = nullptr, *Q = nullptr, *R = nullptr, *S = nullptr, *T = nullptr, *U = nullptr, *V = nullptr,
+           *XA = nullptr, *Z = nullptr, *W = nullptr, *YA = nullptr;
+    // The same 25 labels in the order of the bar, which is also the order of Letras.
+    std::array<Rotulo *, 25> Barra_Letras {};
+    QTimer *Tmr_Mostra_Label = nullptr;
+
+    // The page view, in fra2.
+    Quadro *fra2 = nullptr;
+    // 0..4: the rows; 5..9: the captions inside the panel of slot index - 5.
+    std::array<Rotulo *, 10> lblNome {};
+    std::array<Rotulo *, 10> lblTelefone {};
+    std::array<Rotulo *, 5> lblMostraNome {};
+    std::array<Rotulo *, 5> lblMostraTelefone {};
+    Rotulo *Primeiro = nullptr, *Anterior = nullptr, *Proximo = nullptr, *Ultimo = nullptr;
+    Rotulo *lblPag = nullptr, *lblPagina = nullptr, *lblTot = nullptr;
+
+    // The edit panels: fraCampos1, 4 and 5 lie in fra2, fraCampos2 and 3 on the window.
+    Quadro *fraCampos1 = nullptr, *fraCampos2 = nullptr, *fraCampos3 = nullptr, *fraCampos4 = nullptr,
+           *fraCampos5 = nullptr;
+    std::array<Quadro *, 5> fraCampos {}; // by slot
+    std::array<QLineEdit *, 5> txtNome {};
+    std::array<QLineEdit *, 5> txtFone {};
+    // Keyed 10, 0, 1, 3, 2 for slots 0 to 4.
+    std::map<int, Rotulo *> lblVoltar;
+    static constexpr std::array<int, 5> Indice_Voltar = { 10, 0, 1, 3, 2 };
+
+    // The bottom strip, on the window.
+    Rotulo *lblPesquisar = nullptr, *lblIncluir = nullptr, *lblExcluir = nullptr, *lblSobre = nullptr,
+           *lblSair = nullptr, *lblCopyright = nullptr;
+
+signals:
+    // Presses and moves on the window's own background, not over any control.
+    void MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers shift, QPointF posicao);
+    void MouseMove(Qt::MouseButtons botoes, Qt::KeyboardModifiers shift, QPointF posicao);
+
+protected:
+    void mousePressEvent(QMouseEvent *evento) override;
+    void mouseReleaseEvent(QMouseEvent *evento) override;
+    void mouseMoveEvent(QMouseEvent *evento) override;
+
+private:
+    void Cria_Barra_Letras();
+    void Cria_Pagina();
+    Quadro *Cria_Painel(int posicao, QWidget *pai, int esquerda, int topo);
+    void Cria_Faixa_Comandos();
+    void Liga_Eventos();
+
+    // What one slot scan of a page file collects.
+    ::Registro Registro;
 };

@@ -1,0 +1,934 @@
+// The main window: its controls, its display modes, and showing letters and pages.
+
+#include "frmvarnelo.h"
+#include "tst_janela_apoio.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace
+{
+
+// The control's own Enabled and Visible, whatever its containers say.
+bool Ativo(const QWidget *controle)
+{
+    return controle->isEnabledTo(controle->parentWidget());
+}
+
+bool Visivel(const QWidget *controle)
+{
+    return controle->isVisibleTo(controle->parentWidget());
+}
+
+// "<<", "<", ">", ">>" as 1 for enabled, 0 for disabled.
+QString Setas(const frmVarnelo &janela)
+{
+    QString setas;
+    for (const Rotulo *seta : { janela.Primeiro, janela.Anterior, janela.Proximo, janela.Ultimo })
+        setas += Ativo(seta) ? u'1' : u'0';
+    return setas;
+}
+
+QWidget *Controle(frmVarnelo &janela, const QString &nome)
+{
+    QWidget *controle = janela.findChild<QWidget *>(nome);
+    if (!controle)
+        qFatal("no control named %s", qPrintable(nome));
+    return controle;
+}
+
+// A letter, an arrow caption or a label's name: the label to press.
+Rotulo *Alvo(frmVarnelo &janela, const QString &alvo)
+{
+    if (alvo == u"<<")
+        return janela.Primeiro;
+    if (alvo == u"<")
+        return janela.Anterior;
+    if (alvo == u">")
+        return janela.Proximo;
+    if (alvo == u">>")
+        return janela.Ultimo;
+    if (alvo.size() == 1)
+        for (size_t i = 0; i < Letras.size(); ++i)
+            if (Letras[i] == alvo.front())
+                return janela.Barra_Letras[i];
+    return qobject_cast<Rotulo *>(Controle(janela, alvo));
+}
+
+void Pressiona(QWidget *controle, Qt::MouseButton botao = Qt::LeftButton)
+{
+    QTest::mouseClick(controle, botao);
+}
+
+// Slot 0 of every page names its letter and page, so a test sees which file is shown.
+void Marca_Paginas()
+{
+    for (char16_t letra : Letras)
+        for (int p = 1; p <= Paginas_Por_Letra; ++p) {
+            Entradas entradas;
+            entradas[0]
+                = { QStringLiteral("%1 %2").arg(QChar(letra)).arg(p), QStringLiteral("fone %1").arg(p) };
+            Loja_Teste::Grava_Bytes(letra, p, Bytes_Pagina(p, entradas));
+        }
+}
+
+struct Cena {
+    Loja_Teste loja;
+    std::unique_ptr<frmVarnelo> janela;
+
+    frmVarnelo &Abre()
+    {
+        janela = std::make_unique<frmVarnelo>();
+        janela->show();
+        if (!QTest::qWaitForWindowExposed(janela.get()))
+            qFatal("the window was not shown");
+        return *janela;
+    }
+};
+
+// The controls that the four enable methods set, by group.
+struct Grupos {
+    QList<QWidget *> fra1, fra2, letras, primeiro_anterior, proximo_ultimo, linhas, indicadores,
+        incluir_excluir, sobre_sair;
+
+    explicit Grupos(frmVarnelo &j)
+    {
+        fra1 = { j.fra1 };
+        fra2 = { j.fra2 };
+        for (Rotulo *letra : j.Barra_Letras)
+            letras.append(letra);
+        primeiro_anterior = { j.Primeiro, j.Anterior };
+        proximo_ultimo = { j.Proximo, j.Ultimo };
+        for (int s = 0; s < 5; ++s)
+            linhas << j.lblNome[s] << j.lblTelefone[s] << j.lblMostraNome[s] << j.lblMostraTelefone[s];
+        indicadores = { j.lblPag, j.lblPagina, j.lblPesquisar, j.lblTot };
+        incluir_excluir = { j.lblIncluir, j.lblExcluir };
+        sobre_sair = { j.lblSobre, j.lblSair };
+    }
+
+    QList<QList<QWidget *> *> Todos()
+    {
+        return { &fra1, &fra2, &letras, &primeiro_anterior, &proximo_ultimo, &linhas, &indicadores,
+            &incluir_excluir, &sobre_sair };
+    }
+};
+
+} // namespace
+
+class tst_janela : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    void inicio()
+    {
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+
+        for (const Quadro *painel : janela.fraCampos)
+            QVERIFY2(!Visivel(painel), qPrintable(painel->objectName()));
+        QVERIFY(Visivel(janela.lblPag));
+        QVERIFY(Visivel(janela.lblTot));
+        QVERIFY(Visivel(janela.lblPagina));
+        QCOMPARE(janela.lblCopyright->text(), QStringLiteral(".:: Varnelo"));
+        QCOMPARE(janela.fra2->Titulo(), QStringLiteral("A:"));
+        QCOMPARE(janela.lblPagina->text(), QStringLiteral("1"));
+        QCOMPARE(janela.Pagina, 1);
+        QCOMPARE(Setas(janela), QStringLiteral("0011"));
+        QVERIFY(!janela.Tmr_Mostra_Label->isActive());
+
+        // Greyed and deaf: a press reaches neither the label nor the window behind it.
+        for (Rotulo *comando : { janela.lblIncluir, janela.lblExcluir }) {
+            QVERIFY(!comando->isEnabled());
+            QSignalSpy do_rotulo(comando, &Rotulo::MouseDown);
+            QSignalSpy da_janela(&janela, &frmVarnelo::MouseDown);
+            Pressiona(comando);
+            QCOMPARE(do_rotulo.count(), 0);
+            QCOMPARE(da_janela.count(), 0);
+        }
+    }
+
+    void janela_propria()
+    {
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+
+        QCOMPARE(janela.size(), QSize(409, 299));
+        QCOMPARE(janela.minimumSize(), QSize(409, 299));
+        QCOMPARE(janela.maximumSize(), QSize(409, 299));
+        QVERIFY(janela.windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(janela.windowTitle().isEmpty());
+        QVERIFY(!janela.windowIcon().isNull());
+        QCOMPARE(janela.palette().color(QPalette::Window), QColor(128, 128, 255));
+        const QPoint centro = QGuiApplication::primaryScreen()->geometry().center();
+        QVERIFY((janela.frameGeometry().center() - centro).manhattanLength() <= 2);
+
+        QCOMPARE(janela.Tmr_Mostra_Label->parent(), janela.fra1);
+        QCOMPARE(janela.Tmr_Mostra_Label->interval(), 2000);
+        QVERIFY(!janela.Tmr_Mostra_Label->isSingleShot());
+
+        QCOMPARE(janela.fra1->Titulo(), QStringLiteral("Selecione a letra:"));
+        QCOMPARE(
+            janela.fra1->palette().color(QPalette::Window), QGuiApplication::palette().color(QPalette::Base));
+        QCOMPARE(janela.fra2->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(janela.fra2->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
+        for (const Quadro *quadro : { janela.fra1, janela.fra2 }) {
+            QCOMPARE(quadro->font().family(), QStringLiteral("Arial"));
+            QCOMPARE(quadro->font().pointSizeF(), 8.25);
+            QVERIFY(quadro->font().bold());
+        }
+
+        for (int s = 0; s < 5; ++s) {
+            const Quadro *painel = janela.fraCampos[s];
+            QVERIFY(painel->Titulo().isEmpty());
+            QCOMPARE(
+                painel->palette().color(QPalette::Window), QGuiApplication::palette().color(QPalette::Base));
+            QCOMPARE(janela.txtNome[s]->parentWidget(), painel);
+            QCOMPARE(janela.txtFone[s]->parentWidget(), painel);
+            QCOMPARE(janela.lblNome[5 + s]->parentWidget(), painel);
+            QCOMPARE(janela.lblTelefone[5 + s]->parentWidget(), painel);
+            QCOMPARE(janela.lblVoltar.at(frmVarnelo::Indice_Voltar[s])->parentWidget(), painel);
+            QCOMPARE(painel->objectName(), QStringLiteral("fraCampos%1").arg(s + 1));
+            for (const QLineEdit *caixa : { janela.txtNome[s], janela.txtFone[s] }) {
+                QVERIFY(!caixa->hasFrame());
+                QCOMPARE(caixa->maxLength(), std::numeric_limits<int>::max());
+                QVERIFY(!caixa->validator());
+                QVERIFY(caixa->inputMask().isEmpty());
+                QCOMPARE(caixa->font().family(), QStringLiteral("Arial"));
+                QCOMPARE(caixa->font().pointSizeF(), 8.25);
+                QVERIFY(!caixa->font().bold());
+                QCOMPARE(caixa->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::black));
+            }
+            QCOMPARE(janela.txtNome[s]->palette().color(QPalette::Base), QColor(Qt::white));
+            QCOMPARE(janela.txtFone[s]->palette().color(QPalette::Base),
+                QGuiApplication::palette().color(QPalette::Base));
+        }
+        QCOMPARE(janela.lblVoltar.size(), size_t(5));
+        QCOMPARE(janela.fraCampos1->parentWidget(), janela.fra2);
+        QCOMPARE(janela.fraCampos2->parentWidget(), &janela);
+        QCOMPARE(janela.fraCampos3->parentWidget(), &janela);
+        QCOMPARE(janela.fraCampos4->parentWidget(), janela.fra2);
+        QCOMPARE(janela.fraCampos5->parentWidget(), janela.fra2);
+    }
+
+    void rotulos_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("pai");
+        QTest::addColumn<qreal>("pontos");
+        QTest::addColumn<bool>("negrito");
+        QTest::addColumn<QColor>("cor");
+        QTest::addColumn<QString>("dica");
+        QTest::addColumn<bool>("ponteiro");
+
+        const QColor azul(128, 128, 255);
+        const QColor preto(Qt::black);
+        const QColor branco(Qt::white);
+        const QString nada;
+        QTest::newRow("A") << "A"
+                           << "A"
+                           << "fra1" << 12.0 << true << azul << nada << true;
+        QTest::newRow("J") << "J"
+                           << "J"
+                           << "fra1" << 12.0 << true << azul << nada << true;
+        QTest::newRow("XA") << "XA"
+                            << "X"
+                            << "fra1" << 12.0 << true << azul << nada << true;
+        QTest::newRow("Z") << "Z"
+                           << "Z"
+                           << "fra1" << 12.0 << true << azul << nada << true;
+        QTest::newRow("W") << "W"
+                           << "W"
+                           << "fra1" << 12.0 << true << azul << nada << true;
+        QTest::newRow("YA") << "YA"
+                            << "Y"
+                            << "fra1" << 12.0 << true << azul << nada << true;
+        QTest::newRow("lblNome(0)") << "lblNome(0)"
+                                    << "Nome:"
+                                    << "fra2" << 8.25 << true << azul << "Clique para editar..." << true;
+        QTest::newRow("lblNome(4)") << "lblNome(4)"
+                                    << "Nome:"
+                                    << "fra2" << 8.25 << true << azul << "Clique para editar..." << true;
+        QTest::newRow("lblTelefone(2)") << "lblTelefone(2)"
+                                        << "Fone:"
+                                        << "fra2" << 8.25 << true << azul << nada << false;
+        QTest::newRow("lblMostraNome(3)") << "lblMostraNome(3)"
+                                          << ""
+                                          << "fra2" << 8.25 << false << preto << nada << false;
+        QTest::newRow("lblMostraTelefone(1)") << "lblMostraTelefone(1)"
+                                              << ""
+                                              << "fra2" << 8.25 << false << preto << nada << false;
+        QTest::newRow("lblNome(5)") << "lblNome(5)"
+                                    << "Nome:"
+                                    << "fraCampos1" << 8.25 << true << azul << nada << false;
+        QTest::newRow("lblNome(7)") << "lblNome(7)"
+                                    << "Nome:"
+                                    << "fraCampos3" << 8.25 << true << azul << nada << false;
+        QTest::newRow("lblTelefone(9)") << "lblTelefone(9)"
+                                        << "Fone:"
+                                        << "fraCampos5" << 8.25 << true << azul << nada << false;
+        QTest::newRow("lblVoltar(10)") << "lblVoltar(10)"
+                                       << "Voltar..."
+                                       << "fraCampos1" << 6.0 << true << azul << nada << true;
+        QTest::newRow("lblVoltar(0)") << "lblVoltar(0)"
+                                      << "Voltar..."
+                                      << "fraCampos2" << 6.0 << true << azul << nada << true;
+        QTest::newRow("lblVoltar(1)") << "lblVoltar(1)"
+                                      << "Voltar..."
+                                      << "fraCampos3" << 6.0 << true << azul << nada << true;
+        QTest::newRow("lblVoltar(3)") << "lblVoltar(3)"
+                                      << "Voltar..."
+                                      << "fraCampos4" << 6.0 << true << azul << nada << true;
+        QTest::newRow("lblVoltar(2)") << "lblVoltar(2)"
+                                      << "Voltar..."
+                                      << "fraCampos5" << 6.0 << true << azul << nada << true;
+        QTest::newRow("Primeiro") << "Primeiro"
+                                  << "<<"
+                                  << "fra2" << 12.0 << true << preto << "Primeira página" << true;
+        QTest::newRow("Anterior") << "Anterior"
+                                  << "<"
+                                  << "fra2" << 12.0 << true << preto << "Pagina anterior" << true;
+        QTest::newRow("Proximo") << "Proximo"
+                                 << ">"
+                                 << "fra2" << 12.0 << true << preto << "Próxima página" << true;
+        QTest::newRow("Ultimo") << "Ultimo"
+                                << ">>"
+                                << "fra2" << 12.0 << true << preto << "Última página" << true;
+        QTest::newRow("lblPag") << "lblPag"
+                                << "Página:"
+                                << "fra2" << 8.25 << true << preto << nada << false;
+        QTest::newRow("lblPagina") << "lblPagina"
+                                   << "1"
+                                   << "fra2" << 8.25 << true << preto << nada << false;
+        QTest::newRow("lblTot") << "lblTot"
+                                << "Total: 10 páginas"
+                                << "fra2" << 8.25 << true << preto << nada << false;
+        QTest::newRow("lblPesquisar") << "lblPesquisar"
+                                      << "Pesquisar"
+                                      << "frmVarnelo" << 8.25 << true << branco << nada << true;
+        QTest::newRow("lblIncluir") << "lblIncluir"
+                                    << "Salvar"
+                                    << "frmVarnelo" << 8.25 << true << branco << nada << true;
+        QTest::newRow("lblExcluir") << "lblExcluir"
+                                    << "Excluir"
+                                    << "frmVarnelo" << 8.25 << true << branco << nada << true;
+        QTest::newRow("lblSobre") << "lblSobre"
+                                  << "Sobre"
+                                  << "frmVarnelo" << 8.25 << true << branco << nada << true;
+        QTest::newRow("lblSair") << "lblSair"
+                                 << "Sair"
+                                 << "frmVarnelo" << 8.25 << true << branco << nada << true;
+        QTest::newRow("lblCopyright") << "lblCopyright"
+                                      << ".:: Varnelo"
+                                      << "frmVarnelo" << 8.25 << true << branco << nada << false;
+    }
+
+    void rotulos()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QString, texto);
+        QFETCH(QString, pai);
+        QFETCH(qreal, pontos);
+        QFETCH(bool, negrito);
+        QFETCH(QColor, cor);
+        QFETCH(QString, dica);
+        QFETCH(bool, ponteiro);
+
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        auto *rotulo = qobject_cast<Rotulo *>(Controle(janela, nome));
+        QVERIFY(rotulo);
+        QCOMPARE(rotulo->text(), texto);
+        QCOMPARE(rotulo->parentWidget()->objectName(), pai);
+        QCOMPARE(rotulo->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(rotulo->font().pointSizeF(), pontos);
+        QCOMPARE(rotulo->font().bold(), negrito);
+        QVERIFY(!rotulo->font().underline());
+        QCOMPARE(rotulo->palette().color(QPalette::Active, QPalette::WindowText), cor);
+        QCOMPARE(rotulo->palette().color(QPalette::Inactive, QPalette::WindowText), cor);
+        // Greyed when disabled, not in its own colour.
+        QVERIFY(rotulo->palette().color(QPalette::Disabled, QPalette::WindowText) != cor);
+        QVERIFY(!rotulo->autoFillBackground());
+        QCOMPARE(rotulo->toolTip(), dica);
+        QCOMPARE(rotulo->textFormat(), Qt::PlainText);
+        QVERIFY(rotulo->hasMouseTracking());
+        if (ponteiro) {
+            QCOMPARE(rotulo->cursor().shape(), Qt::BitmapCursor);
+            QCOMPARE(
+                rotulo->cursor().pixmap().toImage(), QPixmap(QStringLiteral(":/ponteiro.png")).toImage());
+        } else {
+            QVERIFY(!rotulo->testAttribute(Qt::WA_SetCursor));
+        }
+    }
+
+    void geometria_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QRect>("na_janela"); // width or height -1: sized to its text
+
+        QTest::newRow("fra1") << "fra1" << QRect(-1, 0, 433, 57);
+        QTest::newRow("fra2") << "fra2" << QRect(-1, 40, 467, 240);
+        // Letters: 120 twips in from fra1, which starts 20 twips left of the window.
+        QTest::newRow("A") << "A" << QRect(7, 16, 11, -1);
+        QTest::newRow("I") << "I" << QRect(135, 16, 4, -1);
+        QTest::newRow("J") << "J" << QRect(143, 16, 9, -1);
+        QTest::newRow("M") << "M" << QRect(175, 16, 13, -1);
+        QTest::newRow("XA") << "XA" << QRect(335, 16, 11, -1);
+        QTest::newRow("Z") << "Z" << QRect(351, 16, 9, -1);
+        QTest::newRow("W") << "W" << QRect(367, 16, 15, -1);
+        QTest::newRow("YA") << "YA" << QRect(391, 16, 10, -1);
+        // Row 3: 240 + 600 * 3 twips into fra2.
+        QTest::newRow("lblNome(3)") << "lblNome(3)" << QRect(7, 176, 395, 30);
+        QTest::newRow("lblMostraNome(3)") << "lblMostraNome(3)" << QRect(55, 176, -1, -1);
+        QTest::newRow("lblTelefone(3)") << "lblTelefone(3)" << QRect(7, 192, -1, -1);
+        QTest::newRow("lblMostraTelefone(3)") << "lblMostraTelefone(3)" << QRect(55, 192, -1, -1);
+        // Panels: top at 840 + 600 * slot twips on the window; those in fra2 a pixel further left.
+        QTest::newRow("fraCampos1") << "fraCampos1" << QRect(7, 56, 409, 49);
+        QTest::newRow("fraCampos2") << "fraCampos2" << QRect(8, 96, 409, 49);
+        QTest::newRow("fraCampos3") << "fraCampos3" << QRect(8, 136, 409, 49);
+        QTest::newRow("fraCampos4") << "fraCampos4" << QRect(7, 176, 409, 49);
+        QTest::newRow("fraCampos5") << "fraCampos5" << QRect(7, 216, 409, 49);
+        QTest::newRow("txtNome(1)") << "txtNome(1)" << QRect(56, 104, 337, 19);
+        QTest::newRow("txtFone(4)") << "txtFone(4)" << QRect(55, 240, 337, 19);
+        QTest::newRow("lblVoltar(10)") << "lblVoltar(10)" << QRect(15, 95, -1, -1);
+        QTest::newRow("lblVoltar(2)") << "lblVoltar(2)" << QRect(15, 256, -1, -1);
+        QTest::newRow("Primeiro") << "Primeiro" << QRect(167, 248, -1, -1);
+        QTest::newRow("Ultimo") << "Ultimo" << QRect(223, 248, -1, -1);
+        QTest::newRow("lblPag") << "lblPag" << QRect(7, 256, -1, -1);
+        QTest::newRow("lblPagina") << "lblPagina" << QRect(49, 256, -1, -1);
+        QTest::newRow("lblTot") << "lblTot" << QRect(311, 256, -1, -1);
+        // The bottom strip, 4245 twips down.
+        QTest::newRow("lblPesquisar") << "lblPesquisar" << QRect(8, 283, -1, -1);
+        QTest::newRow("lblIncluir") << "lblIncluir" << QRect(69, 283, -1, -1);
+        QTest::newRow("lblExcluir") << "lblExcluir" << QRect(112, 283, -1, -1);
+        QTest::newRow("lblSobre") << "lblSobre" << QRect(156, 283, -1, -1);
+        QTest::newRow("lblSair") << "lblSair" << QRect(200, 283, -1, -1);
+        QTest::newRow("lblCopyright") << "lblCopyright" << QRect(288, 283, -1, -1);
+    }
+
+    void geometria()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QRect, na_janela);
+
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        const QWidget *controle = Controle(janela, nome);
+        QCOMPARE(controle->mapTo(&janela, QPoint()), na_janela.topLeft());
+        auto *rotulo = qobject_cast<const Rotulo *>(controle);
+        const bool do_texto = rotulo && rotulo->Auto_Tamanho();
+        if (do_texto)
+            QCOMPARE(controle->size(), rotulo->sizeHint());
+        // Sizes of text follow the font (Liberation Sans serves Arial) and its ink: two pixels either way.
+        if (na_janela.width() >= 0)
+            QVERIFY2(qAbs(controle->width() - na_janela.width()) <= (do_texto ? 2 : 0),
+                qPrintable(QString::number(controle->width())));
+        if (na_janela.height() >= 0)
+            QCOMPARE(controle->height(), na_janela.height());
+        // Nothing of the bottom strip falls off the window.
+        if (na_janela.y() == 283)
+            QVERIFY(controle->geometry().bottom() < janela.height());
+    }
+
+    void empilhamento()
+    {
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+
+        // Where the two frames overlap, fra2 is on top.
+        QCOMPARE(janela.childAt(300, 50), janela.fra2);
+        // The panels on the window lie above fra2, those in fra2 above their rows.
+        for (int s = 0; s < 5; ++s) {
+            janela.fraCampos[s]->show();
+            const QPoint no_painel(300, 56 + 40 * s + 2);
+            QCOMPARE(janela.childAt(no_painel), janela.fraCampos[s]);
+            // 735 twips high against a row pitch of 600: it hides the top of the next row too.
+            QCOMPARE(janela.childAt(QPoint(300, 56 + 40 * s + 47)), janela.fraCampos[s]);
+            janela.Inibe_Frames();
+        }
+        // A press on the name shown in a row lands on the row.
+        QCOMPARE(janela.childAt(janela.lblMostraNome[2]->mapTo(&janela, QPoint(1, 1))), janela.lblNome[2]);
+    }
+
+    void modos_data()
+    {
+        QTest::addColumn<QString>("metodo");
+        QTest::addColumn<int>("pagina");
+        // Per group, in the order of Grupos: 0 off, 1 on, - unchanged, p the page rule.
+        QTest::addColumn<QString>("esperado");
+
+        const QList<std::pair<const char *, const char *>> metodos = {
+            { "Desabilita_Tudo", "0-00000 1-" },
+            { "Habilita_Tudo", "1-1pp11 0-" },
+            { "Desabilita_Tudo2", "0000000 00" },
+            { "Habilita_Tudo2", "111pp11 -1" },
+        };
+        for (const auto &[metodo, esperado] : metodos)
+            for (int pagina : { 1, 5, 10 })
+                QTest::addRow("%s pagina %d", metodo, pagina)
+                    << QString::fromLatin1(metodo) << pagina << QString::fromLatin1(esperado).remove(u' ');
+    }
+
+    void modos()
+    {
+        QFETCH(QString, metodo);
+        QFETCH(int, pagina);
+        QFETCH(QString, esperado);
+
+        const std::map<QString, void (frmVarnelo::*)()> metodos = {
+            { QStringLiteral("Desabilita_Tudo"), &frmVarnelo::Desabilita_Tudo },
+            { QStringLiteral("Habilita_Tudo"), &frmVarnelo::Habilita_Tudo },
+            { QStringLiteral("Desabilita_Tudo2"), &frmVarnelo::Desabilita_Tudo2 },
+            { QStringLiteral("Habilita_Tudo2"), &frmVarnelo::Habilita_Tudo2 },
+        };
+
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        Grupos grupos(janela);
+        const QList<QList<QWidget *> *> todos = grupos.Todos();
+        QCOMPARE(todos.size(), esperado.size());
+
+        // From every control on and from every control off, so that "unchanged" shows.
+        for (bool antes : { true, false }) {
+            for (QList<QWidget *> *grupo : todos)
+                for (QWidget *controle : *grupo)
+                    controle->setEnabled(antes);
+            janela.Pagina = pagina;
+            (janela.*metodos.at(metodo))();
+            for (qsizetype g = 0; g < todos.size(); ++g) {
+                for (QWidget *controle : *todos[g]) {
+                    bool devido = antes;
+                    switch (esperado[g].unicode()) {
+                    case u'0':
+                        devido = false;
+                        break;
+                    case u'1':
+                        devido = true;
+                        break;
+                    case u'p':
+                        devido = (controle == janela.Primeiro || controle == janela.Anterior) ? pagina != 1
+                                                                                              : pagina != 10;
+                        break;
+                    default:
+                        break;
+                    }
+                    QVERIFY2(Ativo(controle) == devido,
+                        qPrintable(QStringLiteral("%1 from %2").arg(controle->objectName()).arg(antes)));
+                }
+            }
+        }
+        // Nothing outside the table moves.
+        QVERIFY(Ativo(janela.lblCopyright));
+        for (const Quadro *painel : janela.fraCampos)
+            QVERIFY(!Visivel(painel));
+    }
+
+    void modo_ocupado_alcanca_o_que_fra2_contem()
+    {
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        janela.Desabilita_Tudo();
+        for (const Quadro *painel : janela.fraCampos)
+            QVERIFY(painel->isEnabled());
+        janela.Desabilita_Tudo2();
+        QVERIFY(!janela.fraCampos1->isEnabled());
+        QVERIFY(!janela.fraCampos4->isEnabled());
+        QVERIFY(!janela.txtNome[4]->isEnabled());
+        // The two panels on the window are outside fra2.
+        QVERIFY(janela.fraCampos2->isEnabled());
+        QVERIFY(janela.fraCampos3->isEnabled());
+        janela.Habilita_Tudo2();
+        QVERIFY(janela.txtNome[4]->isEnabled());
+        QVERIFY(!janela.lblIncluir->isEnabled());
+        QVERIFY(!janela.lblExcluir->isEnabled());
+    }
+
+    void mostra_inibe_data()
+    {
+        QTest::addColumn<bool>("mostra");
+        QTest::newRow("Mostra") << true;
+        QTest::newRow("Inibe") << false;
+    }
+
+    void mostra_inibe()
+    {
+        QFETCH(bool, mostra);
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        QList<QWidget *> controles = { janela.Ultimo, janela.Anterior, janela.Proximo, janela.Primeiro };
+        for (int s = 0; s < 5; ++s)
+            controles << janela.lblNome[s] << janela.lblTelefone[s] << janela.txtNome[s] << janela.txtFone[s];
+        for (QWidget *controle : controles)
+            controle->setVisible(!mostra);
+        janela.fraCampos2->show();
+        janela.fraCampos4->show();
+        janela.lblMostraNome[1]->hide();
+
+        mostra ? janela.Mostra() : janela.Inibe();
+
+        for (const QWidget *controle : controles)
+            QVERIFY2(Visivel(controle) == mostra, qPrintable(controle->objectName()));
+        const QList<bool> paineis = { false, true, false, true, false };
+        for (int s = 0; s < 5; ++s)
+            QCOMPARE(Visivel(janela.fraCampos[s]), paineis[s]);
+        for (int s = 0; s < 5; ++s) {
+            QCOMPARE(Visivel(janela.lblMostraNome[s]), s != 1);
+            QVERIFY(Visivel(janela.lblMostraTelefone[s]));
+            QVERIFY(Visivel(janela.lblNome[5 + s]));
+            QVERIFY(Visivel(janela.lblTelefone[5 + s]));
+        }
+        QVERIFY(Visivel(janela.lblPag));
+        QVERIFY(Visivel(janela.lblPagina));
+        QVERIFY(Visivel(janela.lblTot));
+    }
+
+    void inibe_frames()
+    {
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        const auto retrato = [&janela] {
+            QList<std::pair<QString, bool>> r;
+            for (const QWidget *controle : janela.findChildren<QWidget *>())
+                r.append({ controle->objectName(), Visivel(controle) });
+            return r;
+        };
+
+        const auto antes = retrato();
+        janela.Inibe_Frames();
+        QCOMPARE(retrato(), antes);
+
+        janela.fraCampos3->show();
+        janela.fraCampos5->show();
+        janela.Inibe_Frames();
+        QCOMPARE(retrato(), antes);
+    }
+
+    void sublinhados()
+    {
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        const QList<Rotulo *> comandos
+            = { janela.lblPesquisar, janela.lblIncluir, janela.lblExcluir, janela.lblSobre, janela.lblSair };
+        const QList<Rotulo *> setas = { janela.Primeiro, janela.Anterior, janela.Proximo, janela.Ultimo };
+        const auto acende = [&] {
+            for (Rotulo *r : comandos + setas + QList<Rotulo *> { janela.M })
+                r->Define_FontUnderline(true);
+        };
+
+        acende();
+        janela.Reseta_Labels1();
+        for (const Rotulo *r : comandos)
+            QVERIFY(!r->FontUnderline());
+        for (const Rotulo *r : setas)
+            QVERIFY(r->FontUnderline());
+        QVERIFY(janela.M->FontUnderline());
+
+        acende();
+        janela.Inibe_Controles();
+        for (const Rotulo *r : comandos)
+            QVERIFY(r->FontUnderline());
+        for (const Rotulo *r : setas)
+            QVERIFY(!r->FontUnderline());
+        QVERIFY(janela.M->FontUnderline());
+        // The underline is the font's, and an auto-size label keeps fitting its text.
+        QCOMPARE(janela.lblSobre->size(), janela.lblSobre->sizeHint());
+    }
+
+    void navegacao_data()
+    {
+        QTest::addColumn<QStringList>("antes");
+        QTest::addColumn<QString>("legenda"); // set on fra2 before the press, as a search leaves it
+        QTest::addColumn<QString>("alvo");
+        QTest::addColumn<int>("botao");
+        QTest::addColumn<QString>("letra");
+        QTest::addColumn<int>("pagina");
+        QTest::addColumn<QString>("setas");
+
+        const int esq = Qt::LeftButton;
+        QTest::newRow("pagina 9, >") << QStringList { ">>", "<" } << ""
+                                     << ">" << esq << "A" << 10 << "1100";
+        QTest::newRow("pagina 10, <") << QStringList { ">>" } << ""
+                                      << "<" << esq << "A" << 9 << "1111";
+        QTest::newRow("pagina 9 e volta, <") << QStringList { ">>", "<", ">" } << ""
+                                             << "<" << esq << "A" << 9 << "1111";
+        QTest::newRow("pagina 10, <<") << QStringList { ">>" } << ""
+                                       << "<<" << esq << "A" << 1 << "0011";
+        QTest::newRow("pagina 1, >>") << QStringList {} << ""
+                                      << ">>" << esq << "A" << 10 << "1100";
+        QTest::newRow("pagina 2, <") << QStringList { ">" } << ""
+                                     << "<" << esq << "A" << 1 << "0011";
+        QTest::newRow("M sobre C pagina 7") << QStringList { "C", ">>", "<", "<", "<" } << ""
+                                            << "M" << esq << "M" << 1 << "0011";
+        QTest::newRow("a mesma letra") << QStringList { "G", ">", ">" } << ""
+                                       << "G" << esq << "G" << 1 << "0011";
+        QTest::newRow("X") << QStringList {} << ""
+                           << "X" << esq << "X" << 1 << "0011";
+        QTest::newRow("Y") << QStringList {} << ""
+                           << "Y" << esq << "Y" << 1 << "0011";
+        QTest::newRow("W depois de Z") << QStringList { "Z" } << ""
+                                       << "W" << esq << "W" << 1 << "0011";
+        QTest::newRow("letra, botao direito") << QStringList { ">" } << ""
+                                              << "M" << int(Qt::RightButton) << "M" << 1 << "0011";
+        QTest::newRow("letra, botao do meio") << QStringList { ">" } << ""
+                                              << "T" << int(Qt::MiddleButton) << "T" << 1 << "0011";
+        QTest::newRow("seta, botao direito") << QStringList {} << ""
+                                             << ">" << int(Qt::RightButton) << "A" << 2 << "1111";
+        QTest::newRow("seta, botao do meio") << QStringList {} << ""
+                                             << ">>" << int(Qt::MiddleButton) << "A" << 10 << "1100";
+        QTest::newRow("seta apos outra legenda") << QStringList { "C" } << "Q:"
+                                                 << ">" << esq << "Q" << 2 << "1111";
+        QTest::newRow("ultima apos outra legenda") << QStringList { "C", ">" } << "V:"
+                                                   << ">>" << esq << "V" << 10 << "1100";
+    }
+
+    void navegacao()
+    {
+        QFETCH(QStringList, antes);
+        QFETCH(QString, legenda);
+        QFETCH(QString, alvo);
+        QFETCH(int, botao);
+        QFETCH(QString, letra);
+        QFETCH(int, pagina);
+        QFETCH(QString, setas);
+
+        Cena cena;
+        Marca_Paginas();
+        frmVarnelo &janela = cena.Abre();
+        for (const QString &passo : antes)
+            Pressiona(Alvo(janela, passo));
+        if (!legenda.isEmpty())
+            janela.fra2->Define_Titulo(legenda);
+
+        Pressiona(Alvo(janela, alvo), Qt::MouseButton(botao));
+
+        QCOMPARE(janela.fra2->Titulo(), letra + u':');
+        QCOMPARE(janela.Pagina, pagina);
+        QCOMPARE(janela.lblPagina->text(), QString::number(pagina));
+        QCOMPARE(Setas(janela), setas);
+        const QString marca = QStringLiteral("%1 %2").arg(letra).arg(pagina);
+        QCOMPARE(janela.lblMostraNome[0]->text(), marca);
+        QCOMPARE(janela.txtNome[0]->text(), marca);
+        QCOMPARE(janela.lblMostraTelefone[0]->text(), QStringLiteral("fone %1").arg(pagina));
+        QCOMPARE(janela.txtFone[0]->text(), QStringLiteral("fone %1").arg(pagina));
+        for (int s = 1; s < 5; ++s)
+            QVERIFY(janela.lblMostraNome[s]->text().isEmpty());
+        QCOMPARE(janela.lblCopyright->text(), QStringLiteral(".:: Varnelo"));
+        QVERIFY(!janela.lblIncluir->isEnabled());
+        for (const Quadro *painel : janela.fraCampos)
+            QVERIFY(!Visivel(painel));
+    }
+
+    void pagina_mostrada_data()
+    {
+        QTest::addColumn<QByteArray>("arquivo"); // page 3 of B, as bytes
+        QTest::addColumn<QStringList>("nomes");
+        QTest::addColumn<QStringList>("fones");
+
+        const Entradas escritas = { Entrada { QStringLiteral("Bia"), QStringLiteral("3333-1010") },
+            Entrada {}, Entrada { QStringLiteral("  Beto  "), QStringLiteral(" 21 99 ") },
+            Entrada { QStringLiteral("Bá = ç"), QString() }, Entrada { QString(), QStringLiteral("\t9\t") } };
+        QTest::newRow("gravada") << Bytes_Pagina(3, escritas)
+                                 << QStringList { "Bia", "", "Beto", "Bá = ç", "" }
+                                 << QStringList { "3333-1010", "", "21 99", "", "\t9\t" };
+        QTest::newRow("editada a mao")
+            << QByteArray("{ P\xe1gina 7 }\r\n"
+                          "   Nome10  =   Bruno   \r\n"
+                          "nome11=ignorado\r\n"
+                          "Nome12=Primeiro\n"
+                          "Telefone12=x=y\r\n"
+                          "Nome12=Ultimo\r\n"
+                          "Telefone13\r\n"
+                          "\r\n"
+                          "Nome5=de outra pagina\r\n"
+                          "Nome14=B\xe9\x80")
+            << QStringList { "Bruno", "", "Ultimo", "", "Bé€" } << QStringList { "", "", "x=y", "", "" };
+        QTest::newRow("so o cabecalho")
+            << QByteArray("{ P\xe1gina 3 }\r\n") << QStringList { "", "", "", "", "" }
+            << QStringList { "", "", "", "", "" };
+        QTest::newRow("vazio") << QByteArray() << QStringList { "", "", "", "", "" }
+                               << QStringList { "", "", "", "", "" };
+    }
+
+    void pagina_mostrada()
+    {
+        QFETCH(QByteArray, arquivo);
+        QFETCH(QStringList, nomes);
+        QFETCH(QStringList, fones);
+
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        Loja_Teste::Grava_Bytes(u'B', 3, arquivo);
+        Pressiona(janela.B);
+        Pressiona(janela.Proximo);
+        Pressiona(janela.Proximo);
+        QCOMPARE(janela.Pagina, 3);
+        for (int s = 0; s < 5; ++s) {
+            QCOMPARE(janela.lblMostraNome[s]->text(), nomes[s]);
+            QCOMPARE(janela.txtNome[s]->text(), nomes[s]);
+            QCOMPARE(janela.lblMostraTelefone[s]->text(), fones[s]);
+            QCOMPARE(janela.txtFone[s]->text(), fones[s]);
+            QCOMPARE(janela.lblMostraNome[s]->size(), janela.lblMostraNome[s]->sizeHint());
+        }
+        // Reading never writes.
+        QCOMPARE(Loja_Teste::Bytes(u'B', 3), arquivo);
+    }
+
+    void texto_simples()
+    {
+        Cena cena;
+        Entradas entradas;
+        entradas[1] = { QStringLiteral("<b>Ana</b>"), QStringLiteral("<img src=x>") };
+        Loja_Teste::Grava(u'A', 1, entradas);
+        frmVarnelo &janela = cena.Abre();
+
+        QCOMPARE(janela.lblMostraNome[1]->text(), QStringLiteral("<b>Ana</b>"));
+        QCOMPARE(janela.lblMostraTelefone[1]->text(), QStringLiteral("<img src=x>"));
+        for (const Rotulo *rotulo : { janela.lblMostraNome[1], janela.lblMostraTelefone[1] }) {
+            QCOMPARE(rotulo->textFormat(), Qt::PlainText);
+            // Laid out as the characters themselves, tags included.
+            QVERIFY(rotulo->width() >= QFontMetrics(rotulo->font()).horizontalAdvance(rotulo->text()));
+        }
+    }
+
+    void colagem_longa()
+    {
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        const QString longo = QString(40000, u'x') + QStringLiteral("fim");
+        QApplication::clipboard()->setText(longo);
+        janela.txtNome[3]->clear();
+        janela.txtNome[3]->paste();
+        QCOMPARE(janela.txtNome[3]->text(), longo);
+        janela.txtFone[0]->setText(longo);
+        QCOMPARE(janela.txtFone[0]->text(), longo);
+    }
+
+    void eventos_de_fundo()
+    {
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        QSignalSpy janela_press(&janela, &frmVarnelo::MouseDown);
+        QSignalSpy fra1_press(janela.fra1, &Quadro::MouseDown);
+        QSignalSpy fra2_press(janela.fra2, &Quadro::MouseDown);
+        QSignalSpy m_press(janela.M, &Rotulo::MouseDown);
+
+        // A letter takes its own press, with the button, and keeps it from the frame.
+        QTest::mouseClick(janela.M, Qt::RightButton);
+        QCOMPARE(m_press.count(), 1);
+        QCOMPARE(m_press.at(0).at(0).value<Qt::MouseButton>(), Qt::RightButton);
+        QCOMPARE(fra1_press.count(), 0);
+        QCOMPARE(janela_press.count(), 0);
+
+        // The frames' and the window's own backgrounds.
+        QTest::mouseClick(janela.fra1, Qt::LeftButton, {}, QPoint(300, 8));
+        QCOMPARE(fra1_press.count(), 1);
+        QTest::mouseClick(janela.fra2, Qt::LeftButton, {}, QPoint(300, 8));
+        QCOMPARE(fra2_press.count(), 1);
+        QTest::mouseClick(&janela, Qt::MiddleButton, {}, QPoint(380, 292));
+        QCOMPARE(janela_press.count(), 1);
+        QCOMPARE(janela_press.at(0).at(0).value<Qt::MouseButton>(), Qt::MiddleButton);
+        QCOMPARE(fra1_press.count(), 1);
+        QCOMPARE(fra2_press.count(), 1);
+
+        // A disabled frame's press is not the window's background.
+        janela.Desabilita_Tudo();
+        QTest::mouseClick(janela.M, Qt::LeftButton);
+        QTest::mouseClick(janela.fra1, Qt::LeftButton, {}, QPoint(300, 8));
+        QCOMPARE(m_press.count(), 1);
+        QCOMPARE(fra1_press.count(), 1);
+        QCOMPARE(janela_press.count(), 1);
+        // Nor is a disabled row the page frame's.
+        QTest::mouseClick(janela.lblNome[2], Qt::LeftButton);
+        QCOMPARE(fra2_press.count(), 1);
+        // An open panel's background keeps its presses to itself.
+        janela.fraCampos4->show();
+        QTest::mouseClick(janela.fraCampos4, Qt::LeftButton, {}, QPoint(400, 45));
+        QCOMPARE(fra2_press.count(), 1);
+        QCOMPARE(janela_press.count(), 1);
+    }
+
+    void movimentos()
+    {
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        QSignalSpy janela_move(&janela, &frmVarnelo::MouseMove);
+        QSignalSpy fra2_move(janela.fra2, &Quadro::MouseMove);
+        QSignalSpy m_move(janela.M, &Rotulo::MouseMove);
+        QVERIFY(janela.hasMouseTracking());
+        QVERIFY(janela.fra1->hasMouseTracking());
+        QVERIFY(janela.fra2->hasMouseTracking());
+
+        QTest::mouseMove(janela.M);
+        QTRY_VERIFY(m_move.count() > 0);
+        QTest::mouseMove(janela.fra2, QPoint(300, 8));
+        QTRY_VERIFY(fra2_move.count() > 0);
+        const qsizetype nas_letras = m_move.count();
+        QTest::mouseMove(&janela, QPoint(380, 292));
+        QTRY_VERIFY(janela_move.count() > 0);
+        QCOMPARE(m_move.count(), nas_letras);
+    }
+
+    void falha_de_leitura_data()
+    {
+        QTest::addColumn<QString>("alvo"); // empty: the window's start
+        QTest::addColumn<QString>("letra");
+        QTest::addColumn<int>("pagina");
+
+        QTest::newRow("ao abrir") << ""
+                                  << "A" << 1;
+        QTest::newRow("letra") << "R"
+                               << "R" << 1;
+        QTest::newRow("seta") << ">"
+                              << "A" << 2;
+        QTest::newRow("ultima") << ">>"
+                                << "A" << 10;
+    }
+
+    void falha_de_leitura()
+    {
+        QFETCH(QString, alvo);
+        QFETCH(QString, letra);
+        QFETCH(int, pagina);
+
+        Cena cena;
+        if (alvo.isEmpty())
+            Loja_Teste::Troca_Por_Pasta(letra.front(), pagina);
+        int status = 0;
+        try {
+            frmVarnelo &janela = cena.Abre();
+            if (!alvo.isEmpty()) {
+                Loja_Teste::Troca_Por_Pasta(letra.front(), pagina);
+                QTest::mousePress(Alvo(janela, alvo), Qt::LeftButton);
+            }
+        } catch (const Programa_Encerrado &fim) {
+            status = fim.status;
+        }
+        cena.janela.reset();
+        // The press never got its release; later tests must not see the button held.
+        QWidget solto;
+        QTest::mouseRelease(&solto, Qt::LeftButton);
+
+        QVERIFY(status != 0);
+        QCOMPARE(cena.loja.plataforma.encerramentos, QList<int> { status });
+        QCOMPARE(cena.loja.plataforma.mensagens.size(), 1);
+        const auto &mensagem = cena.loja.plataforma.mensagens.first();
+        QCOMPARE(mensagem.icone, Plataforma::Icone::Erro);
+        const QString caminho = Caminho_Relativo(letra.front(), pagina);
+        QVERIFY2(mensagem.texto.contains(caminho), qPrintable(mensagem.texto));
+        // The system's own words follow the path.
+        const QString sistema = mensagem.texto.section(QStringLiteral("\r\n"), 1);
+        QVERIFY2(!sistema.trimmed().isEmpty(), qPrintable(mensagem.texto));
+    }
+};
+
+QTEST_MAIN(tst_janela)
+#include "tst_janela.moc"

@@ -1,0 +1,73 @@
+#pragma once
+
+// A complete store of empty pages in a folder of its own, with the test platform
+// installed, for the tests that drive the main window.
+
+#include "cp1252.h"
+#include "letras.h"
+#include "pagina.h"
+#include "plataforma_teste.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+struct Loja_Teste {
+    QTemporaryDir pasta;
+    Plataforma_Teste plataforma;
+
+    Loja_Teste()
+    {
+        Define_Pasta_Programa(pasta.path());
+        bool ok = !Cria_Pasta(Pasta_Dados_Relativa());
+        for (char16_t letra : Letras) {
+            ok = ok && !Cria_Pasta(Pasta_Letra_Relativa(letra));
+            for (int p = 1; p <= Paginas_Por_Letra; ++p)
+                ok = ok && !Cria_Pagina(Caminho_Relativo(letra, p), p);
+        }
+        if (!ok)
+            qFatal("could not build the test store in %s", qPrintable(pasta.path()));
+    }
+    ~Loja_Teste() { Define_Pasta_Programa(QString()); }
+
+    static QString Arquivo(QChar letra, int pagina)
+    {
+        return Caminho_Completo(Caminho_Relativo(letra, pagina));
+    }
+
+    // Writes the page as the program would.
+    static void Grava(QChar letra, int pagina, const Entradas &entradas)
+    {
+        if (Grava_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas))
+            qFatal("could not write a test page");
+    }
+
+    // Writes raw bytes, as a hand edit would leave them.
+    static void Grava_Bytes(QChar letra, int pagina, const QByteArray &bytes)
+    {
+        QFile arquivo(Arquivo(letra, pagina));
+        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) || arquivo.write(bytes) != bytes.size())
+            qFatal("could not write a test page");
+    }
+
+    static QByteArray Bytes(QChar letra, int pagina)
+    {
+        QFile arquivo(Arquivo(letra, pagina));
+        return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray("(unreadable)");
+    }
+
+    // Puts a folder where the page file was, so that opening it fails.
+    static void Troca_Por_Pasta(QChar letra, int pagina)
+    {
+        const QString caminho = Arquivo(letra, pagina);
+        if (!QFile::remove(caminho) || !QDir().mkdir(caminho))
+            qFatal("could not replace a page file by a folder");
+    }
+};
+
+// The bytes of a page file with these entries, CR LF and Windows-1252.
+inline QByteArray Bytes_Pagina(int pagina, const Entradas &entradas)
+{
+    return Formata_Pagina(pagina, entradas).value_or(QByteArray("(not representable)"));
+}

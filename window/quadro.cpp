@@ -1,0 +1,76 @@
+#include "quadro.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace
+{
+// Where the caption starts, and the gap kept around it in the top line.
+constexpr int Recuo_Titulo = 8;
+constexpr int Folga_Titulo = 1;
+} // namespace
+
+Quadro::Quadro(const QString &titulo, QWidget *pai)
+    : QFrame(pai)
+    , titulo(titulo)
+{
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+}
+
+void Quadro::Define_Titulo(const QString &novo)
+{
+    titulo = novo;
+    update();
+}
+
+void Quadro::Define_Cores(const QColor &fundo, const QColor &texto)
+{
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Window, fundo);
+    paleta.setColor(QPalette::Active, QPalette::WindowText, texto);
+    paleta.setColor(QPalette::Inactive, QPalette::WindowText, texto);
+    setPalette(paleta);
+}
+
+void Quadro::paintEvent(QPaintEvent *)
+{
+    QPainter pintor(this);
+    const QFontMetrics medidas(font());
+    const int topo = titulo.isEmpty() ? 0 : medidas.height() / 2;
+    const QRect borda = rect().adjusted(0, topo, -2, -2);
+
+    // Etched: a shadow line with a light line beside it.
+    pintor.setPen(QColor(128, 128, 128));
+    pintor.drawRect(borda);
+    pintor.setPen(Qt::white);
+    pintor.drawRect(borda.translated(1, 1));
+
+    if (titulo.isEmpty())
+        return;
+    const int largura = medidas.horizontalAdvance(titulo);
+    const QRect area(Recuo_Titulo - Folga_Titulo, 0, largura + 2 * Folga_Titulo, medidas.height());
+    pintor.fillRect(area, palette().color(QPalette::Window));
+    pintor.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, QPalette::WindowText));
+    pintor.drawText(QPoint(Recuo_Titulo, medidas.ascent()), titulo);
+}
+
+void Quadro::mousePressEvent(QMouseEvent *evento)
+{
+    evento->accept();
+    // A press that a disabled child passed up is not a press on the background.
+    if (!childAt(evento->position().toPoint()))
+        emit MouseDown(evento->button(), evento->modifiers(), evento->position());
+}
+
+void Quadro::mouseReleaseEvent(QMouseEvent *evento)
+{
+    evento->accept();
+}
+
+void Quadro::mouseMoveEvent(QMouseEvent *evento)
+{
+    evento->accept();
+    if (!childAt(evento->position().toPoint()))
+        emit MouseMove(evento->buttons(), evento->modifiers(), evento->position());
+}

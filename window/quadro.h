@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFrame>
+
+// A frame in the look of the classic desktop: an etched border with its caption set
+// into the top line. It reports presses and moves on its own background only, never
+// those over a child (a disabled child included), and keeps them from the widget behind.
+class Quadro : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit Quadro(const QString &titulo, QWidget *pai);
+
+    QString Titulo() const { return titulo; }
+    void Define_Titulo(const QString &novo);
+
+    // The background and the caption's colour.
+    void Define_Cores(const QColor &fundo, const QColor &texto);
+
+signals:
+    void MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers shift, QPointF posicao);
+    void MouseMove(Qt::MouseButtons botoes, Qt::KeyboardModifiers shift, QPointF posicao);
+
+protected:
+    void paintEvent(QPaintEvent *evento) override;
+    void mousePressEvent(QMouseEvent *evento) override;
+    void mouseReleaseEvent(QMouseEvent *evento) override;
+    void mouseMoveEvent(QMouseEvent *evento) override;
+
+private:
+    QString titulo;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLabel>
+
+// A label that serves as a button: it reports every press (any button) and every move
+// over it, and keeps both from reaching the frame or window behind it. While disabled
+// Qt delivers it nothing, which is what makes an unavailable command deaf.
+class Rotulo : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit Rotulo(const QString &texto, QWidget *pai);
+
+    // Sizes the label to its text, now and whenever its text or font changes.
+    void Define_Auto_Tamanho(bool ligado);
+    bool Auto_Tamanho() const { return auto_tamanho; }
+
+    // Sets the text and, for an auto-size label, its size.
+    void Define_Texto(const QString &texto);
+
+    bool FontUnderline() const { return font().underline(); }
+    void Define_FontUnderline(bool sublinhado);
+
+    // The colour of the text while enabled; a disabled label keeps the greyed look.
+    void Define_Cor(const QColor &cor);
+
+signals:
+    void MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers shift, QPointF posicao);
+    void MouseMove(Qt::MouseButtons botoes, Qt::KeyboardModifiers shift, QPointF posicao);
+
+protected:
+    void mousePressEvent(QMouseEvent *evento) override;
+    void mouseReleaseEvent(QMouseEvent *evento) override;
+    void mouseMoveEvent(QMouseEvent *evento) override;
+    void changeEvent(QEvent *evento) override;
+
+private:
+    bool auto_tamanho = false;
+};
