@@ -1,0 +1,654 @@
+"""Drives the built Varnelo the way a person does.
+
+A Sessao owns one Xvfb server (its own display, picked with -displayfd), a fresh program
+folder holding a copy of the executable, and the program's process. Input goes through
+xdotool at the places where the controls are drawn; what the program shows is read back
+through the X server (window list, titles, geometry, pixels from ImageMagick's import)
+and through the page files beside the executable. Nothing here looks inside the program.
+
+Every wait polls against a deadline, and the scenario as a whole has one: on a slow,
+shared machine the waits stretch, they do not fail at a fixed sleep. Every process the
+session starts runs in its own process group and is killed when the session ends.
+"""
+
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import zlib
+
+LETRAS = "ABCDEFGHIJLMNOPQRSTUVXZWY"
+TWIPS_POR_PIXEL = 15
+LARGURA_JANELA, ALTURA_JANELA = 409, 299
+LARGURA_SPLASH, ALTURA_SPLASH = 404, 238
+LARGURA_TELA, ALTURA_TELA = 1024, 768
+FERRAMENTAS = {"Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick", "xwininfo": "x11-utils"}
+
+
+class Falha_Sessao(AssertionError):
+    pass
+
+
+# ---------------------------------------------------------------------------------------
+# Page files, written here independently of the program so the two can be compared.
+
+def caminho_relativo(letra, pagina):
+    return f"\\Dat\\{letra}\\{pagina}.dat"
+
+
+def bytes_pagina(pagina, entradas=None):
+    """The bytes of a page file as written: entradas maps slot -> (name, phone)."""
+    entradas = entradas or {}
+    linhas = [f"{{ Página {pagina} }}"]
+    for posicao in range(5):
+        numero = 5 * (pagina - 1) + posicao
+        nome, fone = entradas.get(posicao, ("", ""))
+        linhas.append(f"Nome{numero}={nome}")
+        linhas.append(f"Telefone{numero}={fone}")
+    return "".join(linha + "\r\n" for linha in linhas).encode("cp1252")
+
+
+# ---------------------------------------------------------------------------------------
+# Pixels: import writes binary PPM; screenshots are written as PNG with zlib alone.
+
+class Imagem:
+    def __init__(self, largura, altura, dados):
+        self.largura, self.altura, self.dados = largura, altura, bytes(dados)
+
+    @staticmethod
+    def de_ppm(conteudo):
+        campos, pos = [], 0
+        while len(campos) < 4:
+            while conteudo[pos:pos + 1].isspace():
+                pos += 1
+            if conteudo[pos:pos + 1] == b"#":
+                pos = conteudo.index(b"\n", pos)
+                continue
+            fim = pos
+            while not conteudo[fim:fim + 1].isspace():
+                fim += 1
+            campos.append(conteudo[pos:fim])
+            pos = fim
+        if campos[0] != b"P6" or int(campos[3]) != 255:
+            raise Falha_Sessao(f"unexpected image from import: {campos}")
+        largura, altura = int(campos[1]), int(campos[2])
+        dados = conteudo[pos + 1:pos + 1 + 3 * largura * altura]
+        if len(dados) != 3 * largura * altura:
+            raise Falha_Sessao("short image from import")
+        return Imagem(largura, altura, dados)
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.largura + x)
+        return tuple(self.dados[i:i + 3])
+
+    def recorte(self, x, y, largura, altura):
+        x0, y0 = max(0, x), max(0, y)
+        x1, y1 = min(self.largura, x + largura), min(self.altura, y + altura)
+        linhas = [self.dados[3 * (yy * self.largura + x0):3 * (yy * self.largura + x1)] for yy in range(y0, y1)]
+        return Imagem(x1 - x0, y1 - y0, b"".join(linhas))
+
+    def __eq__(self, outra):
+        return (isinstance(outra, Imagem) and (self.largura, self.altura) == (outra.largura, outra.altura)
+                and self.dados == outra.dados)
+
+    def __hash__(self):
+        return hash((self.largura, self.altura, self.dados))
+
+    def pontos_diferentes(self, outra):
+        if (self.largura, self.altura) != (outra.largura, outra.altura):
+            raise Falha_Sessao("comparing images of different sizes")
+        pontos = []
+        for y in range(self.altura):
+            base = 3 * y * self.largura
+            a, b = self.dados[base:base + 3 * self.largura], outra.dados[base:base + 3 * self.largura]
+            if a == b:
+                continue
+            for x in range(self.largura):
+                if a[3 * x:3 * x + 3] != b[3 * x:3 * x + 3]:
+                    pontos.append((x, y))
+        return pontos
+
+    def pontos(self, condicao):
+        return [(x, y) for y in range(self.altura) for x in range(self.largura) if condicao(self.pixel(x, y))]
+
+    def cores(self):
+        return {self.pixel(x, y) for y in range(self.altura) for x in range(self.largura)}
+
+    def salva_png(self, caminho):
+        def bloco(tipo, dados):
+            return (struct.pack(">I", len(dados)) + tipo + dados
+                    + struct.pack(">I", zlib.crc32(tipo + dados) & 0xFFFFFFFF))
+        linhas = b"".join(b"\x00" + self.dados[3 * y * self.largura:3 * (y + 1) * self.largura]
+                          for y in range(self.altura))
+        png = (b"\x89PNG\r\n\x1a\n"
+               + bloco(b"IHDR", struct.pack(">IIBBBBB", self.largura, self.altura, 8, 2, 0, 0, 0))
+               + bloco(b"IDAT", zlib.compress(linhas, 6)) + bloco(b"IEND", b""))
+        os.makedirs(os.path.dirname(caminho), exist_ok=True)
+        temporario = caminho + ".tmp"
+        with open(temporario, "wb") as arquivo:
+            arquivo.write(png)
+        os.replace(temporario, caminho)
+
+
+# ---------------------------------------------------------------------------------------
+# Where the controls are drawn, in twips of the window's client area (15 twips a pixel).
+# The letter bar fra1 sits at -20,0 and the page view fra2 at -20,600 on the window;
+# their children are placed relative to them.
+
+FRA1 = (-20, 0)
+FRA2 = (-20, 600)
+
+_LETRAS_BARRA = {  # left, width inside fra1; all at top 240, height 285
+    "A": (120, 165), "B": (360, 180), "C": (600, 180), "D": (840, 180), "E": (1080, 165),
+    "F": (1320, 150), "G": (1560, 180), "H": (1800, 180), "I": (2040, 60), "J": (2160, 135),
+    "L": (2400, 150), "M": (2640, 195), "N": (2880, 180), "O": (3120, 180), "P": (3360, 165),
+    "Q": (3600, 180), "R": (3840, 180), "S": (4080, 165), "T": (4320, 150), "U": (4560, 180),
+    "V": (4800, 165), "X": (5040, 165), "Z": (5280, 135), "W": (5520, 225), "Y": (5880, 150),
+}
+
+_PAINEIS = {  # slot: (container origin, left/top inside it, top of "Voltar..." inside the panel)
+    0: (FRA2, (120, 240), 580), 1: ((0, 0), (120, 1440), 600), 2: ((0, 0), (120, 2040), 600),
+    3: (FRA2, (120, 2040), 600), 4: (FRA2, (120, 2640), 600),
+}
+
+
+def _em(origem, x, y, largura, altura):
+    return (origem[0] + x, origem[1] + y, largura, altura)
+
+
+def controle(nome):
+    """Rectangle (left, top, width, height) in window twips of a named control or spot."""
+    if nome.startswith("letra:"):
+        esquerda, largura = _LETRAS_BARRA[nome[6:]]
+        return _em(FRA1, esquerda, 240, largura, 285)
+    if nome.startswith("linha:"):
+        posicao = int(nome[6:])
+        return _em(FRA2, 120, 240 + 600 * posicao, 5925, 450)
+    if nome.startswith(("painel:", "nome:", "fone:", "voltar:")):
+        tipo, posicao = nome.split(":")
+        origem, (esquerda, topo), topo_voltar = _PAINEIS[int(posicao)]
+        painel = _em(origem, esquerda, topo, 6135, 735)
+        dentro = {"painel": (0, 0, 6135, 735), "nome": (720, 120, 5055, 285),
+                  "fone": (720, 360, 5055, 285), "voltar": (120, topo_voltar, 525, 135)}[tipo]
+        return (painel[0] + dentro[0], painel[1] + dentro[1], dentro[2], dentro[3])
+    fixos = {
+        "<<": _em(FRA2, 2520, 3120, 270, 285), "<": _em(FRA2, 2880, 3120, 135, 285),
+        ">": _em(FRA2, 3120, 3120, 135, 285), ">>": _em(FRA2, 3360, 3120, 270, 285),
+        "Pesquisar": (120, 4245, 855, 210), "Salvar": (1040, 4245, 525, 210),
+        "Excluir": (1680, 4245, 555, 210), "Sobre": (2340, 4245, 525, 210),
+        "Sair": (3000, 4245, 345, 210), "status": (4320, 4245, 1725, 210),
+        # Bare background: the form's bottom strip between "Sair" and the status line,
+        # the letter bar above its letters, the page view left of the arrows.
+        "fundo:forma": (3750, 4320, 60, 60), "fundo:fra1": (4470, 90, 60, 60),
+        "fundo:fra2": (870, 3720, 60, 60),
+    }
+    return fixos[nome]
+
+
+def centro_px(retangulo):
+    esquerda, topo, largura, altura = retangulo
+    return (round((esquerda + largura / 2) / TWIPS_POR_PIXEL), round((topo + altura / 2) / TWIPS_POR_PIXEL))
+
+
+def retangulo_px(retangulo):
+    esquerda, topo, largura, altura = (round(v / TWIPS_POR_PIXEL) for v in retangulo)
+    return (esquerda, topo, largura, altura)
+
+
+# Regions of the window compared as pictures, in pixels of the client area.
+REGIOES = {
+    "linhas": (2, 56, 404, 190),          # the five rows of the page view, above the arrows
+    "legenda": (2, 36, 60, 18),           # fra2's caption: the current letter
+    "indicador": (2, 252, 150, 18),       # "Página:" and the page number, left of the arrows
+    "rodape": (1, 281, 407, 17),          # the command labels and the status line
+}
+
+
+def regiao_linha(posicao):
+    return (2, 56 + 40 * posicao, 404, 30)
+
+
+def regiao_controle(nome, margem=1):
+    esquerda, topo, largura, altura = retangulo_px(controle(nome))
+    return (esquerda - margem, topo - margem, largura + 2 * margem, altura + 2 * margem)
+
+
+def tem_preto(imagem):
+    """Black text: an enabled arrow (a disabled one is drawn grey)."""
+    return any(max(imagem.dados[i:i + 3]) < 80 for i in range(0, len(imagem.dados), 3))
+
+
+def tem_branco(imagem):
+    """White text: an enabled command label of the bottom strip (greyed when disabled)."""
+    return any(min(imagem.dados[i:i + 3]) > 245 for i in range(0, len(imagem.dados), 3))
+
+
+def iguais_fora_do_cursor(a, b):
+    """Equal but for one text cursor: the focused text box blinks, so a picture of an open
+    panel may differ from an earlier one only in a column or two."""
+    pontos = a.pontos_diferentes(b)
+    return not pontos or max(x for x, _ in pontos) - min(x for x, _ in pontos) <= 2
+
+
+# ---------------------------------------------------------------------------------------
+
+class Janela:
+    def __init__(self, ident, nome, x, y, largura, altura):
+        self.id, self.nome = ident, nome
+        self.x, self.y, self.largura, self.altura = x, y, largura, altura
+
+    def e_principal(self):
+        return abs(self.largura - LARGURA_JANELA) <= 2 and abs(self.altura - ALTURA_JANELA) <= 2
+
+    def e_splash(self):
+        return abs(self.largura - LARGURA_SPLASH) <= 2 and abs(self.altura - ALTURA_SPLASH) <= 2
+
+    def e_caixa(self):
+        """A message box or the input box: every one of them is titled "Varnelo"."""
+        return self.nome == "Varnelo" and not self.e_principal() and not self.e_splash()
+
+    def __repr__(self):
+        return f"<janela {self.id:#x} {self.nome!r} {self.largura}x{self.altura}+{self.x}+{self.y}>"
+
+
+class Sessao:
+    def __init__(self, executavel, capturas, nome, prazo=60.0):
+        faltam = sorted({pacote for ferramenta, pacote in FERRAMENTAS.items() if not shutil.which(ferramenta)})
+        if faltam:
+            raise Falha_Sessao("missing tools; install the Debian packages: " + " ".join(faltam))
+        if not os.access(executavel, os.X_OK):
+            raise Falha_Sessao(f"no executable at {executavel}")
+        self.executavel, self.capturas, self.nome = executavel, capturas, nome
+        self.fim = time.monotonic() + prazo
+        self.raiz = tempfile.mkdtemp(prefix=f"varnelo-x11-{nome}-")
+        self.pasta = os.path.join(self.raiz, "programa")
+        self.trabalho = os.path.join(self.raiz, "trabalho")  # the program's working folder, not its own
+        self.runtime = os.path.join(self.raiz, "runtime")
+        for pasta in (self.pasta, self.trabalho, self.runtime):
+            os.makedirs(pasta, mode=0o700)
+        shutil.copy2(executavel, os.path.join(self.pasta, "varnelo"))
+        self.xvfb = None
+        self.programa = None
+        self.status = None
+        self.registro = os.path.join(self.raiz, "varnelo.log")
+        self.principal = None
+        self._inicia_xvfb()
+
+    # -- lifetime -------------------------------------------------------------------------
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, tipo, valor, rastro):
+        try:
+            if tipo is not None:
+                self._guarda_falha()
+        finally:
+            self.encerra()
+        return False
+
+    def _guarda_falha(self):
+        try:
+            self.captura_tela().salva_png(os.path.join(self.capturas, f"falha-{self.nome}.png"))
+            print(f"windows at the failure: {self.janelas()}")
+        except Exception as erro:  # the failure itself matters more than its picture
+            print(f"(no picture of the failure: {erro})")
+        if os.path.exists(self.registro):
+            with open(self.registro, errors="replace") as arquivo:
+                texto = arquivo.read().strip()
+            if texto:
+                print("program output:\n" + texto)
+
+    def encerra(self):
+        for processo in (self.programa, self.xvfb):
+            if processo is not None and processo.poll() is None:
+                _mata_grupo(processo)
+        self.programa = self.xvfb = None
+        shutil.rmtree(self.raiz, ignore_errors=True)
+
+    def restante(self, limite=None):
+        agora = time.monotonic()
+        if agora >= self.fim:
+            raise Falha_Sessao(f"scenario deadline passed in {self.nome}")
+        return self.fim - agora if limite is None else min(limite, self.fim - agora)
+
+    def espera(self, condicao, descricao, limite=20.0, intervalo=0.05):
+        """Polls condicao() until it gives something true; returns that value."""
+        ate = time.monotonic() + self.restante(limite)
+        while True:
+            valor = condicao()
+            if valor:
+                return valor
+            if time.monotonic() >= ate:
+                raise Falha_Sessao(f"timed out waiting for {descricao}")
+            time.sleep(intervalo)
+
+    # -- X server ---------------------------------------------------------------------------
+
+    def _inicia_xvfb(self):
+        leitura, escrita = os.pipe()
+        try:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(escrita), "-screen", "0", f"{LARGURA_TELA}x{ALTURA_TELA}x24",
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(escrita,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, start_new_session=True)
+            os.close(escrita)
+            escrita = None
+            texto = b""
+            ate = time.monotonic() + self.restante(20)
+            while not texto.endswith(b"\n"):
+                if time.monotonic() >= ate or self.xvfb.poll() is not None:
+                    raise Falha_Sessao("Xvfb did not report its display")
+                prontos, _, _ = select.select([leitura], [], [], 0.1)
+                if prontos:
+                    parte = os.read(leitura, 64)
+                    if not parte:
+                        raise Falha_Sessao("Xvfb closed its display pipe")
+                    texto += parte
+        finally:
+            os.close(leitura)
+            if escrita is not None:
+                os.close(escrita)
+        self.display = ":" + texto.decode().strip()
+        self.ambiente_x = dict(os.environ, DISPLAY=self.display)
+        self.ambiente_x.pop("WAYLAND_DISPLAY", None)
+        self.ambiente_x.pop("QT_QPA_PLATFORM", None)
+        self.espera(lambda: self._x("xwininfo", "-root", verifica=False)[0] == 0, "the X server to answer",
+                    limite=10)
+
+    def _x(self, *argumentos, verifica=True, entrada=None, limite=10.0):
+        resultado = subprocess.run(list(argumentos), env=self.ambiente_x, capture_output=True, input=entrada,
+                                   timeout=self.restante(limite))
+        if verifica and resultado.returncode != 0:
+            raise Falha_Sessao(f"{' '.join(argumentos)} failed: {resultado.stderr.decode(errors='replace')}")
+        return resultado.returncode, resultado.stdout
+
+    # -- the program ------------------------------------------------------------------------
+
+    def arquivo(self, letra, pagina):
+        return os.path.join(self.pasta, "Dat", letra, f"{pagina}.dat")
+
+    def cria_loja(self, paginas=None, sem=()):
+        """Writes a complete store beside the executable: paginas maps (letter, page) to
+        the slots' entries; sem lists (letter, page) files left out."""
+        paginas = paginas or {}
+        shutil.rmtree(os.path.join(self.pasta, "Dat"), ignore_errors=True)
+        for letra in LETRAS:
+            os.makedirs(os.path.join(self.pasta, "Dat", letra), exist_ok=True)
+            for pagina in range(1, 11):
+                if (letra, pagina) in sem:
+                    continue
+                with open(self.arquivo(letra, pagina), "wb") as arquivo:
+                    arquivo.write(bytes_pagina(pagina, paginas.get((letra, pagina))))
+
+    def le(self, letra, pagina):
+        with open(self.arquivo(letra, pagina), "rb") as arquivo:
+            return arquivo.read()
+
+    def retrato_pasta(self):
+        """Every folder and file under the program folder, with the files' bytes and times."""
+        retrato = {}
+        for raiz, pastas, arquivos in os.walk(self.pasta):
+            relativo = os.path.relpath(raiz, self.pasta)
+            retrato[relativo + "/"] = None
+            for nome in arquivos:
+                caminho = os.path.join(raiz, nome)
+                with open(caminho, "rb") as arquivo:
+                    retrato[os.path.join(relativo, nome)] = (arquivo.read(), os.stat(caminho).st_mtime_ns)
+        return retrato
+
+    def inicia(self):
+        if self.programa is not None and self.programa.poll() is None:
+            raise Falha_Sessao("the program is already running")
+        ambiente = dict(self.ambiente_x, XDG_RUNTIME_DIR=self.runtime)
+        self.status = None
+        self.principal = None
+        with open(self.registro, "ab") as registro:
+            self.programa = subprocess.Popen([os.path.join(self.pasta, "varnelo")], cwd=self.trabalho,
+                                             env=ambiente, stdin=subprocess.DEVNULL, stdout=registro,
+                                             stderr=subprocess.STDOUT, start_new_session=True)
+
+    def para(self):
+        """Kills the program, as the end of a session does, when a scenario is done with it."""
+        if self.programa is not None and self.programa.poll() is None:
+            _mata_grupo(self.programa)
+
+    def terminou(self):
+        return self.programa is not None and self.programa.poll() is not None
+
+    def espera_fim(self, limite=20.0):
+        """Waits for the program to end by itself and gives its exit status."""
+        self.espera(self.terminou, "the program to end", limite)
+        self.status = self.programa.returncode
+        return self.status
+
+    def janelas(self):
+        """The program's viewable top-level windows."""
+        if self.programa is None or self.programa.poll() is not None:
+            return []
+        codigo, saida = self._x("xdotool", "search", "--onlyvisible", "--pid", str(self.programa.pid),
+                                verifica=False)
+        visiveis = {int(linha) for linha in saida.split()} if codigo == 0 else set()
+        if not visiveis:
+            return []
+        _, arvore = self._x("xwininfo", "-root", "-children")
+        janelas = []
+        for linha in arvore.decode(errors="replace").splitlines():
+            linha = linha.strip()
+            if not linha.startswith("0x"):
+                continue
+            ident = int(linha.split()[0], 16)
+            if ident not in visiveis:
+                continue
+            janela = self._janela(ident)
+            if janela is not None:
+                janelas.append(janela)
+        return janelas
+
+    def _janela(self, ident):
+        codigo, saida = self._x("xwininfo", "-id", str(ident), verifica=False)
+        if codigo != 0:
+            return None  # gone between the list and this look
+        campos, nome = {}, ""
+        for linha in saida.decode("utf-8", errors="replace").splitlines():
+            linha = linha.strip()
+            if linha.startswith("xwininfo: Window id:"):
+                resto = linha.split(":", 2)[2].strip()
+                if '"' in resto:
+                    nome = resto[resto.index('"') + 1:resto.rindex('"')]
+            elif ":" in linha:
+                chave, valor = linha.split(":", 1)
+                campos[chave.strip()] = valor.strip()
+        if campos.get("Map State") != "IsViewable":
+            return None
+        return Janela(ident, nome, int(campos["Absolute upper-left X"]), int(campos["Absolute upper-left Y"]),
+                      int(campos["Width"]), int(campos["Height"]))
+
+    def espera_janela(self, condicao, descricao, limite=20.0):
+        def procura():
+            if self.terminou():
+                raise Falha_Sessao(f"the program ended (status {self.programa.returncode}) "
+                                   f"while waiting for {descricao}")
+            return next((janela for janela in self.janelas() if condicao(janela)), None)
+        return self.espera(procura, descricao, limite)
+
+    def espera_splash(self, limite=20.0):
+        return self.espera_janela(Janela.e_splash, "the splash window", limite)
+
+    def espera_principal(self, limite=30.0):
+        self.principal = self.espera_janela(Janela.e_principal, "the main window", limite)
+        return self.principal
+
+    def espera_caixa(self, descricao="a box titled Varnelo", exceto=(), limite=20.0):
+        caixa = self.espera_janela(lambda j: j.e_caixa() and j.id not in exceto, descricao, limite)
+        # Nothing else runs here to hand out the keyboard focus: do what a window manager does.
+        self._foca(caixa)
+        return caixa
+
+    def espera_sem_caixa(self, caixa, limite=20.0):
+        self.espera(lambda: all(j.id != caixa.id for j in self.janelas()), "the box to close", limite)
+
+    def _foca(self, janela):
+        def focada():
+            codigo, saida = self._x("xdotool", "getwindowfocus", verifica=False)
+            if codigo == 0 and saida.strip() and int(saida.split()[0]) == janela.id:
+                return True
+            self._x("xdotool", "windowfocus", str(janela.id), verifica=False)
+            return False
+        self.espera(focada, f"the keyboard focus on {janela}", limite=10, intervalo=0.1)
+
+    def atualiza_principal(self):
+        """Looks the main window up again (after a drag, say) and gives it."""
+        self.principal = self.espera_janela(Janela.e_principal, "the main window", 10)
+        return self.principal
+
+    # -- input ------------------------------------------------------------------------------
+
+    def move_ponteiro(self, x, y):
+        self._x("xdotool", "mousemove", str(x), str(y))
+        def chegou():
+            _, saida = self._x("xdotool", "getmouselocation", "--shell")
+            campos = dict(linha.split("=", 1) for linha in saida.decode().split())
+            return int(campos["X"]) == x and int(campos["Y"]) == y
+        self.espera(chegou, f"the pointer at {x},{y}", limite=10, intervalo=0.02)
+
+    def ponto(self, nome):
+        """The absolute screen point at the centre of a named control of the main window."""
+        cx, cy = centro_px(controle(nome))
+        return self.principal.x + cx, self.principal.y + cy
+
+    def aponta(self, nome):
+        self.move_ponteiro(*self.ponto(nome))
+
+    def clica(self, nome, botao=1):
+        """Presses and releases a mouse button on a control, then takes the pointer off the
+        window so that no tooltip or hover lies over what is read next."""
+        self.aponta(nome)
+        self._x("xdotool", "click", str(botao))
+        self.estaciona()
+
+    def estaciona(self):
+        self.move_ponteiro(2, 2)
+
+    def arrasta(self, nome, dx, dy, botao=1, passos=6):
+        x, y = self.ponto(nome)
+        self.move_ponteiro(x, y)
+        self._x("xdotool", "mousedown", str(botao))
+        try:
+            for passo in range(1, passos + 1):
+                self.move_ponteiro(x + dx * passo // passos, y + dy * passo // passos)
+                time.sleep(0.03)
+        finally:
+            self._x("xdotool", "mouseup", str(botao))
+        self.estaciona()
+
+    def digita(self, texto):
+        # Characters outside the keymap (ã, é) are bound by xdotool to a spare keycode one at
+        # a time; the short delay lets the program see each new binding before its key.
+        self._x("xdotool", "type", "--delay", "40", "--", texto, limite=30)
+
+    def tecla(self, *teclas):
+        self._x("xdotool", "key", "--delay", "40", *teclas)
+
+    def escreve_campo(self, campo, texto):
+        """Clicks into a text box, selects what it holds and types texto over it."""
+        self.clica(campo)
+        self.tecla("ctrl+a")
+        if texto:
+            self.digita(texto)
+        else:
+            self.tecla("BackSpace")
+
+    # -- what the program shows ---------------------------------------------------------------
+
+    def captura_tela(self):
+        _, saida = self._x("import", "-window", "root", "-depth", "8", "ppm:-", limite=20)
+        return Imagem.de_ppm(saida)
+
+    def captura(self, regiao=None, janela=None, tela=None):
+        """A picture of the main window (or of another window), or of a region of it in pixels."""
+        janela = janela or self.principal
+        tela = tela or self.captura_tela()
+        if regiao is None:
+            return tela.recorte(janela.x, janela.y, janela.largura, janela.altura)
+        x, y, largura, altura = REGIOES[regiao] if isinstance(regiao, str) else regiao
+        return tela.recorte(janela.x + x, janela.y + y, largura, altura)
+
+    def vista(self, *regioes, janela=None):
+        """Pictures of several regions, all from one look at the screen."""
+        tela = self.captura_tela()
+        return tuple(self.captura(regiao, janela, tela) for regiao in regioes)
+
+    def captura_estavel(self, *regioes, janela=None, limite=10.0):
+        """Pictures taken once two looks in a row agree, so that no repaint is half done:
+        the picture of one region (or of the whole window), or a tuple for several."""
+        regioes = regioes or (None,)
+        anterior = [None]
+        def estavel():
+            atual = self.vista(*regioes, janela=janela)
+            if atual == anterior[0]:
+                return atual
+            anterior[0] = atual
+            time.sleep(0.05)
+            return None
+        vistas = self.espera(estavel, f"a steady picture of {regioes}", limite, intervalo=0)
+        return vistas[0] if len(vistas) == 1 else vistas
+
+    def espera_imagem(self, regiao, condicao, descricao, limite=15.0):
+        def olha():
+            imagem = self.captura(regiao)
+            return imagem if condicao(imagem) else None
+        return self.espera(olha, descricao, limite, intervalo=0.05)
+
+    def espera_igual(self, regiao, referencia, descricao, limite=15.0):
+        return self.espera_imagem(regiao, lambda imagem: imagem == referencia, descricao, limite)
+
+    def espera_diferente(self, regiao, referencia, descricao, limite=15.0):
+        return self.espera_imagem(regiao, lambda imagem: imagem != referencia, descricao, limite)
+
+    def espera_arquivo(self, letra, pagina, esperado, limite=15.0):
+        def confere():
+            try:
+                return self.le(letra, pagina) == esperado
+            except FileNotFoundError:
+                return False
+        try:
+            self.espera(confere, f"the bytes of {caminho_relativo(letra, pagina)}", limite)
+        except Falha_Sessao:
+            atual = self.le(letra, pagina) if os.path.exists(self.arquivo(letra, pagina)) else None
+            raise Falha_Sessao(f"{caminho_relativo(letra, pagina)} holds {atual!r}, expected {esperado!r}")
+
+    def _habilitado_em(self, tela, nome):
+        x, y, largura, altura = regiao_controle(nome)
+        imagem = tela.recorte(self.principal.x + x, self.principal.y + y, largura, altura)
+        return tem_preto(imagem) if nome in ("<<", "<", ">", ">>") else tem_branco(imagem)
+
+    def habilitados(self, *nomes):
+        """Which arrows and command labels are drawn enabled, read from their pixels."""
+        tela = self.captura_tela()
+        return {nome: self._habilitado_em(tela, nome) for nome in nomes}
+
+    def espera_habilitados(self, esperado, limite=15.0):
+        """Waits until the named arrows and command labels show esperado (name -> enabled)."""
+        self.espera(lambda: self.habilitados(*esperado) == esperado, f"the labels drawn as {esperado}", limite)
+
+    def guarda(self, imagem, nome):
+        imagem.salva_png(os.path.join(self.capturas, nome))
+
+
+def _mata_grupo(processo):
+    for sinal, espera in ((signal.SIGTERM, 3), (signal.SIGKILL, 5)):
+        try:
+            os.killpg(processo.pid, sinal)
+        except ProcessLookupError:
+            pass
+        try:
+            processo.wait(timeout=espera)
+            return
+        except subprocess.TimeoutExpired:
+            continue

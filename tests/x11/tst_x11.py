@@ -1,0 +1,524 @@
+"""Scenarios that use the built Varnelo as a person does, each in an X server of its own.
+
+    python3 tst_x11.py --varnelo build/varnelo --capturas build/screenshots [Cenarios.test_...]
+
+CTest runs one scenario per test (tests/x11/CMakeLists.txt). Screenshots land in the
+--capturas folder; a failing scenario also leaves falha-<scenario>.png there.
+"""
+
+import argparse
+import functools
+import os
+import signal
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from sessao import (ALTURA_TELA, LARGURA_TELA, LETRAS, Falha_Sessao, Sessao, bytes_pagina,  # noqa: E402
+                    iguais_fora_do_cursor, regiao_controle, regiao_linha)
+
+EXECUTAVEL = None
+CAPTURAS = None
+
+SETAS = ("<<", "<", ">", ">>")
+COMANDOS = ("Pesquisar", "Salvar", "Excluir", "Sobre", "Sair")
+VISUALIZACAO = {"Pesquisar": True, "Salvar": False, "Excluir": False, "Sobre": True, "Sair": True}
+EDICAO = {"Pesquisar": False, "Salvar": True, "Excluir": True, "Sobre": True, "Sair": True}
+
+
+def setas(pagina):
+    return {"<<": pagina > 1, "<": pagina > 1, ">": pagina < 10, ">>": pagina < 10}
+
+
+def cenario(prazo=60.0):
+    """Runs the test with a fresh session (X server, program folder), killed at the end."""
+    def decora(teste):
+        @functools.wraps(teste)
+        def executa(self):
+            with Sessao(EXECUTAVEL, CAPTURAS, teste.__name__.removeprefix("test_"), prazo) as sessao:
+                teste(self, sessao)
+        return executa
+    return decora
+
+
+class Cenarios(unittest.TestCase):
+
+    # -- helpers shared by the scenarios ---------------------------------------------------
+
+    def inicia_janela(self, s):
+        """Starts the program on the store that is there and waits for the main window."""
+        s.inicia()
+        s.espera_splash()
+        s.espera_principal()
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+
+    def inicia_ate_caixa(self, s):
+        """Starts the program on a store it must refuse: a box titled "Varnelo" comes and
+        neither the splash nor the main window ever shows; Return ends the program."""
+        s.inicia()
+        def olha():
+            janelas = s.janelas()
+            proibidas = [j for j in janelas if j.e_splash() or j.e_principal()]
+            self.assertEqual(proibidas, [], "a window opened on a store that must be refused")
+            if s.terminou():
+                raise Falha_Sessao(f"the program ended (status {s.programa.returncode}) without a message")
+            return next((j for j in janelas if j.e_caixa()), None)
+        caixa = s.espera(olha, "the message box")
+        s._foca(caixa)
+        imagem = s.captura_estavel(janela=caixa)
+        s.tecla("Return")
+        def acabou():
+            self.assertFalse([j for j in s.janelas() if j.e_splash() or j.e_principal()],
+                             "a window opened after the message")
+            return s.terminou()
+        s.espera(acabou, "the program to end after the message")
+        return s.espera_fim(), imagem
+
+    def abre(self, s, posicao):
+        """Opens a row for editing and waits until the window is in editing mode."""
+        s.clica(f"linha:{posicao}")
+        s.espera_habilitados({**EDICAO, **dict.fromkeys(SETAS, False)})
+
+    def grava(self, s, letra, pagina, entradas):
+        s.clica("Salvar")
+        s.espera_arquivo(letra, pagina, bytes_pagina(pagina, entradas))
+        s.espera_habilitados({**VISUALIZACAO, **setas(pagina)})
+
+    def vai_para(self, s, letra, pagina):
+        """Shows a page with the letter bar and the arrows, waiting for each step to show."""
+        s.clica(f"letra:{letra}")
+        s.espera_habilitados(setas(1))
+        for atual in range(2, pagina + 1):
+            antes = s.captura("indicador")
+            s.clica(">")
+            s.espera_diferente("indicador", antes, f"page {atual} of {letra}")
+        s.espera_habilitados({**VISUALIZACAO, **setas(pagina)})
+
+    def pagina_vista(self, s):
+        """What identifies the page on screen: the rows, the frame's letter, the page number."""
+        return s.captura_estavel("linhas", "legenda", "indicador")
+
+    def espera_pagina(self, s, referencia, descricao):
+        s.espera(lambda: self.pagina_vista(s) == referencia, descricao)
+
+    # -- start-up --------------------------------------------------------------------------
+
+    @cenario()
+    def test_primeiro_inicio(self, s):
+        s.inicia()
+        splash = s.espera_splash()
+        visto_splash = time.monotonic()
+        self.assertFalse([j for j in s.janelas() if j.e_principal()], "main window beside the splash")
+        self.assertLessEqual(abs(splash.x - (LARGURA_TELA - splash.largura) / 2), 1, "splash not centred")
+        self.assertLessEqual(abs(splash.y - (ALTURA_TELA - splash.altura) / 2), 1, "splash not centred")
+        s.guarda(s.captura_estavel(janela=splash), "splash.png")
+
+        principal = s.espera_principal()
+        self.assertGreater(time.monotonic() - visto_splash, 0.5, "the splash did not stay for about a second")
+        self.assertFalse([j for j in s.janelas() if j.e_splash()], "the splash outlived the main window")
+        self.assertLessEqual(abs(principal.x - (LARGURA_TELA - principal.largura) / 2), 1, "window not centred")
+        self.assertLessEqual(abs(principal.y - (ALTURA_TELA - principal.altura) / 2), 1, "window not centred")
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        s.guarda(s.captura_estavel(), "janela_inicio.png")
+
+        # Five free rows look alike.
+        linhas = [s.captura(regiao_linha(posicao)) for posicao in range(5)]
+        self.assertEqual(len(set(linhas)), 1, "page 1 of A does not show five free rows")
+
+        # The store that the first start made, read byte for byte.
+        self.assertEqual(sorted(os.listdir(s.pasta)), ["Dat", "varnelo"])
+        self.assertEqual(sorted(os.listdir(os.path.join(s.pasta, "Dat"))), sorted(LETRAS))
+        total = 0
+        for letra in LETRAS:
+            pasta = os.path.join(s.pasta, "Dat", letra)
+            self.assertEqual(sorted(os.listdir(pasta)), sorted(f"{p}.dat" for p in range(1, 11)), letra)
+            for pagina in range(1, 11):
+                conteudo = s.le(letra, pagina)
+                self.assertEqual(conteudo, bytes_pagina(pagina), f"{letra}\\{pagina}.dat")
+                self.assertEqual(len(conteudo), {1: 114, 2: 114, 10: 125}.get(pagina, 124))
+                total += len(conteudo)
+        self.assertEqual(total, 30525)
+        self.assertEqual(s.le("Y", 1)[:14], bytes.fromhex("7B 20 50 E1 67 69 6E 61 20 31 20 7D 0D 0A"))
+
+        # The next start finds the store and leaves it alone.
+        s.para()
+        retrato = s.retrato_pasta()
+        self.inicia_janela(s)
+        self.assertEqual(s.retrato_pasta(), retrato, "the second start changed the store")
+
+    @cenario()
+    def test_paginas_faltando(self, s):
+        # The message names the first missing page in the check order (all first pages, then
+        # all second pages, ...). It is read as a picture: the box for two missing pages
+        # must be the very box for the one that is named, and not the box for the other.
+        casos = [
+            ("B3_A4", ("B", 3), ("A", 4)),
+            ("Y1_A2", ("Y", 1), ("A", 2)),
+        ]
+        for nome, nomeada, outra in casos:
+            with self.subTest(nome):
+                caixas = {}
+                for faltando in ((nomeada,), (outra,), (nomeada, outra)):
+                    s.cria_loja(sem=faltando)
+                    retrato = s.retrato_pasta()
+                    status, caixas[faltando] = self.inicia_ate_caixa(s)
+                    self.assertNotEqual(status, 0, f"status with {faltando} missing")
+                    self.assertEqual(s.retrato_pasta(), retrato, f"the store changed with {faltando} missing")
+                    for letra, pagina in faltando:
+                        self.assertFalse(os.path.exists(s.arquivo(letra, pagina)), "a missing page was made")
+                if nome == "B3_A4":
+                    s.guarda(caixas[(nomeada, outra)], "pagina_faltando.png")
+                self.assertNotEqual(caixas[(nomeada,)], caixas[(outra,)], "the message names no page")
+                self.assertEqual(caixas[(nomeada, outra)], caixas[(nomeada,)],
+                                 f"the message does not name {nomeada}")
+
+    @cenario()
+    def test_a1_faltando(self, s):
+        # Dat is there but its first page is not: creation fails at its first folder, the
+        # system's message is shown and nothing under Dat changes.
+        s.cria_loja(paginas={("M", 2): {3: ("Mário", "123")}}, sem={("A", 1)})
+        retrato = s.retrato_pasta()
+        status, imagem = self.inicia_ate_caixa(s)
+        self.assertNotEqual(status, 0)
+        self.assertEqual(s.retrato_pasta(), retrato, "the store changed")
+        s.guarda(imagem, "falha_criacao.png")
+
+    # -- letters and pages -----------------------------------------------------------------
+
+    @cenario()
+    def test_navegacao(self, s):
+        s.cria_loja(paginas={**{("A", p): {0: (f"Ana {p}", f"{p}")} for p in range(1, 11)},
+                             ("M", 1): {0: ("Marta", "1")}})
+        self.inicia_janela(s)
+        vistas = {1: self.pagina_vista(s)}
+        for pagina in range(2, 11):
+            s.clica(">")
+            s.espera_diferente("indicador", vistas[pagina - 1][2], f"page {pagina}")
+            vistas[pagina] = self.pagina_vista(s)
+            s.espera_habilitados(setas(pagina))
+        self.assertEqual(len(set(vistas.values())), 10, "two pages of A look alike")
+
+        s.clica("<")
+        self.espera_pagina(s, vistas[9], "page 9 after '<'")
+        s.espera_habilitados(setas(9))
+        s.clica("<<")
+        self.espera_pagina(s, vistas[1], "page 1 after '<<'")
+        s.espera_habilitados(setas(1))
+        s.clica(">>")
+        self.espera_pagina(s, vistas[10], "page 10 after '>>'")
+        s.espera_habilitados(setas(10))
+
+        # A letter shows its page 1; the arrows then page through that letter.
+        s.clica("letra:M")
+        s.espera_diferente("legenda", vistas[1][1], "the caption of M")
+        vista_m = self.pagina_vista(s)
+        self.assertNotEqual(vista_m[0], vistas[1][0], "M shows the rows of A")
+        s.espera_habilitados(setas(1))
+        s.clica(">")
+        s.espera_habilitados(setas(2))
+        s.espera_igual("indicador", vistas[2][2], "page 2 of M")
+        self.assertNotEqual(s.captura_estavel("linhas"), vistas[2][0], "'>' on M showed a page of A")
+
+        # The letter already shown reloads its page 1; any button acts.
+        s.clica("letra:M", botao=3)
+        self.espera_pagina(s, vista_m, "page 1 of M after a right press")
+        s.clica("letra:A", botao=2)
+        self.espera_pagina(s, vistas[1], "page 1 of A after a middle press")
+        s.clica(">", botao=3)
+        self.espera_pagina(s, vistas[2], "page 2 after a right press on '>'")
+
+    # -- editing, saving, deleting ---------------------------------------------------------
+
+    @cenario()
+    def test_edicao(self, s):
+        s.cria_loja()
+        self.inicia_janela(s)
+        livre = s.captura_estavel(regiao_linha(0))
+        vazia = s.captura_estavel("linhas")
+        legenda_a = s.captura("legenda")
+        s.clica("letra:M")
+        s.espera_diferente("legenda", legenda_a, "the caption of M")
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+
+        # Add: a free row, its panel on the window (slot 1), a name with accents.
+        self.abre(s, 1)
+        s.espera_diferente("linhas", vazia, "the edit panel of row 1")
+        s.escreve_campo("nome:1", "Maria João")
+        s.escreve_campo("fone:1", "(11) 3456-7890")
+        s.guarda(s.captura_estavel(), "painel_edicao.png")
+        self.grava(s, "M", 1, {1: ("Maria João", "(11) 3456-7890")})
+        self.assertIn(b"Nome6=Maria Jo\xe3o\r\n", s.le("M", 1))  # ã as one Windows-1252 byte
+        linha_maria = s.espera_diferente(regiao_linha(1), livre, "the saved entry in row 1")
+        for posicao in (0, 2, 3, 4):
+            self.assertEqual(s.captura(regiao_linha(posicao)), livre, f"row {posicao} changed")
+
+        # Change it.
+        self.abre(s, 1)
+        s.escreve_campo("nome:1", "mariana Sá")
+        self.grava(s, "M", 1, {1: ("mariana Sá", "(11) 3456-7890")})
+        linha_mariana = s.captura_estavel(regiao_linha(1))
+        self.assertNotEqual(linha_mariana, linha_maria, "row 1 still shows the old name")
+        self.assertNotEqual(linha_mariana, livre)
+
+        # Cancel an edit: the file is not touched, the row shows what is stored, and saving
+        # the row unchanged afterwards writes the stored values, not the cancelled ones.
+        gravado = os.stat(s.arquivo("M", 1)).st_mtime_ns
+        self.abre(s, 1)
+        s.escreve_campo("nome:1", "Mudado")
+        s.escreve_campo("fone:1", "000")
+        s.clica("voltar:1")
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        s.espera_igual(regiao_linha(1), linha_mariana, "row 1 as stored after the cancel")
+        self.assertEqual(s.le("M", 1), bytes_pagina(1, {1: ("mariana Sá", "(11) 3456-7890")}))
+        self.assertEqual(os.stat(s.arquivo("M", 1)).st_mtime_ns, gravado, "the cancel wrote the page")
+        self.abre(s, 1)
+        self.grava(s, "M", 1, {1: ("mariana Sá", "(11) 3456-7890")})
+
+        # A second entry, in a panel inside the page view (slot 4), with an empty phone.
+        self.abre(s, 4)
+        s.escreve_campo("nome:4", "Marcos Antônio")
+        self.grava(s, "M", 1, {1: ("mariana Sá", "(11) 3456-7890"), 4: ("Marcos Antônio", "")})
+        linha_marcos = s.captura_estavel(regiao_linha(4))
+
+        # Delete: typed changes are discarded, the slot is left free, the others stay.
+        self.abre(s, 1)
+        s.escreve_campo("nome:1", "Mais um")
+        s.clica("Excluir")
+        s.espera_arquivo("M", 1, bytes_pagina(1, {4: ("Marcos Antônio", "")}))
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        s.espera_igual(regiao_linha(1), livre, "row 1 free after the delete")
+        self.assertEqual(s.captura(regiao_linha(4)), linha_marcos, "row 4 changed with the delete of row 1")
+
+        self.abre(s, 4)
+        s.clica("Excluir", botao=3)
+        s.espera_arquivo("M", 1, bytes_pagina(1))
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        s.espera_igual("linhas", vazia, "the page free again")
+        for letra in LETRAS:
+            for pagina in range(1, 11):
+                self.assertEqual(s.le(letra, pagina), bytes_pagina(pagina), f"{letra}\\{pagina}.dat")
+
+    @cenario()
+    def test_gravacao_recusada(self, s):
+        s.cria_loja()
+        self.inicia_janela(s)
+        self.abre(s, 0)
+        # On letter A: another letter, an empty name, a leading space, a digit, an accented A.
+        for nome in ("Bruno", "", " Ana", "1Ana", "álvaro"):
+            with self.subTest(nome=nome):
+                s.escreve_campo("nome:0", nome)
+                s.escreve_campo("fone:0", "555")
+                painel = s.captura_estavel(regiao_controle("painel:0"))
+                s.clica("Salvar")
+                caixa = s.espera_caixa("the refusal")
+                s.tecla("Return")
+                s.espera_sem_caixa(caixa)
+                s.espera_habilitados({**EDICAO, **dict.fromkeys(SETAS, False)})
+                s.espera(lambda: iguais_fora_do_cursor(s.captura(regiao_controle("painel:0")), painel),
+                         "the panel as it was before the refusal")
+                self.assertEqual(s.le("A", 1), bytes_pagina(1), "a refused save wrote the page")
+        # Corrected, in lower case: saved as typed.
+        s.escreve_campo("nome:0", "ana")
+        self.grava(s, "A", 1, {0: ("ana", "555")})
+
+    # -- search ----------------------------------------------------------------------------
+
+    @cenario()
+    def test_pesquisa(self, s):
+        s.cria_loja(paginas={("M", 7): {2: ("Marta Souza", "3210-9876")}, ("C", 4): {0: ("Carla", "1")}})
+        self.inicia_janela(s)
+        self.vai_para(s, "C", 4)
+        antes = self.pagina_vista(s)
+
+        # A hit on another letter: page 7 of M, its row 2 framed for at most two seconds.
+        s.clica("Pesquisar")
+        pergunta = s.espera_caixa("the input box")
+        s.digita("marta souza")
+        s.tecla("Return")
+        moldura = s.espera(lambda: self.moldura(s, 2), "the found row framed", limite=10, intervalo=0)
+        visto = time.monotonic()
+        s.guarda(moldura, "pesquisa_achada.png")
+        self.assertFalse([j for j in s.janelas() if j.e_caixa()], "a box is open after a hit")
+        s.espera(lambda: not self.moldura(s, 2), "the frame to go", limite=10)
+        self.assertLess(time.monotonic() - visto, 3.0, "the frame stayed longer than two seconds")
+        s.espera_habilitados({**VISUALIZACAO, **setas(7)})
+        achado = self.pagina_vista(s)
+        self.assertNotEqual(achado, antes)
+        self.assertFalse(pergunta.id in [j.id for j in s.janelas()])
+        self.vai_para(s, "M", 7)
+        self.assertEqual(self.pagina_vista(s), achado, "the search did not show page 7 of M")
+
+        # A miss: the message, then back where the search began.
+        self.vai_para(s, "C", 4)
+        self.assertEqual(self.pagina_vista(s), antes)
+        s.clica("Pesquisar")
+        pergunta = s.espera_caixa("the input box")
+        s.digita("Marta Silva")
+        s.tecla("Return")
+        aviso = s.espera_caixa("the not-found message", exceto={pergunta.id})
+        self.guarda_com_caixa(s, aviso, "pesquisa_nao_encontrada.png")
+        s.tecla("Return")
+        s.espera_sem_caixa(aviso)
+        self.espera_pagina(s, antes, "letter C, page 4 again after the miss")
+        s.espera_habilitados({**VISUALIZACAO, **setas(4)})
+
+        # Cancel: no message, the window as it was.
+        s.clica("Pesquisar")
+        pergunta = s.espera_caixa("the input box")
+        s.tecla("Escape")
+        s.espera_sem_caixa(pergunta)
+        s.espera_habilitados({**VISUALIZACAO, **setas(4)})
+        self.assertFalse([j for j in s.janelas() if j.e_caixa()], "a message after Cancel")
+        self.assertEqual(self.pagina_vista(s), antes)
+        for letra in LETRAS:  # the search never writes
+            for pagina in range(1, 11):
+                self.assertEqual(s.le(letra, pagina), bytes_pagina(pagina, {
+                    ("M", 7): {2: ("Marta Souza", "3210-9876")}, ("C", 4): {0: ("Carla", "1")}
+                }.get((letra, pagina))))
+
+    def guarda_com_caixa(self, s, caixa, nome):
+        """A screenshot of the main window and a box over or beside it."""
+        janela = s.principal
+        x0, y0 = min(janela.x, caixa.x) - 4, min(janela.y, caixa.y) - 4
+        x1 = max(janela.x + janela.largura, caixa.x + caixa.largura) + 4
+        y1 = max(janela.y + janela.altura, caixa.y + caixa.altura) + 4
+        s.guarda(s.captura_tela().recorte(x0, y0, x1 - x0, y1 - y0), nome)
+
+    def moldura(self, s, posicao):
+        """The window's picture when row posicao shows a frame: dark lines along its top and
+        bottom edges, where a row without a frame is white."""
+        janela = s.captura()
+        x, y, largura, altura = regiao_controle(f"linha:{posicao}", margem=0)
+        def linha_escura(yy):
+            escuros = sum(1 for xx in range(x + 4, x + largura - 4) if max(janela.pixel(xx, yy)) < 100)
+            return escuros > 0.9 * (largura - 8)
+        topo = any(linha_escura(yy) for yy in range(y - 2, y + 3))
+        base = any(linha_escura(yy) for yy in range(y + altura - 3, y + altura + 2))
+        return janela if topo and base else None
+
+    # -- dragging, hover, About and Exit ----------------------------------------------------
+
+    @cenario()
+    def test_arraste(self, s):
+        # Nothing but Xvfb runs: no window manager, so the program moves itself.
+        s.cria_loja()
+        self.inicia_janela(s)
+        passos = [("fundo:forma", 1, 37, 23), ("fundo:fra1", 3, 40, 40), ("fundo:fra1", 1, -25, 31),
+                  ("fundo:fra2", 3, -30, -30), ("fundo:fra2", 1, 45, -19), ("fundo:forma", 3, 50, 0)]
+        self.confere_arrastes(s, passos)
+
+        # While an entry is edited the letter bar does not drag; the page view and the form do.
+        self.abre(s, 0)
+        self.confere_arrastes(s, [("fundo:fra1", 1, 30, 30), ("fundo:forma", 1, -20, 12),
+                                  ("fundo:fra2", 1, 10, 10)], editando=True)
+
+    def confere_arrastes(self, s, passos, editando=False):
+        """Drags in turn; after every drag that moves, the window must stand at the sum of
+        the moves so far. A drag that must not move is thus checked by the next one, which
+        the program handles after it."""
+        esperado = (s.principal.x, s.principal.y)
+        for local, botao, dx, dy in passos:
+            s.arrasta(local, dx, dy, botao=botao)
+            if botao != 1 or (editando and local == "fundo:fra1"):
+                continue
+            esperado = (esperado[0] + dx, esperado[1] + dy)
+            def no_lugar():
+                janela = s.atualiza_principal()
+                return (janela.x, janela.y) == esperado
+            s.espera(no_lugar, f"the window at {esperado} after dragging {local} "
+                               f"(the drags so far: {passos[:passos.index((local, botao, dx, dy)) + 1]})")
+
+    @cenario()
+    def test_destaque(self, s):
+        s.cria_loja()
+        self.inicia_janela(s)
+        apagada = {nome: s.captura_estavel(regiao_controle(nome)) for nome in ("letra:M", ">", "Sobre", "Salvar")}
+
+        # A letter lights under the pointer and goes out over the letter bar's background.
+        s.aponta("letra:M")
+        s.espera_diferente(regiao_controle("letra:M"), apagada["letra:M"], "M underlined")
+        s.aponta("fundo:fra1")
+        s.espera_igual(regiao_controle("letra:M"), apagada["letra:M"], "M no longer underlined")
+
+        # An arrow left across the edge of the window stays lit until the page view's background.
+        s.aponta(">")
+        acesa = s.espera_diferente(regiao_controle(">"), apagada[">"], "'>' underlined")
+        s.estaciona()
+        s.aponta("fundo:forma")
+        s.aponta("Sobre")
+        s.espera_diferente(regiao_controle("Sobre"), apagada["Sobre"], "'Sobre' underlined")
+        self.assertEqual(s.captura(regiao_controle(">")), acesa, "'>' went out over the form")
+        s.aponta("Salvar")
+        s.aponta("fundo:forma")
+        s.espera_igual(regiao_controle("Sobre"), apagada["Sobre"], "'Sobre' out over the form")
+        self.assertEqual(s.captura(regiao_controle("Salvar")), apagada["Salvar"], "disabled 'Salvar' lit")
+        self.assertEqual(s.captura(regiao_controle(">")), acesa, "'>' went out over the form")
+        s.aponta("fundo:fra2")
+        s.espera_igual(regiao_controle(">"), apagada[">"], "'>' out over the page view")
+
+    @cenario()
+    def test_sobre(self, s):
+        s.cria_loja()
+        self.inicia_janela(s)
+        linhas = s.captura_estavel("linhas")
+        s.clica("Sobre", botao=3)
+        caixa = s.espera_caixa("the About box")
+        s.guarda(s.captura_estavel(janela=caixa), "sobre.png")
+        s.tecla("Return")
+        s.espera_sem_caixa(caixa)
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        self.assertEqual(s.captura("linhas"), linhas)
+
+        # While an entry is edited: the box, and afterwards the panel still open and unchanged.
+        self.abre(s, 3)
+        s.escreve_campo("nome:3", "Abílio")
+        painel = s.captura_estavel(regiao_controle("painel:3"))
+        s.clica("Sobre")
+        caixa = s.espera_caixa("the About box")
+        s.tecla("Return")
+        s.espera_sem_caixa(caixa)
+        s.espera_habilitados({**EDICAO, **dict.fromkeys(SETAS, False)})
+        s.espera(lambda: iguais_fora_do_cursor(s.captura(regiao_controle("painel:3")), painel),
+                 "the panel as it was before the About box")
+        s.clica("voltar:3")
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        self.assertEqual(s.captura("linhas"), linhas)
+
+        s.clica("Sair", botao=3)
+        self.assertEqual(s.espera_fim(), 0)
+        self.assertEqual(s.le("A", 1), bytes_pagina(1))
+
+    @cenario()
+    def test_sair_durante_edicao(self, s):
+        s.cria_loja()
+        self.inicia_janela(s)
+        self.abre(s, 2)
+        s.escreve_campo("nome:2", "Amanda")
+        s.escreve_campo("fone:2", "9876-5432")
+        self.grava(s, "A", 1, {2: ("Amanda", "9876-5432")})
+        gravado = os.stat(s.arquivo("A", 1)).st_mtime_ns
+
+        self.abre(s, 2)
+        s.escreve_campo("nome:2", "Alterada")
+        s.escreve_campo("fone:2", "0000")
+        s.clica("Sair")
+        self.assertEqual(s.espera_fim(), 0)
+        self.assertEqual(s.le("A", 1), bytes_pagina(1, {2: ("Amanda", "9876-5432")}))
+        self.assertEqual(os.stat(s.arquivo("A", 1)).st_mtime_ns, gravado, "Sair wrote the page")
+
+
+def _termina(sinal, quadro):
+    raise KeyboardInterrupt(f"signal {sinal}")  # runs the sessions' clean-up on the way out
+
+
+if __name__ == "__main__":
+    analisador = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    analisador.add_argument("--varnelo", required=True, help="the built executable")
+    analisador.add_argument("--capturas", required=True, help="where the screenshots go")
+    opcoes, resto = analisador.parse_known_args()
+    EXECUTAVEL = os.path.abspath(opcoes.varnelo)
+    CAPTURAS = os.path.abspath(opcoes.capturas)
+    signal.signal(signal.SIGTERM, _termina)
+    unittest.main(argv=[sys.argv[0]] + resto, verbosity=2)
