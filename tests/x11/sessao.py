@@ -26,7 +26,8 @@ TWIPS_POR_PIXEL = 15
 LARGURA_JANELA, ALTURA_JANELA = 409, 299
 LARGURA_SPLASH, ALTURA_SPLASH = 404, 238
 LARGURA_TELA, ALTURA_TELA = 1024, 768
-FERRAMENTAS = {"Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick", "xwininfo": "x11-utils"}
+FERRAMENTAS = {"Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick", "convert": "imagemagick",
+               "xwininfo": "x11-utils"}
 
 
 class Falha_Sessao(AssertionError):
@@ -80,6 +81,12 @@ class Imagem:
         if len(dados) != 3 * largura * altura:
             raise Falha_Sessao("short image from import")
         return Imagem(largura, altura, dados)
+
+    @staticmethod
+    def de_arquivo(caminho):
+        saida = subprocess.run(["convert", caminho, "-background", "white", "-flatten", "-depth", "8", "ppm:-"],
+                               capture_output=True, check=True, timeout=30).stdout
+        return Imagem.de_ppm(saida)
 
     def pixel(self, x, y):
         i = 3 * (y * self.largura + x)
@@ -271,6 +278,10 @@ class Sessao:
         for pasta in (self.pasta, self.trabalho, self.runtime):
             os.makedirs(pasta, mode=0o700)
         shutil.copy2(executavel, os.path.join(self.pasta, "varnelo"))
+        try:
+            os.remove(os.path.join(capturas, f"x11_falha-{nome}.png"))  # from an earlier run
+        except FileNotFoundError:
+            pass
         self.xvfb = None
         self.programa = None
         self.status = None
@@ -293,7 +304,7 @@ class Sessao:
 
     def _guarda_falha(self):
         try:
-            self.captura_tela().salva_png(os.path.join(self.capturas, f"falha-{self.nome}.png"))
+            self.captura_tela().salva_png(os.path.join(self.capturas, f"x11_falha-{self.nome}.png"))
             print(f"windows at the failure: {self.janelas()}")
         except Exception as erro:  # the failure itself matters more than its picture
             print(f"(no picture of the failure: {erro})")

@@ -3,7 +3,7 @@
     python3 tst_x11.py --varnelo build/varnelo --capturas build/screenshots [Cenarios.test_...]
 
 CTest runs one scenario per test (tests/x11/CMakeLists.txt). Screenshots land in the
---capturas folder; a failing scenario also leaves falha-<scenario>.png there.
+--capturas folder; a failing scenario also leaves x11_falha-<scenario>.png there.
 """
 
 import argparse
@@ -16,8 +16,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from sessao import (ALTURA_TELA, LARGURA_TELA, LETRAS, Falha_Sessao, Sessao, bytes_pagina,  # noqa: E402
-                    iguais_fora_do_cursor, regiao_controle, regiao_linha)
+from sessao import (ALTURA_SPLASH, ALTURA_TELA, LARGURA_SPLASH, LARGURA_TELA, LETRAS,  # noqa: E402
+                    Falha_Sessao, Imagem, Sessao, bytes_pagina, iguais_fora_do_cursor, regiao_controle,
+                    regiao_linha)
+
+RAIZ = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 EXECUTAVEL = None
 CAPTURAS = None
@@ -113,7 +116,9 @@ class Cenarios(unittest.TestCase):
         self.assertFalse([j for j in s.janelas() if j.e_principal()], "main window beside the splash")
         self.assertLessEqual(abs(splash.x - (LARGURA_TELA - splash.largura) / 2), 1, "splash not centred")
         self.assertLessEqual(abs(splash.y - (ALTURA_TELA - splash.altura) / 2), 1, "splash not centred")
-        s.guarda(s.captura_estavel(janela=splash), "splash.png")
+        imagem = s.captura_estavel(janela=splash)
+        s.guarda(imagem, "x11_splash.png")
+        self.confere_splash(imagem)
 
         principal = s.espera_principal()
         self.assertGreater(time.monotonic() - visto_splash, 0.5, "the splash did not stay for about a second")
@@ -121,7 +126,7 @@ class Cenarios(unittest.TestCase):
         self.assertLessEqual(abs(principal.x - (LARGURA_TELA - principal.largura) / 2), 1, "window not centred")
         self.assertLessEqual(abs(principal.y - (ALTURA_TELA - principal.altura) / 2), 1, "window not centred")
         s.espera_habilitados({**VISUALIZACAO, **setas(1)})
-        s.guarda(s.captura_estavel(), "janela_inicio.png")
+        s.guarda(s.captura_estavel(), "x11_janela_inicio.png")
 
         # Five free rows look alike.
         linhas = [s.captura(regiao_linha(posicao)) for posicao in range(5)]
@@ -148,6 +153,18 @@ class Cenarios(unittest.TestCase):
         self.inicia_janela(s)
         self.assertEqual(s.retrato_pasta(), retrato, "the second start changed the store")
 
+    def confere_splash(self, imagem):
+        """The splash shows its picture unscaled at the top left of its client area, with
+        the version written over it where the version label lies and nowhere else."""
+        figura = Imagem.de_arquivo(os.path.join(RAIZ, "resources", "splash.png"))
+        borda_x, borda_y = (imagem.largura - LARGURA_SPLASH) // 2, (imagem.altura - ALTURA_SPLASH) // 2
+        cliente = imagem.recorte(borda_x, borda_y, LARGURA_SPLASH, ALTURA_SPLASH)
+        diferentes = cliente.pontos_diferentes(figura.recorte(0, 0, LARGURA_SPLASH, ALTURA_SPLASH))
+        self.assertTrue(diferentes, "no version over the splash picture")
+        x, y = 360 // 15, 1080 // 15  # lblVersao, in pixels of the client area
+        fora = [p for p in diferentes if not (x - 2 <= p[0] <= x + 110 and y - 2 <= p[1] <= y + 16)]
+        self.assertFalse(fora, f"the splash differs from its picture outside the version label: {fora[:10]}")
+
     @cenario()
     def test_paginas_faltando(self, s):
         # The message names the first missing page in the check order (all first pages, then
@@ -169,7 +186,7 @@ class Cenarios(unittest.TestCase):
                     for letra, pagina in faltando:
                         self.assertFalse(os.path.exists(s.arquivo(letra, pagina)), "a missing page was made")
                 if nome == "B3_A4":
-                    s.guarda(caixas[(nomeada, outra)], "pagina_faltando.png")
+                    s.guarda(caixas[(nomeada, outra)], "x11_pagina_faltando.png")
                 self.assertNotEqual(caixas[(nomeada,)], caixas[(outra,)], "the message names no page")
                 self.assertEqual(caixas[(nomeada, outra)], caixas[(nomeada,)],
                                  f"the message does not name {nomeada}")
@@ -183,7 +200,7 @@ class Cenarios(unittest.TestCase):
         status, imagem = self.inicia_ate_caixa(s)
         self.assertNotEqual(status, 0)
         self.assertEqual(s.retrato_pasta(), retrato, "the store changed")
-        s.guarda(imagem, "falha_criacao.png")
+        s.guarda(imagem, "x11_falha_criacao.png")
 
     # -- letters and pages -----------------------------------------------------------------
 
@@ -247,7 +264,7 @@ class Cenarios(unittest.TestCase):
         s.espera_diferente("linhas", vazia, "the edit panel of row 1")
         s.escreve_campo("nome:1", "Maria João")
         s.escreve_campo("fone:1", "(11) 3456-7890")
-        s.guarda(s.captura_estavel(), "painel_edicao.png")
+        s.guarda(s.captura_estavel(), "x11_painel_edicao.png")
         self.grava(s, "M", 1, {1: ("Maria João", "(11) 3456-7890")})
         self.assertIn(b"Nome6=Maria Jo\xe3o\r\n", s.le("M", 1))  # ã as one Windows-1252 byte
         linha_maria = s.espera_diferente(regiao_linha(1), livre, "the saved entry in row 1")
@@ -339,7 +356,7 @@ class Cenarios(unittest.TestCase):
         s.tecla("Return")
         moldura = s.espera(lambda: self.moldura(s, 2), "the found row framed", limite=10, intervalo=0)
         visto = time.monotonic()
-        s.guarda(moldura, "pesquisa_achada.png")
+        s.guarda(moldura, "x11_pesquisa_achada.png")
         self.assertFalse([j for j in s.janelas() if j.e_caixa()], "a box is open after a hit")
         s.espera(lambda: not self.moldura(s, 2), "the frame to go", limite=10)
         self.assertLess(time.monotonic() - visto, 3.0, "the frame stayed longer than two seconds")
@@ -358,7 +375,7 @@ class Cenarios(unittest.TestCase):
         s.digita("Marta Silva")
         s.tecla("Return")
         aviso = s.espera_caixa("the not-found message", exceto={pergunta.id})
-        self.guarda_com_caixa(s, aviso, "pesquisa_nao_encontrada.png")
+        self.guarda_com_caixa(s, aviso, "x11_pesquisa_nao_encontrada.png")
         s.tecla("Return")
         s.espera_sem_caixa(aviso)
         self.espera_pagina(s, antes, "letter C, page 4 again after the miss")
@@ -465,7 +482,7 @@ class Cenarios(unittest.TestCase):
         linhas = s.captura_estavel("linhas")
         s.clica("Sobre", botao=3)
         caixa = s.espera_caixa("the About box")
-        s.guarda(s.captura_estavel(janela=caixa), "sobre.png")
+        s.guarda(s.captura_estavel(janela=caixa), "x11_sobre.png")
         s.tecla("Return")
         s.espera_sem_caixa(caixa)
         s.espera_habilitados({**VISUALIZACAO, **setas(1)})
