@@ -1,0 +1,105 @@
+#include "frmsplash.h"
+
+#include "frmvarnelo.h"
+#include "letras.h"
+#include "pagina.h"
+#include "plataforma.h"
+#include "versao.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+namespace
+{
+constexpr int Borda = 1;
+constexpr QSize Cliente(404, 238);
+} // namespace
+
+frmSplash::frmSplash(QWidget *pai)
+    : QWidget(pai, Qt::Window | Qt::FramelessWindowHint)
+    , imgSplash(QStringLiteral(":/splash.png"))
+    , lblVersao(new QLabel(this))
+    , tmrSplash(new QTimer(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setContentsMargins(Borda, Borda, Borda, Borda);
+    setFixedSize(Cliente.grownBy(contentsMargins()));
+
+    lblVersao->setObjectName(QStringLiteral("lblVersao"));
+    lblVersao->setTextFormat(Qt::PlainText);
+    lblVersao->setAutoFillBackground(false);
+    QFont fonte(QStringLiteral("Arial"));
+    fonte.setPointSizeF(6.75);
+    fonte.setBold(true);
+    lblVersao->setFont(fonte);
+    lblVersao->move(Borda + 24, Borda + 72);
+
+    tmrSplash->setObjectName(QStringLiteral("tmrSplash"));
+    tmrSplash->setInterval(1000);
+    tmrSplash->setSingleShot(true);
+    connect(tmrSplash, &QTimer::timeout, this, &frmSplash::tmrSplash_Timer);
+    tmrSplash->start();
+
+    if (const QScreen *tela = QGuiApplication::primaryScreen())
+        move(tela->availableGeometry().center() - rect().center());
+}
+
+frmSplash *frmSplash::Mostra()
+{
+    auto *splash = new frmSplash;
+    splash->Load();
+    splash->show();
+    return splash;
+}
+
+void frmSplash::Load()
+{
+    lblVersao->setText(
+        QStringLiteral("Versão %1.%2.%3").arg(Versao_Maior).arg(Versao_Menor).arg(Versao_Revisao));
+    lblVersao->adjustSize();
+
+    for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
+        for (char16_t letra : Letras)
+            Search(Caminho_Relativo(letra, pagina));
+
+    Plataforma::Atual().Define_Ponteiro(Plataforma::Ponteiro::Ampulheta);
+}
+
+void frmSplash::Search(const QString &relativo)
+{
+    if (Existe_Arquivo(relativo))
+        return;
+    // The message box runs an event loop of its own: the tick must not open the
+    // phone book behind it.
+    tmrSplash->stop();
+    Plataforma::Atual().Mostra_Mensagem(nullptr,
+        QStringLiteral("Arquivo não encontrado:\r\n%1\r\nO aplicativo será finalizado.").arg(relativo),
+        Plataforma::Icone::Erro);
+    Plataforma::Atual().Encerra(1);
+}
+
+void frmSplash::paintEvent(QPaintEvent *)
+{
+    QPainter pintor(this);
+    const QRect cliente = contentsRect();
+    pintor.fillRect(cliente, Qt::white);
+    pintor.save();
+    pintor.setClipRect(cliente);
+    // Unscaled: the picture is two columns wider than the client area, which cuts them off.
+    pintor.drawPixmap(cliente.topLeft(), imgSplash);
+    pintor.restore();
+    pintor.setPen(palette().color(QPalette::WindowText));
+    pintor.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void frmSplash::tmrSplash_Timer()
+{
+    Plataforma::Atual().Define_Ponteiro(Plataforma::Ponteiro::Padrao);
+    close();
+    // Owned by no one: it lives until the program ends.
+    auto *principal = new frmVarnelo;
+    principal->show();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+class QLabel;
+class QTimer;
+
+// The splash: shown while start-up checks that every page file is there, then, one
+// second after it was created, it makes way for the phone book window.
+//
+// A frameless window gets no border from the window manager, so the splash draws its
+// own one-pixel line around a client area (contentsRect()) of 404 x 238.
+class frmSplash : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmSplash(QWidget *pai = nullptr);
+
+    // Creates the splash, runs Load and only then shows it. The splash deletes itself
+    // at its timer's tick; a missing page file ends the program inside this call.
+    static frmSplash *Mostra();
+
+    // The version label, the check of all 250 page files, then the hourglass.
+    void Load();
+
+    // Returns only when the page file at `relativo` ("\Dat\B\3.dat") exists; otherwise
+    // names it in a message and ends the program.
+    void Search(const QString &relativo);
+
+protected:
+    void paintEvent(QPaintEvent *evento) override;
+
+private:
+    void tmrSplash_Timer();
+
+    QPixmap imgSplash;
+    QLabel *lblVersao;
+    QTimer *tmrSplash;
+};

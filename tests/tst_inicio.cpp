@@ -1,0 +1,762 @@
+#include "frmsplash.h"
+#include "frmvarnelo.h"
+#include "letras.h"
+#include "mdlmain.h"
+#include "pagina.h"
+#include "plataforma_teste.h"
+#include "recursos.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMap>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#endif
+
+using Ponteiro = Plataforma::Ponteiro;
+using Ponteiros = QList<Plataforma::Ponteiro>;
+
+namespace
+{
+
+struct Pagina_Da_Loja {
+    QString relativo; // "\Dat\B\3.dat"
+    int numero;
+};
+
+// Every page file in the order creation writes them: letters in the letter bar's order,
+// pages 1 to 10 within a letter.
+QList<Pagina_Da_Loja> Paginas_Na_Ordem_Da_Criacao()
+{
+    QList<Pagina_Da_Loja> paginas;
+    for (char16_t letra : Letras)
+        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
+            paginas.append({ Caminho_Relativo(letra, pagina), pagina });
+    return paginas;
+}
+
+// Names (relative, "/"-separated, folders ending in "/") and bytes of everything under `raiz`.
+QMap<QString, QByteArray> Retrato(const QString &raiz)
+{
+    QMap<QString, QByteArray> retrato;
+    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    const QDir base(raiz);
+    while (it.hasNext()) {
+        it.next();
+        const QString nome = base.relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir()) {
+            retrato.insert(nome + u'/', QByteArray());
+        } else {
+            QFile arquivo(it.filePath());
+            if (arquivo.open(QIODevice::ReadOnly))
+                retrato.insert(nome, arquivo.readAll());
+            else
+                retrato.insert(nome, QByteArrayLiteral("<ilegível>"));
+        }
+    }
+    return retrato;
+}
+
+QByteArray Conteudo(const QString &relativo)
+{
+    QFile arquivo(Caminho_Completo(relativo));
+    return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray();
+}
+
+// A complete store made straight through the page store, without the code under test.
+bool Monta_Loja()
+{
+    if (Cria_Pasta(Pasta_Dados_Relativa()))
+        return false;
+    for (char16_t letra : Letras)
+        if (Cria_Pasta(Pasta_Letra_Relativa(letra)))
+            return false;
+    for (const Pagina_Da_Loja &pagina : Paginas_Na_Ordem_Da_Criacao())
+        if (Cria_Pagina(pagina.relativo, pagina.numero))
+            return false;
+    return true;
+}
+
+template <class Janela> QList<Janela *> Janelas()
+{
+    QList<Janela *> achadas;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *j = qobject_cast<Janela *>(w))
+            achadas << j;
+    return achadas;
+}
+
+template <class Janela> QList<Janela *> Janelas_Visiveis()
+{
+    QList<Janela *> achadas;
+    for (Janela *j : Janelas<Janela>())
+        if (j->isVisible())
+            achadas << j;
+    return achadas;
+}
+
+QString Mensagem_Falta(const QString &relativo)
+{
+    return QStringLiteral("Arquivo não encontrado:\r\n") + relativo
+        + QStringLiteral("\r\nO aplicativo será finalizado.");
+}
+
+} // namespace
+
+class tst_Inicio : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // creation of an empty store
+    void criacao_paginas_data();
+    void criacao_paginas();
+    void criacao_primeira_linha();
+    void criacao_pagina_10();
+    void criacao_arvore();
+    void criacao_nao_toca_loja_existente_data();
+    void criacao_nao_toca_loja_existente();
+    void criacao_falha_ao_gravar();
+    void criacao_ordem_e_parada_data();
+    void criacao_ordem_e_parada();
+
+    // Main
+    void main_sem_loja();
+    void main_com_loja();
+    void main_traduz_dialogos();
+
+    // the store check behind the splash
+    void falta_pagina_data();
+    void falta_pagina();
+    void search_data();
+    void search();
+    void pagina_vazia_passa();
+    void mensagem_segura_o_relogio();
+
+    // the splash window and its tick
+    void janela_do_splash();
+    void imagem_do_splash();
+    void relogio_corre_desde_a_criacao();
+    void tick_abre_o_catalogo();
+    void tick_apos_carga_lenta();
+    void figuras();
+
+private:
+    std::unique_ptr<QTemporaryDir> pasta;
+    std::unique_ptr<Plataforma_Teste> plataforma;
+    bool pode_montar = false;
+};
+
+void tst_Inicio::initTestCase()
+{
+#ifdef Q_OS_LINUX
+    // A private mount namespace lets a test put a tiny file system under the program
+    // folder; it goes away with the process.
+    pode_montar
+        = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+#endif
+}
+
+void tst_Inicio::init()
+{
+    pasta = std::make_unique<QTemporaryDir>();
+    QVERIFY(pasta->isValid());
+    Define_Pasta_Programa(pasta->path());
+    plataforma = std::make_unique<Plataforma_Teste>();
+}
+
+void tst_Inicio::cleanup()
+{
+    QList<QPointer<QWidget>> janelas;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        janelas << w;
+    for (const QPointer<QWidget> &w : janelas)
+        delete w.data();
+    plataforma.reset();
+    pasta.reset();
+}
+
+// ---------------------------------------------------------------- creation
+
+void tst_Inicio::criacao_paginas_data()
+{
+    QTest::addColumn<int>("pagina");
+    QTest::addColumn<int>("tamanho");
+    const int tamanhos[] = { 114, 114, 124, 124, 124, 124, 124, 124, 124, 125 };
+    for (int p = 1; p <= 10; ++p)
+        QTest::addRow("pagina %d", p) << p << tamanhos[p - 1];
+}
+
+void tst_Inicio::criacao_paginas()
+{
+    QFETCH(int, pagina);
+    QFETCH(int, tamanho);
+    Cria_Dados();
+    const std::optional<QByteArray> livre = Formata_Pagina(pagina, Entradas {});
+    QVERIFY(livre);
+    for (char16_t letra : Letras) {
+        const QByteArray bytes = Conteudo(Caminho_Relativo(letra, pagina));
+        QCOMPARE(bytes.size(), tamanho);
+        QCOMPARE(bytes, *livre);
+    }
+}
+
+void tst_Inicio::criacao_primeira_linha()
+{
+    Cria_Dados();
+    const QByteArray cabecalho = QByteArray::fromHex("7B2050E167696E612031207D0D0A");
+    for (char16_t letra : Letras)
+        QCOMPARE(Conteudo(Caminho_Relativo(letra, 1)).left(14), cabecalho);
+}
+
+void tst_Inicio::criacao_pagina_10()
+{
+    Cria_Dados();
+    const QByteArray esperado = QByteArrayLiteral("{ P\xE1gina 10 }\r\n"
+                                                  "Nome45=\r\nTelefone45=\r\n"
+                                                  "Nome46=\r\nTelefone46=\r\n"
+                                                  "Nome47=\r\nTelefone47=\r\n"
+                                                  "Nome48=\r\nTelefone48=\r\n"
+                                                  "Nome49=\r\nTelefone49=\r\n");
+    for (char16_t letra : Letras)
+        QCOMPARE(Conteudo(Caminho_Relativo(letra, 10)), esperado);
+}
+
+void tst_Inicio::criacao_arvore()
+{
+    Cria_Dados();
+    const QDir programa(pasta->path());
+    QCOMPARE(programa.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("Dat") });
+
+    QDir dat(programa.filePath(QStringLiteral("Dat")));
+    // The 25 letters of the letter bar; no K.
+    QStringList letras = QStringLiteral("A B C D E F G H I J L M N O P Q R S T U V X Z W Y").split(u' ');
+    letras.sort();
+    QCOMPARE(dat.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), letras);
+    QCOMPARE(dat.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+
+    QStringList dez;
+    for (int p = 1; p <= 10; ++p)
+        dez << QStringLiteral("%1.dat").arg(p);
+    dez.sort();
+    qint64 loja = 0;
+    for (const QString &letra : letras) {
+        QDir pasta_letra(dat.filePath(letra));
+        QCOMPARE(pasta_letra.entryList(
+                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+            dez);
+        qint64 soma = 0;
+        for (const QFileInfo &info : pasta_letra.entryInfoList(QDir::Files))
+            soma += info.size();
+        QCOMPARE(soma, qint64(1221));
+        loja += soma;
+    }
+    QCOMPARE(loja, qint64(30525));
+}
+
+void tst_Inicio::criacao_nao_toca_loja_existente_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("Dat vazio") << QStringLiteral("dat");
+    QTest::newRow("loja inteira sem A 1") << QStringLiteral("sem_a1");
+    QTest::newRow("pasta no lugar de A 1") << QStringLiteral("pasta_a1");
+    QTest::newRow("arquivo chamado Dat") << QStringLiteral("arquivo_dat");
+    QTest::newRow("pasta do programa inexistente") << QStringLiteral("sem_pasta");
+}
+
+void tst_Inicio::criacao_nao_toca_loja_existente()
+{
+    QFETCH(QString, caso);
+    const QString a1 = Caminho_Completo(Caminho_Relativo(u'A', 1));
+    if (caso == u"dat") {
+        QVERIFY(QDir(pasta->path()).mkdir(QStringLiteral("Dat")));
+    } else if (caso == u"sem_a1" || caso == u"pasta_a1") {
+        QVERIFY(Monta_Loja());
+        // Hand-made contents, so that a page rewritten by mistake would show.
+        QVERIFY(!Grava_Pagina(Caminho_Relativo(u'B', 2), 2,
+            Entradas { Entrada { QStringLiteral("Bia"), QStringLiteral("555") } }));
+        QVERIFY(QFile::remove(a1));
+        if (caso == u"pasta_a1")
+            QVERIFY(QDir().mkdir(a1));
+    } else if (caso == u"arquivo_dat") {
+        QFile arquivo(QDir(pasta->path()).filePath(QStringLiteral("Dat")));
+        QVERIFY(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write("não é uma pasta");
+    } else if (caso == u"sem_pasta") {
+        Define_Pasta_Programa(QDir(pasta->path()).filePath(QStringLiteral("nao_existe")));
+    }
+    const QMap<QString, QByteArray> antes = Retrato(pasta->path());
+
+    QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, Main());
+
+    QCOMPARE(plataforma->encerramentos.size(), 1);
+    QVERIFY(plataforma->encerramentos.first() != 0);
+    QCOMPARE(plataforma->mensagens.size(), 1);
+    const Plataforma_Teste::Mensagem &m = plataforma->mensagens.first();
+    QCOMPARE(m.icone, Plataforma::Icone::Erro);
+    const QStringList linhas = m.texto.split(QStringLiteral("\r\n"));
+    QCOMPARE(linhas.size(), 2);
+    QCOMPARE(linhas[0], QStringLiteral("Não foi possível criar a pasta \\Dat:"));
+    QVERIFY(!linhas[1].isEmpty());
+    QCOMPARE(Retrato(pasta->path()), antes);
+    QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
+    QVERIFY(Janelas<frmSplash>().isEmpty());
+}
+
+void tst_Inicio::criacao_falha_ao_gravar()
+{
+#ifdef Q_OS_LINUX
+    // Files may not grow past 64 bytes: the first page file cannot be written whole.
+    struct Limite {
+        rlimit antes {};
+        void (*sinal)(int) = nullptr;
+        Limite()
+        {
+            ::getrlimit(RLIMIT_FSIZE, &antes);
+            sinal = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit pequeno = antes;
+            pequeno.rlim_cur = 64;
+            ::setrlimit(RLIMIT_FSIZE, &pequeno);
+        }
+        ~Limite()
+        {
+            ::setrlimit(RLIMIT_FSIZE, &antes);
+            std::signal(SIGXFSZ, sinal);
+        }
+    };
+    {
+        Limite limite;
+        QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, Main());
+    }
+    QCOMPARE(plataforma->encerramentos, QList<int> { 1 });
+    QCOMPARE(plataforma->mensagens.size(), 1);
+    QCOMPARE(plataforma->mensagens.first().icone, Plataforma::Icone::Erro);
+    QVERIFY(plataforma->mensagens.first().texto.startsWith(
+        QStringLiteral("Não foi possível criar o arquivo \\Dat\\A\\1.dat:\r\n")));
+    QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
+    QVERIFY(Janelas<frmSplash>().isEmpty());
+
+    // All folders came first; of the pages only the one that failed was begun.
+    const QMap<QString, QByteArray> depois = Retrato(pasta->path());
+    QStringList pastas, arquivos;
+    for (auto it = depois.cbegin(); it != depois.cend(); ++it)
+        (it.key().endsWith(u'/') ? pastas : arquivos) << it.key();
+    QCOMPARE(pastas.size(), 26);
+    QCOMPARE(arquivos, QStringList { QStringLiteral("Dat/A/1.dat") });
+#else
+    QSKIP("needs RLIMIT_FSIZE");
+#endif
+}
+
+void tst_Inicio::criacao_ordem_e_parada_data()
+{
+    // How many folders and page files are made before the one that cannot be.
+    QTest::addColumn<int>("pastas_feitas");
+    QTest::addColumn<int>("paginas_feitas");
+    QTest::addColumn<QString>("nomeado");
+    QTest::newRow("pasta Dat") << 0 << 0 << QStringLiteral("\\Dat");
+    QTest::newRow("pasta M") << 12 << 0 << QStringLiteral("\\Dat\\M");
+    QTest::newRow("pasta Y") << 25 << 0 << QStringLiteral("\\Dat\\Y");
+    QTest::newRow("A 1") << 26 << 0 << QStringLiteral("\\Dat\\A\\1.dat");
+    QTest::newRow("A 10") << 26 << 9 << QStringLiteral("\\Dat\\A\\10.dat");
+    QTest::newRow("B 1") << 26 << 10 << QStringLiteral("\\Dat\\B\\1.dat");
+    QTest::newRow("D 8") << 26 << 37 << QStringLiteral("\\Dat\\D\\8.dat");
+    QTest::newRow("X antes de Z") << 26 << 210 << QStringLiteral("\\Dat\\X\\1.dat");
+    QTest::newRow("W depois de Z") << 26 << 230 << QStringLiteral("\\Dat\\W\\1.dat");
+    QTest::newRow("Y 10") << 26 << 249 << QStringLiteral("\\Dat\\Y\\10.dat");
+}
+
+void tst_Inicio::criacao_ordem_e_parada()
+{
+#ifdef Q_OS_LINUX
+    if (!pode_montar)
+        QSKIP("no private mount namespace here");
+    QFETCH(int, pastas_feitas);
+    QFETCH(int, paginas_feitas);
+    QFETCH(QString, nomeado);
+
+    // A file system with room for exactly that many names (its own root takes one).
+    const QString raiz = QDir(pasta->path()).filePath(QStringLiteral("pequena"));
+    QVERIFY(QDir().mkdir(raiz));
+    const QByteArray opcoes = "size=4m,nr_inodes=" + QByteArray::number(1 + pastas_feitas + paginas_feitas);
+    QVERIFY(::mount("tmpfs", QFile::encodeName(raiz).constData(), "tmpfs", 0, opcoes.constData()) == 0);
+    struct Desmonta {
+        QByteArray caminho;
+        ~Desmonta() { ::umount2(caminho.constData(), MNT_DETACH); }
+    } desmonta { QFile::encodeName(raiz) };
+    Define_Pasta_Programa(raiz);
+
+    QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, Main());
+    QCOMPARE(plataforma->encerramentos, QList<int> { 1 });
+    QCOMPARE(plataforma->mensagens.size(), 1);
+    QCOMPARE(plataforma->mensagens.first().icone, Plataforma::Icone::Erro);
+    QCOMPARE(plataforma->mensagens.first().texto.section(QStringLiteral("\r\n"), 0, 0).section(u' ', -1),
+        nomeado + u':');
+    QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
+    QVERIFY(Janelas<frmSplash>().isEmpty());
+
+    QStringList esperado;
+    const QStringList pastas = [] {
+        QStringList todas { QStringLiteral("Dat/") };
+        for (char16_t letra : Letras)
+            todas << QStringLiteral("Dat/") + QChar(letra) + u'/';
+        return todas;
+    }();
+    esperado << pastas.mid(0, pastas_feitas);
+    const QList<Pagina_Da_Loja> feitas = Paginas_Na_Ordem_Da_Criacao().mid(0, paginas_feitas);
+    for (const Pagina_Da_Loja &pagina : feitas)
+        esperado << pagina.relativo.mid(1).replace(u'\\', u'/');
+    esperado.sort();
+    QCOMPARE(Retrato(raiz).keys(), esperado);
+    for (const Pagina_Da_Loja &pagina : feitas)
+        QCOMPARE(Conteudo(pagina.relativo), *Formata_Pagina(pagina.numero, Entradas {}));
+#else
+    QSKIP("needs Linux mount namespaces");
+#endif
+}
+
+// ---------------------------------------------------------------- Main
+
+void tst_Inicio::main_sem_loja()
+{
+    Main();
+    QVERIFY(plataforma->mensagens.isEmpty());
+    QVERIFY(plataforma->encerramentos.isEmpty());
+    // Hourglass for the creation, default after it, then the splash's own hourglass.
+    QCOMPARE(
+        plataforma->ponteiros, (Ponteiros { Ponteiro::Ampulheta, Ponteiro::Padrao, Ponteiro::Ampulheta }));
+
+    const QMap<QString, QByteArray> loja = Retrato(pasta->path());
+    QCOMPARE(loja.size(), 26 + 250);
+    for (const Pagina_Da_Loja &pagina : Paginas_Na_Ordem_Da_Criacao())
+        QCOMPARE(Conteudo(pagina.relativo), *Formata_Pagina(pagina.numero, Entradas {}));
+
+    QCOMPARE(Janelas_Visiveis<frmSplash>().size(), 1);
+    QVERIFY(Janelas<frmVarnelo>().isEmpty());
+}
+
+void tst_Inicio::main_com_loja()
+{
+    QVERIFY(Monta_Loja());
+    QVERIFY(!Grava_Pagina(
+        Caminho_Relativo(u'A', 1), 1, Entradas { Entrada { QStringLiteral("Ana"), QStringLiteral("123") } }));
+    const QMap<QString, QByteArray> antes = Retrato(pasta->path());
+
+    Main();
+
+    QCOMPARE(Retrato(pasta->path()), antes);
+    QVERIFY(plataforma->mensagens.isEmpty());
+    QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
+    QCOMPARE(Janelas_Visiveis<frmSplash>().size(), 1);
+    QVERIFY(Janelas<frmVarnelo>().isEmpty());
+}
+
+void tst_Inicio::main_traduz_dialogos()
+{
+    QVERIFY(Monta_Loja());
+    Main();
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+}
+
+// ---------------------------------------------------------------- the store check
+
+void tst_Inicio::falta_pagina_data()
+{
+    QTest::addColumn<QStringList>("faltam");
+    QTest::addColumn<QStringList>("pastas");
+    QTest::addColumn<QString>("nomeado");
+    const auto c = [](char16_t letra, int pagina) { return Caminho_Relativo(letra, pagina); };
+    QTest::newRow("B 3 antes de A 4")
+        << QStringList { c(u'B', 3), c(u'A', 4) } << QStringList {} << c(u'B', 3);
+    QTest::newRow("Y 1 antes de A 2")
+        << QStringList { c(u'A', 2), c(u'Y', 1) } << QStringList {} << c(u'Y', 1);
+    QTest::newRow("X antes de Z") << QStringList { c(u'Z', 6), c(u'X', 6) } << QStringList {} << c(u'X', 6);
+    QTest::newRow("Z antes de W") << QStringList { c(u'W', 5), c(u'Z', 5) } << QStringList {} << c(u'Z', 5);
+    QTest::newRow("L antes de M") << QStringList { c(u'L', 7), c(u'M', 7) } << QStringList {} << c(u'L', 7);
+    QTest::newRow("so o ultimo") << QStringList { c(u'Y', 10) } << QStringList {} << c(u'Y', 10);
+    QTest::newRow("pasta chamada 10.dat") << QStringList {} << QStringList { c(u'Y', 10) } << c(u'Y', 10);
+    QTest::newRow("pasta antes de arquivo")
+        << QStringList { c(u'E', 4) } << QStringList { c(u'C', 4) } << c(u'C', 4);
+    QTest::newRow("letra inteira") << QStringList { c(u'Q', 1), c(u'Q', 2), c(u'Q', 10) } << QStringList {}
+                                   << c(u'Q', 1);
+}
+
+void tst_Inicio::falta_pagina()
+{
+    QFETCH(QStringList, faltam);
+    QFETCH(QStringList, pastas);
+    QFETCH(QString, nomeado);
+    QVERIFY(Monta_Loja());
+    for (const QString &relativo : faltam)
+        QVERIFY(QFile::remove(Caminho_Completo(relativo)));
+    for (const QString &relativo : pastas) {
+        QVERIFY(QFile::remove(Caminho_Completo(relativo)));
+        QVERIFY(QDir().mkdir(Caminho_Completo(relativo)));
+    }
+    const QMap<QString, QByteArray> antes = Retrato(pasta->path());
+
+    // What stands behind the message while it is open.
+    bool splash_visivel = true;
+    QString versao;
+    plataforma->ao_mostrar_mensagem = [&](const Plataforma_Teste::Mensagem &) {
+        const QList<frmSplash *> splashes = Janelas<frmSplash>();
+        splash_visivel = splashes.isEmpty() || splashes.first()->isVisible();
+        if (!splashes.isEmpty())
+            versao = splashes.first()->findChild<QLabel *>(QStringLiteral("lblVersao"))->text();
+    };
+
+    QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, Main());
+
+    QCOMPARE(plataforma->mensagens.size(), 1);
+    QCOMPARE(plataforma->mensagens.first().texto, Mensagem_Falta(nomeado));
+    QCOMPARE(plataforma->mensagens.first().icone, Plataforma::Icone::Erro);
+    QCOMPARE(plataforma->encerramentos.size(), 1);
+    QVERIFY(plataforma->encerramentos.first() != 0);
+    QVERIFY(!splash_visivel);
+    QCOMPARE(versao, QStringLiteral("Versão 1.0.4"));
+    // The hourglass comes only after a complete check.
+    QVERIFY(plataforma->ponteiros.isEmpty());
+    QCOMPARE(Retrato(pasta->path()), antes);
+    QVERIFY(Janelas<frmVarnelo>().isEmpty());
+}
+
+void tst_Inicio::search_data()
+{
+    QTest::addColumn<QString>("relativo");
+    QTest::addColumn<bool>("existe");
+    QTest::newRow("presente") << QStringLiteral("\\Dat\\Q\\7.dat") << true;
+    QTest::newRow("ausente") << QStringLiteral("\\Dat\\Q\\7.dat") << false;
+    QTest::newRow("letra sem pasta") << QStringLiteral("\\Dat\\K\\1.dat") << false;
+}
+
+void tst_Inicio::search()
+{
+    QFETCH(QString, relativo);
+    QFETCH(bool, existe);
+    QVERIFY(Monta_Loja());
+    if (!existe && Existe_Arquivo(relativo))
+        QVERIFY(QFile::remove(Caminho_Completo(relativo)));
+
+    auto splash = std::make_unique<frmSplash>();
+    if (existe) {
+        splash->Search(relativo);
+        QVERIFY(plataforma->mensagens.isEmpty());
+        QVERIFY(plataforma->encerramentos.isEmpty());
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, splash->Search(relativo));
+    QCOMPARE(plataforma->mensagens.size(), 1);
+    QCOMPARE(plataforma->mensagens.first().texto, Mensagem_Falta(relativo));
+    QCOMPARE(plataforma->mensagens.first().icone, Plataforma::Icone::Erro);
+    QCOMPARE(plataforma->encerramentos, QList<int> { 1 });
+}
+
+void tst_Inicio::pagina_vazia_passa()
+{
+    QVERIFY(Monta_Loja());
+    for (const QString &relativo :
+        { Caminho_Relativo(u'A', 1), Caminho_Relativo(u'M', 5), Caminho_Relativo(u'Y', 10) }) {
+        QFile arquivo(Caminho_Completo(relativo));
+        QVERIFY(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    Main();
+    QVERIFY(plataforma->mensagens.isEmpty());
+    QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
+    QCOMPARE(Janelas_Visiveis<frmSplash>().size(), 1);
+    QCOMPARE(Conteudo(Caminho_Relativo(u'A', 1)), QByteArray());
+}
+
+void tst_Inicio::mensagem_segura_o_relogio()
+{
+    // A real message box keeps events flowing while it waits for the user; the splash's
+    // second must not run out behind it and open the phone book.
+    QVERIFY(Monta_Loja());
+    QVERIFY(QFile::remove(Caminho_Completo(Caminho_Relativo(u'C', 2))));
+    bool catalogo_aberto = false;
+    plataforma->ao_mostrar_mensagem = [&](const Plataforma_Teste::Mensagem &) {
+        QTest::qWait(1300);
+        catalogo_aberto = !Janelas<frmVarnelo>().isEmpty();
+    };
+    QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, Main());
+    QVERIFY(!catalogo_aberto);
+    QCOMPARE(plataforma->mensagens.size(), 1);
+    QVERIFY(Janelas<frmVarnelo>().isEmpty());
+}
+
+// ---------------------------------------------------------------- the splash window
+
+void tst_Inicio::janela_do_splash()
+{
+    QVERIFY(Monta_Loja());
+    Main();
+    const QList<frmSplash *> splashes = Janelas_Visiveis<frmSplash>();
+    QCOMPARE(splashes.size(), 1);
+    frmSplash *splash = splashes.first();
+
+    QCOMPARE(splash->contentsRect().size(), QSize(404, 238));
+    QCOMPARE(splash->minimumSize(), splash->maximumSize());
+    QVERIFY(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(splash->windowType(), Qt::Window);
+    QVERIFY(!splash->isModal());
+    const QRect tela = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2((splash->frameGeometry().center() - tela.center()).manhattanLength() <= 2,
+        qPrintable(QStringLiteral("%1,%2")
+                       .arg(splash->frameGeometry().center().x())
+                       .arg(splash->frameGeometry().center().y())));
+
+    auto *versao = splash->findChild<QLabel *>(QStringLiteral("lblVersao"));
+    QVERIFY(versao);
+    QCOMPARE(versao->text(), QStringLiteral("Versão 1.0.4"));
+    QCOMPARE(versao->textFormat(), Qt::PlainText);
+    QCOMPARE(versao->pos(), splash->contentsRect().topLeft() + QPoint(24, 72));
+    QCOMPARE(versao->size(), versao->sizeHint());
+    QVERIFY(!versao->autoFillBackground());
+    QCOMPARE(versao->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(versao->font().pointSizeF(), 6.75);
+    QVERIFY(versao->font().bold());
+
+    auto *relogio = splash->findChild<QTimer *>(QStringLiteral("tmrSplash"));
+    QVERIFY(relogio);
+    QCOMPARE(relogio->interval(), 1000);
+    QVERIFY(relogio->isSingleShot());
+    QVERIFY(relogio->isActive());
+}
+
+void tst_Inicio::imagem_do_splash()
+{
+    const QImage figura = QImage(QStringLiteral(":/splash.png")).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(figura.size(), QSize(406, 238));
+
+    QVERIFY(Monta_Loja());
+    Main();
+    frmSplash *splash = Janelas_Visiveis<frmSplash>().value(0);
+    QVERIFY(splash);
+    const QImage tela = splash->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(tela.size(), splash->size());
+    const QRect cliente = splash->contentsRect();
+    const QRect rotulo = splash->findChild<QLabel *>(QStringLiteral("lblVersao"))->geometry();
+
+    // The picture unscaled at the client area's top left, the label's text over it,
+    // and a line around it all.
+    int diferentes = 0;
+    for (int y = 0; y < cliente.height(); ++y)
+        for (int x = 0; x < cliente.width(); ++x) {
+            const QPoint ponto = cliente.topLeft() + QPoint(x, y);
+            if (rotulo.contains(ponto))
+                continue;
+            if (tela.pixel(ponto) != figura.pixel(x, y))
+                ++diferentes;
+        }
+    QCOMPARE(diferentes, 0);
+    const QRgb borda = splash->palette().color(QPalette::WindowText).rgb();
+    for (int x = 0; x < tela.width(); ++x) {
+        QCOMPARE(tela.pixel(x, 0), borda);
+        QCOMPARE(tela.pixel(x, tela.height() - 1), borda);
+    }
+    for (int y = 0; y < tela.height(); ++y) {
+        QCOMPARE(tela.pixel(0, y), borda);
+        QCOMPARE(tela.pixel(tela.width() - 1, y), borda);
+    }
+    // Something of the label is drawn where it sits.
+    bool texto = false;
+    for (int y = rotulo.top(); y <= rotulo.bottom(); ++y)
+        for (int x = rotulo.left(); x <= rotulo.right(); ++x)
+            texto = texto || tela.pixel(x, y) != figura.pixel(x - cliente.left(), y - cliente.top());
+    QVERIFY(texto);
+}
+
+void tst_Inicio::relogio_corre_desde_a_criacao()
+{
+    auto splash = std::make_unique<frmSplash>();
+    auto *relogio = splash->findChild<QTimer *>(QStringLiteral("tmrSplash"));
+    QVERIFY(relogio);
+    QVERIFY(relogio->isActive());
+    QVERIFY(!splash->isVisible());
+}
+
+void tst_Inicio::tick_abre_o_catalogo()
+{
+    QVERIFY(Monta_Loja());
+    QElapsedTimer relogio;
+    relogio.start();
+    Main();
+    QPointer<frmSplash> splash = Janelas_Visiveis<frmSplash>().value(0);
+    QVERIFY(splash);
+    QVERIFY(Janelas<frmVarnelo>().isEmpty());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!Janelas<frmVarnelo>().isEmpty(), 3000);
+    QVERIFY2(relogio.elapsed() >= 900, qPrintable(QString::number(relogio.elapsed())));
+    QVERIFY(!splash || !splash->isVisible());
+    QTRY_VERIFY(splash.isNull());
+
+    QCOMPARE(Janelas<frmVarnelo>().size(), 1);
+    QCOMPARE(Janelas_Visiveis<frmVarnelo>().size(), 1);
+    QVERIFY(Janelas<frmSplash>().isEmpty());
+    QCOMPARE(plataforma->ponteiros, (Ponteiros { Ponteiro::Ampulheta, Ponteiro::Padrao }));
+    QVERIFY(plataforma->mensagens.isEmpty());
+    QVERIFY(plataforma->encerramentos.isEmpty());
+    // It fires once.
+    QTest::qWait(1200);
+    QCOMPARE(Janelas<frmVarnelo>().size(), 1);
+}
+
+void tst_Inicio::tick_apos_carga_lenta()
+{
+    QVERIFY(Monta_Loja());
+    auto *splash = new frmSplash;
+    QPointer<frmSplash> guarda = splash;
+    QThread::msleep(1100); // a check that took longer than the timer's second
+    splash->Load();
+    splash->show();
+    QVERIFY(Janelas<frmVarnelo>().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!Janelas<frmVarnelo>().isEmpty(), 300);
+    QTRY_VERIFY(guarda.isNull());
+    QCOMPARE(plataforma->ponteiros, (Ponteiros { Ponteiro::Ampulheta, Ponteiro::Padrao }));
+}
+
+void tst_Inicio::figuras()
+{
+    const QImage splash(QStringLiteral(":/splash.png"));
+    QCOMPARE(splash.size(), QSize(406, 238));
+    QVERIFY(!splash.hasAlphaChannel());
+
+    const QImage icone(QStringLiteral(":/icone.png"));
+    QVERIFY(!icone.isNull());
+    QCOMPARE(icone.width(), icone.height());
+    QVERIFY(icone.width() >= 32);
+
+    const QImage mao = QImage(QStringLiteral(":/ponteiro.png")).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(mao.size(), QSize(32, 32));
+    for (const QPoint canto : { QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31) })
+        QCOMPARE(qAlpha(mao.pixel(canto)), 0);
+    // The hot spot is the topmost point of the hand.
+    QCOMPARE(qAlpha(mao.pixel(Ponteiro_Ponta_X, Ponteiro_Ponta_Y)), 255);
+    for (int y = 0; y < Ponteiro_Ponta_Y; ++y)
+        for (int x = 0; x < mao.width(); ++x)
+            QVERIFY(qAlpha(mao.pixel(x, y)) < 128);
+}
+
+QTEST_MAIN(tst_Inicio)
+#include "tst_inicio.moc"
