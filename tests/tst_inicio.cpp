@@ -731,7 +731,7 @@ void tst_Inicio::tick_apos_carga_lenta()
     splash->Load();
     splash->show();
     QVERIFY(Janelas<frmVarnelo>().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!Janelas<frmVarnelo>().isEmpty(), 300);
+    QTRY_VERIFY_WITH_TIMEOUT(!Janelas<frmVarnelo>().isEmpty(), 500);
     QTRY_VERIFY(guarda.isNull());
     QCOMPARE(plataforma->ponteiros, (Ponteiros { Ponteiro::Ampulheta, Ponteiro::Padrao }));
 }

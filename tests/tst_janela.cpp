@@ -15,17 +15,6 @@
 namespace
 {
 
-// The control's own Enabled and Visible, whatever its containers say.
-bool Ativo(const QWidget *controle)
-{
-    return controle->isEnabledTo(controle->parentWidget());
-}
-
-bool Visivel(const QWidget *controle)
-{
-    return controle->isVisibleTo(controle->parentWidget());
-}
-
 // "<<", "<", ">", ">>" as 1 for enabled, 0 for disabled.
 QString Setas(const frmVarnelo &janela)
 {
@@ -61,11 +50,6 @@ Rotulo *Alvo(frmVarnelo &janela, const QString &alvo)
     return qobject_cast<Rotulo *>(Controle(janela, alvo));
 }
 
-void Pressiona(QWidget *controle, Qt::MouseButton botao = Qt::LeftButton)
-{
-    QTest::mouseClick(controle, botao);
-}
-
 // Slot 0 of every page names its letter and page, so a test sees which file is shown.
 void Marca_Paginas()
 {
@@ -77,20 +61,6 @@ void Marca_Paginas()
             Loja_Teste::Grava_Bytes(letra, p, Bytes_Pagina(p, entradas));
         }
 }
-
-struct Cena {
-    Loja_Teste loja;
-    std::unique_ptr<frmVarnelo> janela;
-
-    frmVarnelo &Abre()
-    {
-        janela = std::make_unique<frmVarnelo>();
-        janela->show();
-        if (!QTest::qWaitForWindowExposed(janela.get()))
-            qFatal("the window was not shown");
-        return *janela;
-    }
-};
 
 // The controls that the four enable methods set, by group.
 struct Grupos {
@@ -195,7 +165,7 @@ private slots:
             QCOMPARE(janela.txtFone[s]->parentWidget(), painel);
             QCOMPARE(janela.lblNome[5 + s]->parentWidget(), painel);
             QCOMPARE(janela.lblTelefone[5 + s]->parentWidget(), painel);
-            QCOMPARE(janela.lblVoltar.at(frmVarnelo::Indice_Voltar[s])->parentWidget(), painel);
+            QCOMPARE(janela.lblVoltar.at(Indice_Voltar[s])->parentWidget(), painel);
             QCOMPARE(painel->objectName(), QStringLiteral("fraCampos%1").arg(s + 1));
             for (const QLineEdit *caixa : { janela.txtNome[s], janela.txtFone[s] }) {
                 QVERIFY(!caixa->hasFrame());
@@ -913,9 +883,7 @@ private slots:
             status = fim.status;
         }
         cena.janela.reset();
-        // The press never got its release; later tests must not see the button held.
-        QWidget solto;
-        QTest::mouseRelease(&solto, Qt::LeftButton);
+        Solta_Botao();
 
         QVERIFY(status != 0);
         QCOMPARE(cena.loja.plataforma.encerramentos, QList<int> { status });

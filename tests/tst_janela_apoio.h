@@ -1,9 +1,10 @@
 #pragma once
 
 // A complete store of empty pages in a folder of its own, with the test platform
-// installed, for the tests that drive the main window.
+// installed, and the window on it, for the tests that drive the main window.
 
 #include "cp1252.h"
+#include "frmvarnelo.h"
 #include "letras.h"
 #include "pagina.h"
 #include "plataforma_teste.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 struct Loja_Teste {
     QTemporaryDir pasta;
@@ -71,3 +73,44 @@ inline QByteArray Bytes_Pagina(int pagina, const Entradas &entradas)
 {
     return Formata_Pagina(pagina, entradas).value_or(QByteArray("(not representable)"));
 }
+
+struct Cena {
+    Loja_Teste loja;
+    std::unique_ptr<frmVarnelo> janela;
+
+    frmVarnelo &Abre()
+    {
+        janela = std::make_unique<frmVarnelo>();
+        janela->show();
+        if (!QTest::qWaitForWindowExposed(janela.get()))
+            qFatal("the window was not shown");
+        return *janela;
+    }
+};
+
+// The control's own Enabled and Visible, whatever its containers say.
+inline bool Ativo(const QWidget *controle)
+{
+    return controle->isEnabledTo(controle->parentWidget());
+}
+
+inline bool Visivel(const QWidget *controle)
+{
+    return controle->isVisibleTo(controle->parentWidget());
+}
+
+inline void Pressiona(QWidget *controle, Qt::MouseButton botao = Qt::LeftButton)
+{
+    QTest::mouseClick(controle, botao);
+}
+
+// A press whose handler ended the program never got its release: let go of the button,
+// or later presses would seem to come with it held.
+inline void Solta_Botao(Qt::MouseButton botao = Qt::LeftButton)
+{
+    QWidget solto;
+    QTest::mouseRelease(&solto, botao);
+}
+
+// The cancel label of each slot's panel, as the window has always numbered them.
+inline constexpr int Indice_Voltar[5] = { 10, 0, 1, 3, 2 };

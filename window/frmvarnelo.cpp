@@ -97,8 +97,6 @@ void Nomeia(QObject *controle, const char *nome, int indice)
     controle->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(nome)).arg(indice));
 }
 
-const QString Status_Repouso = QStringLiteral(".:: Varnelo");
-
 } // namespace
 
 frmVarnelo::frmVarnelo(QWidget *pai)
@@ -257,7 +255,7 @@ void frmVarnelo::Cria_Faixa_Comandos()
     lblSair = Novo_Rotulo(this, QStringLiteral("Sair"), 3000, 4245, faixa);
     Estilo status = faixa;
     status.ponteiro = false;
-    lblCopyright = Novo_Rotulo(this, Status_Repouso, 4320, 4245, status);
+    lblCopyright = Novo_Rotulo(this, Status_Repouso(), 4320, 4245, status);
     lblPesquisar->setObjectName(QStringLiteral("lblPesquisar"));
     lblIncluir->setObjectName(QStringLiteral("lblIncluir"));
     lblExcluir->setObjectName(QStringLiteral("lblExcluir"));
@@ -275,6 +273,14 @@ void frmVarnelo::Liga_Eventos()
     connect(Anterior, &Rotulo::MouseDown, this, &frmVarnelo::Anterior_MouseDown);
     connect(Proximo, &Rotulo::MouseDown, this, &frmVarnelo::Proximo_MouseDown);
     connect(Ultimo, &Rotulo::MouseDown, this, &frmVarnelo::Ultimo_MouseDown);
+    for (size_t i = 0; i < lblNome.size(); ++i)
+        connect(lblNome[i], &Rotulo::MouseDown, this,
+            [this, i](Qt::MouseButton botao) { lblNome_MouseDown(int(i), botao); });
+    for (const auto &[indice, rotulo] : lblVoltar)
+        connect(rotulo, &Rotulo::MouseDown, this,
+            [this, indice = indice](Qt::MouseButton botao) { lblVoltar_MouseDown(indice, botao); });
+    connect(lblIncluir, &Rotulo::MouseDown, this, &frmVarnelo::lblIncluir_MouseDown);
+    connect(lblExcluir, &Rotulo::MouseDown, this, &frmVarnelo::lblExcluir_MouseDown);
 }
 
 QString frmVarnelo::Letra_Atual() const
@@ -285,6 +291,11 @@ QString frmVarnelo::Letra_Atual() const
 QString frmVarnelo::Status_Ocupado(const QString &texto)
 {
     return QString(15, u' ') + texto;
+}
+
+QString frmVarnelo::Status_Repouso()
+{
+    return QStringLiteral(".:: Varnelo");
 }
 
 void frmVarnelo::Inibe_Frames()

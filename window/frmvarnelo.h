@@ -11,6 +11,9 @@
 // methods that switch Visible/Enabled. Page files are read and written only through
 // the store (Le_Registro, Grava_Pagina) from within a handler; any store failure ends
 // the program through the desktop seam (Encerra_Com_Falha), as do all dialogs.
+//
+// frmvarnelo.cpp builds the window and shows pages; frmvarnelo_edicao.cpp opens, cancels,
+// saves and deletes an entry.
 
 #include "pagina.h"
 #include "quadro.h"
@@ -42,11 +45,16 @@ public:
 
     // Puts page Pagina of `letra` on screen, read anew from its page file.
     void Mostra_Letra(const QString &letra);
+    // Writes page Pagina from the five text boxes to `caminho` (relative, "\Dat\B\3.dat"),
+    // then back to viewing mode with page Pagina_Guardada shown as stored.
+    void Salva(const QString &caminho);
 
     // The letter of the page on screen, from fra2's caption.
     QString Letra_Atual() const;
     // 15 spaces and the text: the status line while a command runs.
     static QString Status_Ocupado(const QString &texto);
+    // The status line at rest.
+    static QString Status_Repouso();
 
     // Handlers. The button is ignored: every button acts.
     void Form_Load();
@@ -55,9 +63,16 @@ public:
     void Anterior_MouseDown(Qt::MouseButton botao);
     void Proximo_MouseDown(Qt::MouseButton botao);
     void Ultimo_MouseDown(Qt::MouseButton botao);
+    void lblNome_MouseDown(int indice, Qt::MouseButton botao);
+    void lblVoltar_MouseDown(int indice, Qt::MouseButton botao);
+    void lblIncluir_MouseDown(Qt::MouseButton botao);
+    void lblExcluir_MouseDown(Qt::MouseButton botao);
 
     // Form-level values.
     int Pagina = 1;
+    int Pagina_Guardada = 0;
+    QString Nome_Antigo;
+    QString Fone_Antigo;
 
     // The letter bar, in fra1.
     Quadro *fra1 = nullptr;
@@ -109,6 +124,9 @@ private:
     Quadro *Cria_Painel(int posicao, QWidget *pai, int esquerda, int topo);
     void Cria_Faixa_Comandos();
     void Liga_Eventos();
+
+    // Whether the entry of slot `posicao` fits in a page file; otherwise says why.
+    bool Aceita_Caracteres(int posicao);
 
     // What one slot scan of a page file collects.
     ::Registro Registro;
