@@ -1,0 +1,292 @@
+#include "operacoes.h"
+
+#include "letras.h"
+#include "pagina.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+Entradas Pagina_Cheia(int variante)
+{
+    Entradas e;
+    const QString marca = variante ? QStringLiteral(" II") : QString();
+    e[0] = {QStringLiteral("Mariana Albuquerque") + marca, QStringLiteral("(11) 3333-4444")};
+    e[1] = {QStringLiteral("Márcio Simões") + marca, QStringLiteral("0800 123 456")};
+    e[2] = {QStringLiteral("Maria da Conceição") + marca, QStringLiteral("21 98888-7777")};
+    e[3] = {QStringLiteral("Mauro") + marca, QStringLiteral("31 2222-1111")};
+    e[4] = {QStringLiteral("Melissa Nogueira") + marca, QStringLiteral("+55 41 5555 6666")};
+    return e;
+}
+
+// Every benchmark works in a store of its own; the floors use the very same files.
+class Acervo
+{
+public:
+    explicit Acervo(bool completo = true)
+    {
+        Define_Pasta_Programa(pasta.path());
+        if (completo)
+            Cria();
+    }
+
+    bool Cria() const
+    {
+        if (Cria_Pasta(Pasta_Dados_Relativa()))
+            return false;
+        for (char16_t letra : Letras)
+            if (Cria_Pasta(Pasta_Letra_Relativa(letra)))
+                return false;
+        for (char16_t letra : Letras)
+            for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
+                if (Cria_Pagina(Caminho_Relativo(letra, pagina), pagina))
+                    return false;
+        return true;
+    }
+
+    // Pages with five entries, as a letter in use has.
+    static void Preenche(QChar letra)
+    {
+        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
+            Grava_Pagina(Caminho_Relativo(letra, pagina), pagina, Pagina_Cheia(pagina % 2));
+    }
+
+    void Apaga() const { std::filesystem::remove_all(Nativo(Pasta_Dados_Relativa())); }
+
+    static std::string Nativo(const QString &relativo)
+    {
+        return QFile::encodeName(Caminho_Completo(relativo)).toStdString();
+    }
+
+private:
+    QTemporaryDir pasta;
+};
+
+bool Erro(benchmark::State &estado, const char *o_que)
+{
+    estado.SkipWithError((std::string(o_que) + ": " + std::strerror(errno)).c_str());
+    return false;
+}
+
+// The floors: what the same bytes cost with nothing but the system calls.
+bool Escreve_Cru(benchmark::State &estado, const std::string &caminho, const QByteArray &bytes, int extra = 0)
+{
+    const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | extra, 0644);
+    if (fd < 0)
+        return Erro(estado, "open");
+    if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        return Erro(estado, "write");
+    if (extra == O_EXCL && ::fdatasync(fd) != 0)
+        return Erro(estado, "fdatasync");
+    if (::close(fd) != 0)
+        return Erro(estado, "close");
+    return true;
+}
+
+bool Le_Cru(benchmark::State &estado, const std::string &caminho)
+{
+    char bytes[4096];
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Erro(estado, "open");
+    const ssize_t lidos = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    if (lidos <= 0)
+        return Erro(estado, "read");
+    benchmark::DoNotOptimize(bytes);
+    return true;
+}
+
+void Criacao_Varnelo(benchmark::State &estado)
+{
+    Acervo acervo(false);
+    for (auto _ : estado) {
+        if (!acervo.Cria()) {
+            estado.SkipWithError("criação falhou");
+            break;
+        }
+        estado.PauseTiming();
+        acervo.Apaga();
+        estado.ResumeTiming();
+    }
+}
+
+void Criacao_Piso(benchmark::State &estado)
+{
+    Acervo acervo(false);
+    std::vector<std::string> pastas{Acervo::Nativo(Pasta_Dados_Relativa())};
+    for (char16_t letra : Letras)
+        pastas.push_back(Acervo::Nativo(Pasta_Letra_Relativa(letra)));
+    std::vector<std::pair<std::string, QByteArray>> paginas;
+    for (char16_t letra : Letras)
+        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
+            paginas.emplace_back(Acervo::Nativo(Caminho_Relativo(letra, pagina)),
+                                 *Formata_Pagina(pagina, Entradas{}));
+    for (auto _ : estado) {
+        for (const std::string &pasta : pastas)
+            if (::mkdir(pasta.c_str(), 0777) != 0)
+                return void(Erro(estado, "mkdir"));
+        for (const auto &[caminho, bytes] : paginas)
+            if (!Escreve_Cru(estado, caminho, bytes))
+                return;
+        estado.PauseTiming();
+        acervo.Apaga();
+        estado.ResumeTiming();
+    }
+}
+
+void Verificacao_Varnelo(benchmark::State &estado)
+{
+    Acervo acervo;
+    for (auto _ : estado) {
+        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
+            for (char16_t letra : Letras)
+                if (!Existe_Arquivo(Caminho_Relativo(letra, pagina)))
+                    return void(estado.SkipWithError("página ausente"));
+    }
+}
+
+void Verificacao_Piso(benchmark::State &estado)
+{
+    Acervo acervo;
+    std::vector<std::string> paginas;
+    for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
+        for (char16_t letra : Letras)
+            paginas.push_back(Acervo::Nativo(Caminho_Relativo(letra, pagina)));
+    for (auto _ : estado) {
+        for (const std::string &caminho : paginas) {
+            struct stat info;
+            if (::stat(caminho.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+                return void(Erro(estado, "stat"));
+        }
+    }
+}
+
+void Leitura_Varnelo(benchmark::State &estado)
+{
+    Acervo acervo;
+    const QString relativo = Caminho_Relativo(u'M', 3);
+    Grava_Pagina(relativo, 3, Pagina_Cheia(0));
+    for (auto _ : estado) {
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
+            Registro registro;
+            if (Le_Registro(relativo, Numero_Entrada(3, s), registro))
+                return void(estado.SkipWithError("leitura falhou"));
+            benchmark::DoNotOptimize(registro);
+        }
+    }
+}
+
+void Leitura_Piso(benchmark::State &estado)
+{
+    Acervo acervo;
+    const QString relativo = Caminho_Relativo(u'M', 3);
+    Grava_Pagina(relativo, 3, Pagina_Cheia(0));
+    const std::string caminho = Acervo::Nativo(relativo);
+    for (auto _ : estado)
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s)
+            if (!Le_Cru(estado, caminho))
+                return;
+}
+
+void Gravacao_Varnelo(benchmark::State &estado)
+{
+    Acervo acervo;
+    const QString relativo = Caminho_Relativo(u'M', 3);
+    const Entradas conteudos[] = {Pagina_Cheia(0), Pagina_Cheia(1)};
+    int vez = 0;
+    for (auto _ : estado)
+        if (Grava_Pagina(relativo, 3, conteudos[vez++ % 2]))
+            return void(estado.SkipWithError("gravação falhou"));
+}
+
+void Gravacao_Piso(benchmark::State &estado)
+{
+    Acervo acervo;
+    const QString relativo = Caminho_Relativo(u'M', 3);
+    const std::string caminho = Acervo::Nativo(relativo);
+    const std::string temporario = caminho + ".tmp";
+    const std::string pasta = Acervo::Nativo(Pasta_Letra_Relativa(u'M'));
+    const QByteArray conteudos[] = {*Formata_Pagina(3, Pagina_Cheia(0)), *Formata_Pagina(3, Pagina_Cheia(1))};
+    int vez = 0;
+    for (auto _ : estado) {
+        if (!Escreve_Cru(estado, temporario, conteudos[vez++ % 2], O_EXCL))
+            return;
+        if (::rename(temporario.c_str(), caminho.c_str()) != 0)
+            return void(Erro(estado, "rename"));
+        const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0)
+            return void(Erro(estado, "fsync da pasta"));
+        ::close(fd);
+    }
+}
+
+void Busca_Varnelo(benchmark::State &estado)
+{
+    Acervo acervo;
+    Acervo::Preenche(u'M');
+    const QString procurado = QStringLiteral("MARTA INEXISTENTE");
+    for (auto _ : estado) {
+        // Ten pages of the letter, five slot scans each, then the page from before again.
+        for (int pagina = 1; pagina <= Paginas_Por_Letra + 1; ++pagina) {
+            const int mostrada = pagina > Paginas_Por_Letra ? 4 : pagina;
+            const QChar letra = pagina > Paginas_Por_Letra ? u'C' : u'M';
+            for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
+                Registro registro;
+                if (Le_Registro(Caminho_Relativo(letra, mostrada), Numero_Entrada(mostrada, s), registro))
+                    return void(estado.SkipWithError("leitura falhou"));
+                benchmark::DoNotOptimize(registro.Nome.toUpper() == procurado);
+            }
+        }
+    }
+}
+
+void Busca_Piso(benchmark::State &estado)
+{
+    Acervo acervo;
+    Acervo::Preenche(u'M');
+    std::vector<std::string> leituras;
+    for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s)
+            leituras.push_back(Acervo::Nativo(Caminho_Relativo(u'M', pagina)));
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
+        leituras.push_back(Acervo::Nativo(Caminho_Relativo(u'C', 4)));
+    for (auto _ : estado)
+        for (const std::string &caminho : leituras)
+            if (!Le_Cru(estado, caminho))
+                return;
+}
+
+void Registra(const char *nome, void (*funcao)(benchmark::State &))
+{
+    benchmark::RegisterBenchmark(nome, funcao)->Unit(benchmark::kMicrosecond)->UseRealTime();
+}
+
+} // namespace
+
+void Registra_Operacoes()
+{
+    Registra("criacao/varnelo", Criacao_Varnelo);
+    Registra("criacao/piso", Criacao_Piso);
+    Registra("verificacao/varnelo", Verificacao_Varnelo);
+    Registra("verificacao/piso", Verificacao_Piso);
+    Registra("leitura/varnelo", Leitura_Varnelo);
+    Registra("leitura/piso", Leitura_Piso);
+    Registra("gravacao/varnelo", Gravacao_Varnelo);
+    Registra("gravacao/piso", Gravacao_Piso);
+    Registra("busca/varnelo", Busca_Varnelo);
+    Registra("busca/piso", Busca_Piso);
+}

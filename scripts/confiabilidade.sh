@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# What a plain build cannot show, each in a build of its own under PASTA:
+#   asan   the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+#          (build-asan, g++);
+#   fuzz   the page-file fuzzer (libFuzzer, ASan, UBSan; build-fuzz, clang) for about a
+#          minute from the corpus in tests/fuzz/corpus; any finding fails;
+#   bench  the benchmarks against the file system's floor and the start-up against a bare
+#          Qt window in Xvfb (build-bench, release). It measures; it fails only when it
+#          cannot run.
+#
+#   scripts/confiabilidade.sh FONTES PASTA [asan] [fuzz] [bench]     (default: asan fuzz)
+#
+# Needs (Debian 12): g++ cmake ninja-build qt6-base-dev, and xvfb xdotool x11-utils python3
+# for the suite's X11 tests; clang libclang-rt-14-dev for fuzz; libbenchmark-dev xvfb for
+# bench. VARNELO_FUZZ_SEGUNDOS changes the fuzzing time.
+set -euo pipefail
+
+if [ $# -lt 2 ]; then
+    echo "uso: $0 FONTES PASTA [asan] [fuzz] [bench]" >&2
+    exit 2
+fi
+fontes=$(cd "$1" && pwd)
+mkdir -p "$2"
+pasta=$(cd "$2" && pwd)
+shift 2
+etapas=("$@")
+[ ${#etapas[@]} -gt 0 ] || etapas=(asan fuzz)
+nucleos=$(nproc 2>/dev/null || echo 2)
+
+etapa_asan() {
+    local construcao="$pasta/build-asan"
+    echo "== ASan/UBSan: construindo em $construcao"
+    cmake -S "$fontes" -B "$construcao" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNELO_SANITIZE=ON \
+        -DVARNELO_BENCH=OFF
+    cmake --build "$construcao" --parallel "$nucleos"
+
+    # Plataforma_Teste ends the program by throwing through Qt's event delivery, and Qt
+    # is built without exceptions, so what that delivery held is never freed. Only those
+    # Qt objects are let pass; naming them needs the full stack (the slow unwinder).
+    local supressoes="$construcao/lsan.supp"
+    cat >"$supressoes" <<'EOF'
+leak:QSinglePointEvent::QSinglePointEvent
+leak:QMutableEventPoint::detach
+leak:QAccessibleObject::QAccessibleObject
+EOF
+    echo "== ASan/UBSan: todos os testes"
+    ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1 \
+        LSAN_OPTIONS="suppressions=$supressoes:print_suppressions=0" \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir "$construcao" --output-on-failure --parallel "$nucleos" --timeout 1800
+}
+
+etapa_fuzz() {
+    local construcao="$pasta/build-fuzz"
+    local segundos=${VARNELO_FUZZ_SEGUNDOS:-60}
+    echo "== fuzz: construindo em $construcao"
+    CC=clang CXX=clang++ cmake -S "$fontes" -B "$construcao" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVARNELO_FUZZ=ON -DVARNELO_BENCH=OFF
+    cmake --build "$construcao" --parallel "$nucleos" --target fuzz_pagina
+
+    # New inputs go to a folder of the run; the corpus in the sources is only read.
+    local novos="$construcao/fuzz-novos" achados="$construcao/fuzz-achados"
+    rm -rf "$novos" "$achados"
+    mkdir -p "$novos" "$achados"
+    echo "== fuzz: ${segundos} s a partir de tests/fuzz/corpus"
+    local status=0
+    "$construcao/tests/fuzz/fuzz_pagina" "$novos" "$fontes/tests/fuzz/corpus" \
+        -max_total_time="$segundos" -max_len=40000 -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$achados/" -print_final_stats=1 || status=$?
+    if [ "$status" -ne 0 ] || [ -n "$(ls -A "$achados")" ]; then
+        echo "== fuzz: achado (status $status) em $achados:" >&2
+        ls -l "$achados" >&2
+        echo "   repita com: $construcao/tests/fuzz/fuzz_pagina ARQUIVO; corrija e junte-o a tests/fuzz/corpus" >&2
+        return 1
+    fi
+    echo "== fuzz: nada encontrado"
+}
+
+etapa_bench() {
+    local construcao="$pasta/build-bench"
+    echo "== bench: construindo em $construcao"
+    cmake -S "$fontes" -B "$construcao" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_BENCH=ON
+    cmake --build "$construcao" --parallel "$nucleos" --target varnelo varnelo_bench janela_nua espera_mapa
+    echo "== bench: operações contra o piso"
+    "$construcao/bench/varnelo_bench" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+    echo "== bench: arranque contra uma janela nua"
+    bash "$fontes/bench/arranque.sh" "$construcao"
+}
+
+for etapa in "${etapas[@]}"; do
+    case "$etapa" in
+        asan) etapa_asan ;;
+        fuzz) etapa_fuzz ;;
+        bench) etapa_bench ;;
+        *) echo "etapa desconhecida: $etapa (asan, fuzz, bench)" >&2; exit 2 ;;
+    esac
+done
+echo "== confiabilidade: ${etapas[*]}: tudo certo"
