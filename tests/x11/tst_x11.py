@@ -266,7 +266,7 @@ class Cenarios(unittest.TestCase):
         s.escreve_campo("fone:1", "(11) 3456-7890")
         s.guarda(s.captura_estavel(), "x11_painel_edicao.png")
         self.grava(s, "M", 1, {1: ("Maria João", "(11) 3456-7890")})
-        self.assertIn(b"Nome6=Maria Jo\xe3o\r\n", s.le("M", 1))  # ã as one Windows-1252 byte
+        self.assertIn(b"Nome1=Maria Jo\xe3o\r\n", s.le("M", 1))  # ã as one Windows-1252 byte
         linha_maria = s.espera_diferente(regiao_linha(1), livre, "the saved entry in row 1")
         for posicao in (0, 2, 3, 4):
             self.assertEqual(s.captura(regiao_linha(posicao)), livre, f"row {posicao} changed")
