@@ -1,0 +1,322 @@
+// Every way a page rewrite can be made to fail while running as root (which ignores
+// permission bits): the old page stays byte for byte, nothing else in its folder
+// changes, and the window shows the system's message and ends the program with status 1.
+
+#include "frmvarnelo.h"
+#include "letras.h"
+#include "pagina.h"
+#include "plataforma_teste.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Maneira { Pasta, Limite_Tamanho, Tmpfs_Cheio };
+
+constexpr int Pagina = 1;
+const QString Relativo = Caminho_Relativo(u'A', Pagina);
+// Room for the old page and not for the new one.
+constexpr rlim_t Limite = 150;
+
+Entradas Antes()
+{
+    Entradas e;
+    e[0] = {QStringLiteral("Ana"), QStringLiteral("1111")};
+    e[3] = {QStringLiteral("Aécio"), QStringLiteral("(21) 2222-3333")};
+    return e;
+}
+
+Entradas Depois()
+{
+    Entradas e = Antes();
+    e[0] = {QStringLiteral("Ana Beatriz Sobral de Albuquerque"), QStringLiteral("(11) 98765-4321")};
+    return e;
+}
+
+QString Sistema(int erro)
+{
+    return QString::fromLocal8Bit(std::strerror(erro));
+}
+
+// Name and bytes of everything in a folder, "<pasta>" for a folder.
+QMap<QString, QByteArray> Retrato(const QString &pasta)
+{
+    QMap<QString, QByteArray> retrato;
+    const QFileInfoList itens =
+        QDir(pasta).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &item : itens) {
+        QFile arquivo(item.filePath());
+        retrato[item.fileName()] =
+            item.isDir() ? QByteArrayLiteral("<pasta>")
+                         : (arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArrayLiteral("<ilegível>"));
+    }
+    return retrato;
+}
+
+// What the window did, as seen from a process that ended where the program would.
+struct Fim_Da_Janela {
+    int status = -1;
+    QList<Plataforma_Teste::Mensagem> mensagens;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Maneira)
+
+class tst_Falhas_Gravacao : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void grava_pagina_falha_data() { Maneiras(); }
+    void grava_pagina_falha();
+    void janela_mostra_a_falha_data() { Maneiras(); }
+    void janela_mostra_a_falha();
+
+private:
+    static void Maneiras();
+    // Builds the store, on a small tmpfs for that way; false when the system refuses the mount.
+    bool Prepara_Acervo(Maneira maneira);
+    // Makes the next rewrite of the page fail (the size limit is set by whoever writes).
+    void Prepara_Falha(Maneira maneira);
+    void Confere_Intacto(Maneira maneira);
+    Fim_Da_Janela Salva_Pela_Janela(Maneira maneira);
+
+    QString Pasta_Letra() const { return Caminho_Completo(Pasta_Letra_Relativa(u'A')); }
+
+    std::unique_ptr<QTemporaryDir> pasta;
+    bool montado = false;
+    QMap<QString, QByteArray> antes;
+};
+
+void tst_Falhas_Gravacao::Maneiras()
+{
+    QTest::addColumn<Maneira>("maneira");
+    // What the system's words must say: the page is a folder (in Qt's words or the C
+    // library's), the file is too large, the device is full.
+    QTest::addColumn<QString>("sistema");
+    QTest::newRow("pasta no lugar da pagina") << Maneira::Pasta << QStringLiteral("directory");
+    QTest::newRow("limite de tamanho (RLIMIT_FSIZE)") << Maneira::Limite_Tamanho << Sistema(EFBIG);
+    QTest::newRow("tmpfs cheio") << Maneira::Tmpfs_Cheio << Sistema(ENOSPC);
+}
+
+void tst_Falhas_Gravacao::init()
+{
+    pasta = std::make_unique<QTemporaryDir>();
+    QVERIFY(pasta->isValid());
+    Define_Pasta_Programa(pasta->path());
+    QVERIFY(Formata_Pagina(Pagina, Antes())->size() < qsizetype(Limite));
+    QVERIFY(Formata_Pagina(Pagina, Depois())->size() > qsizetype(Limite));
+}
+
+void tst_Falhas_Gravacao::cleanup()
+{
+    if (montado)
+        QCOMPARE(::umount2(QFile::encodeName(pasta->path()).constData(), MNT_DETACH), 0);
+    montado = false;
+    pasta.reset();
+    Define_Pasta_Programa(QString());
+}
+
+bool tst_Falhas_Gravacao::Prepara_Acervo(Maneira maneira)
+{
+    if (maneira == Maneira::Tmpfs_Cheio) {
+        // 250 pages take a memory page each: 2 MiB holds the store and leaves room to fill.
+        if (::mount("tmpfs", QFile::encodeName(pasta->path()).constData(), "tmpfs", 0, "size=2m,mode=0700") != 0)
+            return false;
+        montado = true;
+    }
+    bool ok = !Cria_Pasta(Pasta_Dados_Relativa());
+    for (char16_t letra : Letras) {
+        ok = ok && !Cria_Pasta(Pasta_Letra_Relativa(letra));
+        for (int p = 1; p <= Paginas_Por_Letra; ++p)
+            ok = ok && !Cria_Pagina(Caminho_Relativo(letra, p), p);
+    }
+    ok = ok && !Grava_Pagina(Relativo, Pagina, Antes());
+    if (!ok)
+        qFatal("could not build the store in %s", qPrintable(pasta->path()));
+    return true;
+}
+
+void tst_Falhas_Gravacao::Prepara_Falha(Maneira maneira)
+{
+    switch (maneira) {
+    case Maneira::Pasta: {
+        const QString caminho = Caminho_Completo(Relativo);
+        QVERIFY(QFile::remove(caminho));
+        QVERIFY(QDir().mkdir(caminho));
+        break;
+    }
+    case Maneira::Limite_Tamanho:
+        break;
+    case Maneira::Tmpfs_Cheio: {
+        QFile enchimento(pasta->path() + QStringLiteral("/enchimento"));
+        QVERIFY(enchimento.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray bloco(4096, 'x');
+        while (enchimento.write(bloco) == bloco.size()) {
+        }
+        QFile prova(pasta->path() + QStringLiteral("/prova"));
+        QVERIFY(prova.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QCOMPARE(prova.write("x", 1), qint64(-1));
+        break;
+    }
+    }
+    antes = Retrato(Pasta_Letra());
+}
+
+void tst_Falhas_Gravacao::Confere_Intacto(Maneira maneira)
+{
+    const QMap<QString, QByteArray> depois = Retrato(Pasta_Letra());
+    QCOMPARE(depois.keys(), antes.keys());
+    for (auto item = antes.cbegin(); item != antes.cend(); ++item)
+        QVERIFY2(depois.value(item.key()) == item.value(), qPrintable(item.key()));
+    if (maneira != Maneira::Pasta)
+        QCOMPARE(depois.value(QStringLiteral("%1.dat").arg(Pagina)), *Formata_Pagina(Pagina, Antes()));
+}
+
+void tst_Falhas_Gravacao::grava_pagina_falha()
+{
+    QFETCH(Maneira, maneira);
+    QFETCH(QString, sistema);
+    if (!Prepara_Acervo(maneira))
+        QSKIP(qPrintable(QStringLiteral("o sistema recusou montar um tmpfs (%1): é preciso CAP_SYS_ADMIN, "
+                                        "como root fora de um contêiner restrito")
+                             .arg(Sistema(errno))));
+    Prepara_Falha(maneira);
+
+    QString mensagem;
+    if (maneira == Maneira::Limite_Tamanho) {
+        // The limit belongs to the writing process only, not to this test.
+        QStringList argumentos{pasta->path(), QStringLiteral("A"), QString::number(Pagina), QStringLiteral("uma"),
+                               QString::number(Limite)};
+        const Entradas e = Depois();
+        for (const Entrada &entrada : e)
+            argumentos << entrada.nome;
+        for (const Entrada &entrada : e)
+            argumentos << entrada.telefone;
+        QProcess gravador;
+        gravador.start(QStringLiteral(GRAVADOR), argumentos);
+        QVERIFY(gravador.waitForFinished(10000));
+        QCOMPARE(gravador.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(gravador.exitCode(), 1);
+        mensagem = QString::fromLocal8Bit(gravador.readAllStandardOutput()).trimmed();
+    } else {
+        const Resultado falha = Grava_Pagina(Relativo, Pagina, Depois());
+        QVERIFY(falha);
+        mensagem = falha->Mensagem();
+    }
+    QVERIFY2(mensagem.startsWith(QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:\r\n")),
+             qPrintable(mensagem));
+    QVERIFY2(mensagem.section(QStringLiteral("\r\n"), 1).contains(sistema, Qt::CaseInsensitive),
+             qPrintable(mensagem));
+    Confere_Intacto(maneira);
+}
+
+Fim_Da_Janela tst_Falhas_Gravacao::Salva_Pela_Janela(Maneira maneira)
+{
+    Plataforma_Teste plataforma;
+    frmVarnelo janela;
+    janela.show();
+    Fim_Da_Janela fim;
+    if (!QTest::qWaitForWindowExposed(&janela))
+        return fim;
+    QTest::mousePress(janela.lblNome[0], Qt::LeftButton);
+    QTest::mouseRelease(janela.lblNome[0], Qt::LeftButton);
+    janela.txtNome[0]->setText(Depois()[0].nome);
+    janela.txtFone[0]->setText(Depois()[0].telefone);
+    Prepara_Falha(maneira);
+    if (QTest::currentTestFailed())
+        return fim;
+
+    const auto pressiona_salvar = [&] {
+        try {
+            QTest::mousePress(janela.lblIncluir, Qt::LeftButton);
+        } catch (const Programa_Encerrado &encerrado) {
+            fim.status = encerrado.status;
+        }
+        fim.mensagens = plataforma.mensagens;
+    };
+    if (maneira != Maneira::Limite_Tamanho) {
+        pressiona_salvar();
+        QWidget solto;  // the press that ended the program never got its release
+        QTest::mouseRelease(&solto, Qt::LeftButton);
+        return fim;
+    }
+
+    // The size limit is set in a child of this process, which ends where the program would
+    // and sends back what it saw.
+    int tubo[2];
+    if (::pipe(tubo) != 0)
+        return fim;
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        ::close(tubo[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limites{};
+        getrlimit(RLIMIT_FSIZE, &limites);
+        limites.rlim_cur = Limite;
+        setrlimit(RLIMIT_FSIZE, &limites);
+        pressiona_salvar();
+        QByteArray relato = QByteArray::number(fim.status);
+        for (const auto &mensagem : std::as_const(fim.mensagens))
+            relato += '\0' + QByteArray::number(int(mensagem.icone)) + '\0' + mensagem.texto.toUtf8();
+        ::write(tubo[1], relato.constData(), size_t(relato.size()));
+        ::_exit(0);
+    }
+    ::close(tubo[1]);
+    QByteArray relato;
+    char bloco[4096];
+    for (ssize_t n; (n = ::read(tubo[0], bloco, sizeof bloco)) > 0;)
+        relato.append(bloco, n);
+    ::close(tubo[0]);
+    int estado = 0;
+    ::waitpid(filho, &estado, 0);
+    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+        return fim;
+    const QList<QByteArray> partes = relato.split('\0');
+    fim.status = partes.value(0).toInt();
+    for (qsizetype i = 1; i + 1 < partes.size(); i += 2)
+        fim.mensagens.append({QString::fromUtf8(partes[i + 1]), Plataforma::Icone(partes[i].toInt())});
+    return fim;
+}
+
+void tst_Falhas_Gravacao::janela_mostra_a_falha()
+{
+    QFETCH(Maneira, maneira);
+    QFETCH(QString, sistema);
+    if (!Prepara_Acervo(maneira))
+        QSKIP(qPrintable(QStringLiteral("o sistema recusou montar um tmpfs (%1): é preciso CAP_SYS_ADMIN, "
+                                        "como root fora de um contêiner restrito")
+                             .arg(Sistema(errno))));
+
+    const Fim_Da_Janela fim = Salva_Pela_Janela(maneira);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(fim.status, 1);
+    QCOMPARE(fim.mensagens.size(), 1);
+    QCOMPARE(fim.mensagens.first().icone, Plataforma::Icone::Erro);
+    const QString &texto = fim.mensagens.first().texto;
+    QVERIFY2(texto.startsWith(QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:\r\n")),
+             qPrintable(texto));
+    QVERIFY2(texto.section(QStringLiteral("\r\n"), 1).contains(sistema, Qt::CaseInsensitive), qPrintable(texto));
+    Confere_Intacto(maneira);
+}
+
+QTEST_MAIN(tst_Falhas_Gravacao)
+#include "tst_falhas_gravacao.moc"
