@@ -281,6 +281,9 @@ void frmVarnelo::Liga_Eventos()
             [this, indice = indice](Qt::MouseButton botao) { lblVoltar_MouseDown(indice, botao); });
     connect(lblIncluir, &Rotulo::MouseDown, this, &frmVarnelo::lblIncluir_MouseDown);
     connect(lblExcluir, &Rotulo::MouseDown, this, &frmVarnelo::lblExcluir_MouseDown);
+
+    Liga_Pesquisa();
+    Liga_Realce_E_Arraste();
 }
 
 QString frmVarnelo::Letra_Atual() const

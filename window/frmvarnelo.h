@@ -14,6 +14,8 @@
 //
 // frmvarnelo.cpp builds the window and shows pages; frmvarnelo_edicao.cpp opens, cancels,
 // saves and deletes an entry.
+// frmvarnelo_busca.cpp searches by name; frmvarnelo_eventos.cpp underlines labels under the
+// pointer, drags the window, and shows About and ends the program.
 
 #include "pagina.h"
 #include "quadro.h"
@@ -68,6 +70,33 @@ public:
     void lblIncluir_MouseDown(Qt::MouseButton botao);
     void lblExcluir_MouseDown(Qt::MouseButton botao);
 
+    // Search by name (frmvarnelo_busca.cpp).
+    void lblPesquisar_MouseDown(Qt::MouseButton botao);
+    void Tmr_Mostra_Label_Timer();
+    QString Letra_Guardada;
+    int Posicao_Achada = 0;
+
+    // Pointer feedback, window drag, About and Exit (frmvarnelo_eventos.cpp).
+    void Letra_MouseMove(int indice, Qt::MouseButtons botoes);
+    void Primeiro_MouseMove(Qt::MouseButtons botoes);
+    void Anterior_MouseMove(Qt::MouseButtons botoes);
+    void Proximo_MouseMove(Qt::MouseButtons botoes);
+    void Ultimo_MouseMove(Qt::MouseButtons botoes);
+    void lblPesquisar_MouseMove(Qt::MouseButtons botoes);
+    void lblIncluir_MouseMove(Qt::MouseButtons botoes);
+    void lblExcluir_MouseMove(Qt::MouseButtons botoes);
+    void lblSobre_MouseMove(Qt::MouseButtons botoes);
+    void lblSair_MouseMove(Qt::MouseButtons botoes);
+    void fra1_MouseMove(Qt::MouseButtons botoes);
+    void fra2_MouseMove(Qt::MouseButtons botoes);
+    void Form_MouseMove(Qt::MouseButtons botoes);
+    // Only the left button drags; the position is the press's, in the sender's coordinates.
+    void fra1_MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers shift, QPointF posicao);
+    void fra2_MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers shift, QPointF posicao);
+    void Form_MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers shift, QPointF posicao);
+    void lblSobre_MouseDown(Qt::MouseButton botao);
+    void lblSair_MouseDown(Qt::MouseButton botao);
+
     // Form-level values.
     int Pagina = 1;
     int Pagina_Guardada = 0;
@@ -117,6 +146,8 @@ protected:
     void mousePressEvent(QMouseEvent *evento) override;
     void mouseReleaseEvent(QMouseEvent *evento) override;
     void mouseMoveEvent(QMouseEvent *evento) override;
+    // Carries the window along while it is dragged without the window manager.
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     void Cria_Barra_Letras();
@@ -130,4 +161,13 @@ private:
 
     // What one slot scan of a page file collects.
     ::Registro Registro;
+
+    // Search, feedback and drag: their connections, and the drag the window does itself.
+    void Liga_Pesquisa();
+    void Liga_Realce_E_Arraste();
+    void Arrasta_Janela(QPointF ponteiro);
+    void Termina_Arraste();
+    bool arrastando = false;
+    QPointF arraste_ponteiro;
+    QPoint arraste_janela;
 };

@@ -1,6 +1,7 @@
 #include "rotulo.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 Rotulo::Rotulo(const QString &texto, QWidget *pai)
     : QLabel(pai)
@@ -41,6 +42,12 @@ void Rotulo::Define_Cor(const QColor &cor)
     setPalette(paleta);
 }
 
+void Rotulo::Define_BorderStyle(int estilo)
+{
+    borda = estilo;
+    update();
+}
+
 void Rotulo::mousePressEvent(QMouseEvent *evento)
 {
     evento->accept();
@@ -63,4 +70,16 @@ void Rotulo::changeEvent(QEvent *evento)
     QLabel::changeEvent(evento);
     if (auto_tamanho && evento->type() == QEvent::FontChange)
         adjustSize();
+}
+
+void Rotulo::paintEvent(QPaintEvent *evento)
+{
+    QLabel::paintEvent(evento);
+    if (borda == 0)
+        return;
+    // Drawn over the text rather than as a QFrame border: that would shift the text, and
+    // QFrame's plain line takes the text's colour, light blue on the rows.
+    QPainter pintor(this);
+    pintor.setPen(Qt::black);
+    pintor.drawRect(rect().adjusted(0, 0, -1, -1));
 }

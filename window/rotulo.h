@@ -24,6 +24,10 @@ public:
     // The colour of the text while enabled; a disabled label keeps the greyed look.
     void Define_Cor(const QColor &cor);
 
+    // 1: a single dark line around the label; 0: none.
+    int BorderStyle() const { return borda; }
+    void Define_BorderStyle(int estilo);
+
 signals:
     void MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers shift, QPointF posicao);
     void MouseMove(Qt::MouseButtons botoes, Qt::KeyboardModifiers shift, QPointF posicao);
@@ -33,7 +37,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *evento) override;
     void mouseMoveEvent(QMouseEvent *evento) override;
     void changeEvent(QEvent *evento) override;
+    void paintEvent(QPaintEvent *evento) override;
 
 private:
     bool auto_tamanho = false;
+    int borda = 0;
 };

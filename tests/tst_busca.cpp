@@ -1,0 +1,560 @@
+// Search by name, driven through the "Pesquisar" label: what the window shows after a hit,
+// a miss or a Cancel, what it shows behind the not-found message, and the found row's frame.
+
+#include "frmvarnelo.h"
+#include "tst_janela_apoio.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+namespace
+{
+
+// One name stored at letter, page, slot; its phone says where it is.
+struct Guardado {
+    QChar letra;
+    int pagina;
+    int posicao;
+    QString nome;
+};
+using Guardados = QList<Guardado>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Guardados)
+
+namespace
+{
+
+// Writes the pages that hold the names, as bytes, so that a name the program would refuse
+// to save ("Élida" under E) can be there too.
+void Grava(const Guardados &guardados)
+{
+    std::map<std::pair<QChar, int>, Entradas> paginas;
+    for (const Guardado &g : guardados)
+        paginas[{ g.letra, g.pagina }][g.posicao]
+            = { g.nome, QStringLiteral("%1%2-%3").arg(g.letra).arg(g.pagina).arg(g.posicao) };
+    for (const auto &[onde, entradas] : paginas)
+        Loja_Teste::Grava_Bytes(onde.first, onde.second, Bytes_Pagina(onde.second, entradas));
+}
+
+// The names stored on one page, slot by slot.
+QStringList Nomes(const Guardados &guardados, QChar letra, int pagina)
+{
+    QStringList nomes(5);
+    for (const Guardado &g : guardados)
+        if (g.letra == letra && g.pagina == pagina)
+            nomes[g.posicao] = g.nome;
+    return nomes;
+}
+
+QStringList Nomes_Na_Tela(const frmVarnelo &janela)
+{
+    QStringList nomes;
+    for (const Rotulo *nome : janela.lblMostraNome)
+        nomes << nome->text();
+    return nomes;
+}
+
+QByteArray Loja_Inteira()
+{
+    QByteArray tudo;
+    for (char16_t letra : Letras)
+        for (int p = 1; p <= Paginas_Por_Letra; ++p)
+            tudo += Loja_Teste::Bytes(letra, p);
+    return tudo;
+}
+
+// Shows page `pagina` of `letra` through the letter bar and the arrows.
+void Vai_Para(frmVarnelo &janela, QChar letra, int pagina)
+{
+    for (size_t i = 0; i < Letras.size(); ++i)
+        if (Letras[i] == letra)
+            Pressiona(janela.Barra_Letras[i]);
+    for (int p = 1; p < pagina; ++p)
+        Pressiona(janela.Proximo);
+}
+
+QString Setas(const frmVarnelo &janela)
+{
+    QString setas;
+    for (const Rotulo *seta : { janela.Primeiro, janela.Anterior, janela.Proximo, janela.Ultimo })
+        setas += seta->isEnabled() ? u'1' : u'0';
+    return setas;
+}
+
+QString Setas_Da_Pagina(int pagina)
+{
+    return pagina == 1 ? QStringLiteral("0011")
+        : pagina == 10 ? QStringLiteral("1100")
+                       : QStringLiteral("1111");
+}
+
+// BorderStyle of the five rows, "00100" when row 2 is framed.
+QString Molduras(const frmVarnelo &janela)
+{
+    QString molduras;
+    for (int s = 0; s < 5; ++s)
+        molduras += QString::number(janela.lblNome[s]->BorderStyle());
+    return molduras;
+}
+
+QString Moldura_Em(int posicao)
+{
+    QString molduras(5, u'0');
+    if (posicao >= 0)
+        molduras[posicao] = u'1';
+    return molduras;
+}
+
+// Letter and page on screen, as "M7".
+QString Onde(const frmVarnelo &janela)
+{
+    return janela.fra2->Titulo().left(1) + QString::number(janela.Pagina);
+}
+
+void Confere_Visualizacao(const frmVarnelo &janela)
+{
+    QVERIFY(janela.fra1->isEnabled());
+    QVERIFY(janela.fra2->isEnabled());
+    for (const Rotulo *letra : janela.Barra_Letras)
+        QVERIFY(letra->isEnabled());
+    for (int s = 0; s < 5; ++s)
+        QVERIFY(janela.lblNome[s]->isEnabled());
+    for (const Rotulo *comando : { janela.lblPesquisar, janela.lblSobre, janela.lblSair, janela.lblPagina })
+        QVERIFY(comando->isEnabled());
+    QVERIFY(!janela.lblIncluir->isEnabled());
+    QVERIFY(!janela.lblExcluir->isEnabled());
+    QCOMPARE(Setas(janela), Setas_Da_Pagina(janela.Pagina));
+    QCOMPARE(janela.lblCopyright->text(), QStringLiteral(".:: Varnelo"));
+}
+
+// Busy mode, as the search keeps the window while it asks and while it reports a miss.
+void Confere_Ocupada(const frmVarnelo &janela)
+{
+    QVERIFY(!janela.fra1->isEnabled());
+    QVERIFY(!janela.fra2->isEnabled());
+    for (const Rotulo *letra : janela.Barra_Letras)
+        QVERIFY(!letra->isEnabled());
+    for (int s = 0; s < 5; ++s)
+        QVERIFY(!janela.lblNome[s]->isEnabled());
+    QCOMPARE(Setas(janela), QStringLiteral("0000"));
+    for (const Rotulo *comando :
+        { janela.lblPesquisar, janela.lblIncluir, janela.lblExcluir, janela.lblSobre, janela.lblSair })
+        QVERIFY(!comando->isEnabled());
+    QCOMPARE(janela.lblCopyright->text(), QString(15, u' ') + QStringLiteral(".:: Pesquisar"));
+}
+
+// Acts on each real modal dialog as it opens, in turn, one action each.
+class Dialogos : public QObject
+{
+public:
+    explicit Dialogos(QList<std::function<void(QWidget *)>> acoes)
+        : acoes(std::move(acoes))
+    {
+        connect(&relogio, &QTimer::timeout, this, &Dialogos::Olha);
+        relogio.start(10);
+    }
+    QStringList abertos;
+
+private:
+    void Olha()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal->property("visto").toBool())
+            return;
+        modal->setProperty("visto", true);
+        abertos << QString::fromLatin1(modal->metaObject()->className());
+        if (acoes.isEmpty())
+            modal->close(); // not expected: do not hang the test
+        else
+            acoes.takeFirst()(modal);
+    }
+
+    QList<std::function<void(QWidget *)>> acoes;
+    QTimer relogio;
+};
+
+const Guardados Marta_Em_M7 = { { u'M', 7, 2, QStringLiteral("Marta Souza") }, { u'C', 4, 0, QStringLiteral("Carla") },
+    { u'M', 10, 0, QStringLiteral("Mauro") } };
+
+} // namespace
+
+class tst_busca : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    void pesquisa_data()
+    {
+        QTest::addColumn<Guardados>("guardados");
+        QTest::addColumn<QString>("origem"); // letter and page on screen before the search
+        QTest::addColumn<Qt::MouseButton>("botao");
+        QTest::addColumn<QStringList>("respostas"); // none: Cancel
+        QTest::addColumn<QString>("destino");
+        QTest::addColumn<int>("moldura"); // the framed row, -1 for none
+        QTest::addColumn<QString>("mensagem");
+
+        const Qt::MouseButton esq = Qt::LeftButton;
+        const Guardados joana = { { u'J', 1, 0, QStringLiteral("Joana") } };
+        const auto nao_achou = [](const QString &texto) {
+            return QStringLiteral("O nome %1 não foi encontrado!").arg(texto);
+        };
+
+        QTest::newRow("joana acha Joana") << joana << "C4" << esq << QStringList { "joana" } << "J1" << 0 << "";
+        QTest::newRow("joana acha JOANA") << Guardados { { u'J', 2, 3, QStringLiteral("JOANA") } } << "C4" << esq
+                                          << QStringList { "joana" } << "J2" << 3 << "";
+        QTest::newRow("JOANA acha joana") << Guardados { { u'J', 10, 4, QStringLiteral("joana") } } << "C4" << esq
+                                          << QStringList { "JOANA" } << "J10" << 4 << "";
+        QTest::newRow("acentos por dentro, mesma regra")
+            << Guardados { { u'M', 1, 1, QStringLiteral("Mário Ângelo") } } << "A1" << esq
+            << QStringList { "mÁrio âNGELO" } << "M1" << 1 << "";
+        QTest::newRow("Joan não acha Joana")
+            << joana << "C4" << esq << QStringList { "Joan" } << "C4" << -1 << nao_achou("Joan");
+        QTest::newRow("espaço no fim não acha")
+            << joana << "C4" << esq << QStringList { "Joana " } << "C4" << -1 << nao_achou("Joana ");
+        QTest::newRow("espaço no início não acha")
+            << joana << "C4" << esq << QStringList { " Joana" } << "C4" << -1 << nao_achou(" Joana");
+        QTest::newRow("K não tem páginas") << Guardados { { u'C', 4, 1, QStringLiteral("Karla") } } << "C4" << esq
+                                           << QStringList { "Karla" } << "C4" << -1 << nao_achou("Karla");
+        QTest::newRow("dígito") << joana << "C4" << esq << QStringList { "9Joana" } << "C4" << -1
+                                << nao_achou("9Joana");
+        // Under E in the file, but É is none of the 25 letters.
+        QTest::newRow("inicial acentuada") << Guardados { { u'E', 1, 0, QStringLiteral("Élida") } } << "C4" << esq
+                                           << QStringList { "élida" } << "C4" << -1 << nao_achou("élida");
+        QTest::newRow("marcação, citada como digitada")
+            << joana << "C4" << esq << QStringList { "<b>x</b>" } << "C4" << -1 << nao_achou("<b>x</b>");
+        QTest::newRow("iguais: a página menor")
+            << Guardados { { u'M', 5, 0, QStringLiteral("Marta") }, { u'M', 3, 4, QStringLiteral("MARTA") } }
+            << "A1" << esq << QStringList { "marta" } << "M3" << 4 << "";
+        QTest::newRow("iguais: a linha de cima")
+            << Guardados { { u'M', 3, 4, QStringLiteral("Marta") }, { u'M', 3, 2, QStringLiteral("marta") } }
+            << "A1" << esq << QStringList { "Marta" } << "M3" << 2 << "";
+        QTest::newRow("de C4 para M7")
+            << Marta_Em_M7 << "C4" << esq << QStringList { "marta souza" } << "M7" << 2 << "";
+        QTest::newRow("de C4, nome ausente volta a C4")
+            << Marta_Em_M7 << "C4" << esq << QStringList { "Marta Silva" } << "C4" << -1 << nao_achou("Marta Silva");
+        QTest::newRow("na própria página") << Marta_Em_M7 << "C4" << esq << QStringList { "CARLA" } << "C4" << 0 << "";
+        QTest::newRow("Cancelar") << Marta_Em_M7 << "C4" << esq << QStringList {} << "C4" << -1 << "";
+        QTest::newRow("OK em branco") << Marta_Em_M7 << "C4" << esq << QStringList { "" } << "C4" << -1 << "";
+        QTest::newRow("botão direito acha")
+            << Marta_Em_M7 << "C4" << Qt::RightButton << QStringList { "Marta Souza" } << "M7" << 2 << "";
+        QTest::newRow("botão do meio, ausente") << Marta_Em_M7 << "A1" << Qt::MiddleButton
+                                                << QStringList { "Mar" } << "A1" << -1 << nao_achou("Mar");
+    }
+
+    void pesquisa()
+    {
+        QFETCH(Guardados, guardados);
+        QFETCH(QString, origem);
+        QFETCH(Qt::MouseButton, botao);
+        QFETCH(QStringList, respostas);
+        QFETCH(QString, destino);
+        QFETCH(int, moldura);
+        QFETCH(QString, mensagem);
+
+        Cena cena;
+        Grava(guardados);
+        const QByteArray loja = Loja_Inteira();
+        frmVarnelo &janela = cena.Abre();
+        Vai_Para(janela, origem.front(), origem.mid(1).toInt());
+        QCOMPARE(Onde(janela), origem);
+        for (const QString &resposta : respostas)
+            cena.loja.plataforma.respostas.enqueue(resposta);
+
+        Pressiona(janela.lblPesquisar, botao);
+
+        const auto &plataforma = cena.loja.plataforma;
+        QCOMPARE(plataforma.perguntas.size(), 1);
+        QCOMPARE(plataforma.perguntas[0].pergunta, QStringLiteral("Digite o nome a ser pesquisado:"));
+        QCOMPARE(plataforma.perguntas[0].padrao, QString());
+        if (mensagem.isEmpty()) {
+            QVERIFY(plataforma.mensagens.isEmpty());
+        } else {
+            QCOMPARE(plataforma.mensagens.size(), 1);
+            QCOMPARE(plataforma.mensagens[0].texto, mensagem);
+            QCOMPARE(plataforma.mensagens[0].icone, Plataforma::Icone::Informacao);
+        }
+
+        QCOMPARE(Onde(janela), destino);
+        QCOMPARE(janela.fra2->Titulo(), destino.left(1) + u':');
+        QCOMPARE(janela.lblPagina->text(), destino.mid(1));
+        const QStringList nomes = Nomes(guardados, destino.front(), destino.mid(1).toInt());
+        QCOMPARE(Nomes_Na_Tela(janela), nomes);
+        for (int s = 0; s < 5; ++s)
+            QCOMPARE(janela.txtNome[s]->text(), nomes[s]);
+        Confere_Visualizacao(janela);
+        QCOMPARE(Molduras(janela), Moldura_Em(moldura));
+        QCOMPARE(janela.Posicao_Achada, std::max(moldura, 0));
+        QCOMPARE(janela.Tmr_Mostra_Label->isActive(), moldura >= 0);
+        QCOMPARE(janela.Letra_Guardada, origem.left(1));
+        QCOMPARE(janela.Pagina_Guardada, origem.mid(1).toInt());
+        for (const Quadro *painel : janela.fraCampos)
+            QVERIFY(!Visivel(painel));
+        QCOMPARE(Loja_Inteira(), loja);
+    }
+
+    // Behind the message the window is still busy, on the last page the search read.
+    void atras_da_mensagem_data()
+    {
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("vista"); // letter and page behind the message
+
+        QTest::newRow("dez páginas lidas") << "Marta Silva"
+                                           << "M10";
+        QTest::newRow("K: nenhuma página lida") << "Karla"
+                                                << "C4";
+        QTest::newRow("espaço: nenhuma página lida") << " Marta Souza"
+                                                     << "C4";
+    }
+
+    void atras_da_mensagem()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(QString, vista);
+
+        Cena cena;
+        Grava(Marta_Em_M7);
+        frmVarnelo &janela = cena.Abre();
+        Vai_Para(janela, u'C', 4);
+        cena.loja.plataforma.respostas.enqueue(digitado);
+        int vistas = 0;
+        cena.loja.plataforma.ao_mostrar_mensagem = [&](const Plataforma_Teste::Mensagem &) {
+            ++vistas;
+            QCOMPARE(Onde(janela), vista);
+            QCOMPARE(janela.fra2->Titulo(), vista.left(1) + u':');
+            QCOMPARE(Nomes_Na_Tela(janela), Nomes(Marta_Em_M7, vista.front(), vista.mid(1).toInt()));
+            Confere_Ocupada(janela);
+        };
+
+        Pressiona(janela.lblPesquisar);
+
+        QCOMPARE(vistas, 1);
+        QCOMPARE(Onde(janela), QStringLiteral("C4"));
+        QCOMPARE(Nomes_Na_Tela(janela), Nomes(Marta_Em_M7, u'C', 4));
+        Confere_Visualizacao(janela);
+    }
+
+    // The real input box and message box of the program, answered as a user would.
+    void caixas_reais()
+    {
+        Cena cena;
+        Grava(Marta_Em_M7);
+        frmVarnelo &janela = cena.Abre();
+        Vai_Para(janela, u'C', 4);
+        Plataforma::Define(nullptr);
+
+        QString titulo_pergunta, pergunta, padrao, status_pergunta;
+        bool ocupada = false;
+        QString titulo_aviso, aviso;
+        Qt::TextFormat formato = Qt::AutoText, formato_rotulo = Qt::AutoText;
+        QMessageBox::Icon icone = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons botoes;
+        Dialogos dialogos({
+            [&](QWidget *caixa) {
+                auto *entrada = qobject_cast<QInputDialog *>(caixa);
+                if (!entrada) {
+                    caixa->close();
+                    return;
+                }
+                titulo_pergunta = entrada->windowTitle();
+                pergunta = entrada->labelText();
+                padrao = entrada->textValue();
+                status_pergunta = janela.lblCopyright->text();
+                ocupada = !janela.fra1->isEnabled() && !janela.lblSair->isEnabled();
+                entrada->setTextValue(QStringLiteral("<b>x</b>"));
+                entrada->accept();
+            },
+            [&](QWidget *caixa) {
+                auto *mensagem = qobject_cast<QMessageBox *>(caixa);
+                if (!mensagem) {
+                    caixa->close();
+                    return;
+                }
+                titulo_aviso = mensagem->windowTitle();
+                aviso = mensagem->text();
+                formato = mensagem->textFormat();
+                if (const auto *rotulo = mensagem->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+                    formato_rotulo = rotulo->textFormat();
+                icone = mensagem->icon();
+                botoes = mensagem->standardButtons();
+                mensagem->button(QMessageBox::Ok)->click();
+            },
+        });
+
+        Pressiona(janela.lblPesquisar);
+
+        QCOMPARE(dialogos.abertos, (QStringList { "QInputDialog", "QMessageBox" }));
+        QCOMPARE(titulo_pergunta, QStringLiteral("Varnelo"));
+        QCOMPARE(pergunta, QStringLiteral("Digite o nome a ser pesquisado:"));
+        QCOMPARE(padrao, QString());
+        QCOMPARE(status_pergunta, QString(15, u' ') + QStringLiteral(".:: Pesquisar"));
+        QVERIFY(ocupada);
+        QCOMPARE(titulo_aviso, QStringLiteral("Varnelo"));
+        QCOMPARE(aviso, QStringLiteral("O nome <b>x</b> não foi encontrado!"));
+        // Shown as typed: not bold, tags and all.
+        QCOMPARE(formato, Qt::PlainText);
+        QCOMPARE(formato_rotulo, Qt::PlainText);
+        QCOMPARE(icone, QMessageBox::Information);
+        QCOMPARE(botoes, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(Onde(janela), QStringLiteral("C4"));
+        Confere_Visualizacao(janela);
+    }
+
+    void caixa_real_cancelada()
+    {
+        Cena cena;
+        Grava(Marta_Em_M7);
+        frmVarnelo &janela = cena.Abre();
+        Vai_Para(janela, u'C', 4);
+        Plataforma::Define(nullptr);
+        Dialogos dialogos({ [](QWidget *caixa) {
+            if (auto *entrada = qobject_cast<QInputDialog *>(caixa)) {
+                entrada->setTextValue(QStringLiteral("Marta Souza")); // typed, then Cancel
+                entrada->reject();
+            } else {
+                caixa->close();
+            }
+        } });
+
+        Pressiona(janela.lblPesquisar);
+        QTest::qWait(100); // time for a message box that must not come
+
+        QCOMPARE(dialogos.abertos, QStringList { "QInputDialog" });
+        QCOMPARE(Onde(janela), QStringLiteral("C4"));
+        QCOMPARE(Molduras(janela), QStringLiteral("00000"));
+        Confere_Visualizacao(janela);
+    }
+
+    // A hit frames its row with a dark line until the timer's tick, about two seconds on.
+    void moldura_ate_o_tique()
+    {
+        Cena cena;
+        Grava(Marta_Em_M7);
+        frmVarnelo &janela = cena.Abre();
+        QVERIFY(!janela.Tmr_Mostra_Label->isActive());
+        const QImage sem_moldura = janela.lblNome[2]->grab().toImage();
+        const auto escura = [](const QImage &imagem, int x, int y) { return qGray(imagem.pixel(x, y)) < 100; };
+        QVERIFY(!escura(sem_moldura, sem_moldura.width() / 2, 0));
+
+        cena.loja.plataforma.respostas.enqueue(QStringLiteral("Marta Souza"));
+        Pressiona(janela.lblPesquisar);
+        QElapsedTimer relogio;
+        relogio.start();
+
+        QVERIFY(janela.Tmr_Mostra_Label->isActive());
+        QCOMPARE(janela.Tmr_Mostra_Label->interval(), 2000);
+        QCOMPARE(Molduras(janela), QStringLiteral("00100"));
+        const QImage com_moldura = janela.lblNome[2]->grab().toImage();
+        const int meio = com_moldura.width() / 2, base = com_moldura.height() - 1;
+        QVERIFY(escura(com_moldura, meio, 0));
+        QVERIFY(escura(com_moldura, meio, base));
+        QVERIFY(escura(com_moldura, 0, base / 2));
+        QVERIFY(escura(com_moldura, com_moldura.width() - 1, base / 2));
+
+        QTRY_COMPARE_WITH_TIMEOUT(Molduras(janela), QStringLiteral("00000"), 5000);
+        QVERIFY2(relogio.elapsed() >= 1800, qPrintable(QString::number(relogio.elapsed())));
+        QCOMPARE(janela.lblNome[2]->grab().toImage(), sem_moldura);
+        // Nothing stops the timer; later ticks find no frame to clear.
+        QVERIFY(janela.Tmr_Mostra_Label->isActive());
+    }
+
+    // The frame marks a row, not an entry: paging before the tick leaves it on that row.
+    void moldura_marca_a_linha()
+    {
+        Cena cena;
+        Grava(Marta_Em_M7);
+        frmVarnelo &janela = cena.Abre();
+        cena.loja.plataforma.respostas.enqueue(QStringLiteral("marta souza"));
+        Pressiona(janela.lblPesquisar);
+        QCOMPARE(Onde(janela), QStringLiteral("M7"));
+
+        Pressiona(janela.Proximo);
+        QCOMPARE(Onde(janela), QStringLiteral("M8"));
+        QCOMPARE(Molduras(janela), QStringLiteral("00100"));
+        Pressiona(janela.B);
+        QCOMPARE(Onde(janela), QStringLiteral("B1"));
+        QCOMPARE(Molduras(janela), QStringLiteral("00100"));
+
+        janela.Tmr_Mostra_Label_Timer();
+        QCOMPARE(Molduras(janela), QStringLiteral("00000"));
+        janela.Tmr_Mostra_Label_Timer();
+        QCOMPARE(Molduras(janela), QStringLiteral("00000"));
+    }
+
+    // A second search before the first hit's tick: the old frame never outlives it.
+    void segunda_pesquisa_antes_do_tique_data()
+    {
+        QTest::addColumn<QStringList>("respostas");
+        QTest::addColumn<QString>("destino");
+        QTest::addColumn<QString>("molduras");
+
+        QTest::newRow("ausente") << QStringList { "Marta Silva" } << "M7"
+                                 << "00000";
+        QTest::newRow("cancelada") << QStringList {} << "M7"
+                                   << "00000";
+        QTest::newRow("achada em outra linha") << QStringList { "Carla" } << "C4"
+                                               << "10000";
+        QTest::newRow("achada na mesma linha") << QStringList { "Marta Souza" } << "M7"
+                                               << "00100";
+    }
+
+    void segunda_pesquisa_antes_do_tique()
+    {
+        QFETCH(QStringList, respostas);
+        QFETCH(QString, destino);
+        QFETCH(QString, molduras);
+
+        Cena cena;
+        Grava(Marta_Em_M7);
+        frmVarnelo &janela = cena.Abre();
+        cena.loja.plataforma.respostas.enqueue(QStringLiteral("Marta Souza"));
+        Pressiona(janela.lblPesquisar);
+        QCOMPARE(Molduras(janela), QStringLiteral("00100"));
+        QTest::qWait(700);
+
+        for (const QString &resposta : respostas)
+            cena.loja.plataforma.respostas.enqueue(resposta);
+        Pressiona(janela.lblPesquisar);
+
+        QCOMPARE(Onde(janela), destino);
+        QCOMPARE(Molduras(janela), molduras);
+        QVERIFY(janela.Tmr_Mostra_Label->isActive());
+        if (molduras != u"00000") {
+            // A new hit keeps its frame for a full interval.
+            QVERIFY2(janela.Tmr_Mostra_Label->remainingTime() > 1500,
+                qPrintable(QString::number(janela.Tmr_Mostra_Label->remainingTime())));
+            janela.Tmr_Mostra_Label_Timer();
+            QCOMPARE(Molduras(janela), QStringLiteral("00000"));
+        }
+    }
+
+    // While an entry is edited the label is greyed and deaf.
+    void nao_pesquisa_durante_edicao()
+    {
+        Cena cena;
+        Grava(Marta_Em_M7);
+        frmVarnelo &janela = cena.Abre();
+        Pressiona(janela.lblNome[1]);
+        QVERIFY(Visivel(janela.fraCampos[1]));
+        cena.loja.plataforma.respostas.enqueue(QStringLiteral("Marta Souza"));
+
+        Pressiona(janela.lblPesquisar);
+
+        QVERIFY(cena.loja.plataforma.perguntas.isEmpty());
+        QCOMPARE(Onde(janela), QStringLiteral("A1"));
+        QVERIFY(Visivel(janela.fraCampos[1]));
+        QVERIFY(janela.lblIncluir->isEnabled());
+    }
+};
+
+QTEST_MAIN(tst_busca)
+#include "tst_busca.moc"
