@@ -1,14 +1,20 @@
 #include "operacoes.h"
 
+#include "frmsplash.h"
+#include "frmvarnelo.h"
 #include "letras.h"
 #include "pagina.h"
+#include "plataforma.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -148,15 +154,16 @@ void Criacao_Piso(benchmark::State &estado)
     }
 }
 
+// The splash's own check, page by page and letter by letter; it ends the program on a
+// missing page, which the platform below turns into a failed run.
 void Verificacao_Varnelo(benchmark::State &estado)
 {
     Acervo acervo;
-    for (auto _ : estado) {
+    frmSplash splash;
+    for (auto _ : estado)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
             for (char16_t letra : Letras)
-                if (!Existe_Arquivo(Caminho_Relativo(letra, pagina)))
-                    return void(estado.SkipWithError("página ausente"));
-    }
+                splash.Search(Caminho_Relativo(letra, pagina));
 }
 
 void Verificacao_Piso(benchmark::State &estado)
@@ -270,6 +277,43 @@ void Busca_Piso(benchmark::State &estado)
                 return;
 }
 
+void Janela_Varnelo(benchmark::State &estado)
+{
+    Acervo acervo;
+    Acervo::Preenche(u'A');
+    for (auto _ : estado) {
+        auto janela = std::make_unique<frmVarnelo>();
+        janela->show();
+        QApplication::processEvents();
+        estado.PauseTiming();
+        janela.reset();
+        QApplication::processEvents();
+        estado.ResumeTiming();
+    }
+}
+
+// Answers the search's input box and swallows its notice; anything that would end the
+// program ends the benchmark as failed instead.
+class Plataforma_Bench final : public Plataforma
+{
+public:
+    Plataforma_Bench() { Plataforma::Define(this); }
+    ~Plataforma_Bench() override { Plataforma::Define(nullptr); }
+    void Mostra_Mensagem(QWidget *, const QString &texto, Icone icone) override
+    {
+        if (icone == Icone::Erro) {
+            std::fprintf(stderr, "varnelo_bench: %s\n", qPrintable(texto));
+            std::exit(1);
+        }
+    }
+    QString Pede_Texto(QWidget *, const QString &, const QString &) override { return resposta; }
+    void Define_Ponteiro(Ponteiro) override {}
+    bool Move_Janela(QWidget *) override { return false; }
+    [[noreturn]] void Encerra(int status) override { std::exit(status); }
+
+    QString resposta;
+};
+
 void Registra(const char *nome, void (*funcao)(benchmark::State &))
 {
     benchmark::RegisterBenchmark(nome, funcao)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -279,6 +323,7 @@ void Registra(const char *nome, void (*funcao)(benchmark::State &))
 
 void Registra_Operacoes()
 {
+    static Plataforma_Bench plataforma;
     Registra("criacao/varnelo", Criacao_Varnelo);
     Registra("criacao/piso", Criacao_Piso);
     Registra("verificacao/varnelo", Verificacao_Varnelo);
@@ -289,4 +334,5 @@ void Registra_Operacoes()
     Registra("gravacao/piso", Gravacao_Piso);
     Registra("busca/varnelo", Busca_Varnelo);
     Registra("busca/piso", Busca_Piso);
+    Registra("janela/varnelo", Janela_Varnelo);
 }
