@@ -26,6 +26,34 @@
 
 namespace {
 
+// Answers the search's input box and swallows its notice; anything that would end the
+// program ends the benchmark as failed instead.
+class Plataforma_Bench final : public Plataforma
+{
+public:
+    Plataforma_Bench() { Plataforma::Define(this); }
+    ~Plataforma_Bench() override { Plataforma::Define(nullptr); }
+    void Mostra_Mensagem(QWidget *, const QString &texto, Icone icone) override
+    {
+        if (icone == Icone::Erro) {
+            std::fprintf(stderr, "varnelo_bench: %s\n", qPrintable(texto));
+            std::exit(1);
+        }
+    }
+    QString Pede_Texto(QWidget *, const QString &, const QString &) override { return resposta; }
+    void Define_Ponteiro(Ponteiro) override {}
+    bool Move_Janela(QWidget *) override { return false; }
+    [[noreturn]] void Encerra(int status) override { std::exit(status); }
+
+    QString resposta;
+};
+
+Plataforma_Bench &Plataforma_Da_Bench()
+{
+    static Plataforma_Bench plataforma;
+    return plataforma;
+}
+
 Entradas Pagina_Cheia(int variante)
 {
     Entradas e;
@@ -241,24 +269,22 @@ void Gravacao_Piso(benchmark::State &estado)
     }
 }
 
+// The window's own search, from letter C page 4, for a name that no page of M holds.
 void Busca_Varnelo(benchmark::State &estado)
 {
     Acervo acervo;
     Acervo::Preenche(u'M');
-    const QString procurado = QStringLiteral("MARTA INEXISTENTE");
-    for (auto _ : estado) {
-        // Ten pages of the letter, five slot scans each, then the page from before again.
-        for (int pagina = 1; pagina <= Paginas_Por_Letra + 1; ++pagina) {
-            const int mostrada = pagina > Paginas_Por_Letra ? 4 : pagina;
-            const QChar letra = pagina > Paginas_Por_Letra ? u'C' : u'M';
-            for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
-                Registro registro;
-                if (Le_Registro(Caminho_Relativo(letra, mostrada), Numero_Entrada(mostrada, s), registro))
-                    return void(estado.SkipWithError("leitura falhou"));
-                benchmark::DoNotOptimize(registro.Nome.toUpper() == procurado);
-            }
-        }
-    }
+    Plataforma_Da_Bench().resposta = QStringLiteral("Marta Inexistente");
+    frmVarnelo janela;
+    janela.show();
+    QApplication::processEvents();
+    janela.Letra_MouseDown(2, Qt::LeftButton);
+    janela.Pagina = 4;
+    janela.Mostra_Letra(QStringLiteral("C"));
+    for (auto _ : estado)
+        janela.lblPesquisar_MouseDown(Qt::LeftButton);
+    if (janela.Letra_Atual() != QStringLiteral("C") || janela.Pagina != 4)
+        estado.SkipWithError("a busca não voltou a C, página 4");
 }
 
 void Busca_Piso(benchmark::State &estado)
@@ -292,27 +318,6 @@ void Janela_Varnelo(benchmark::State &estado)
     }
 }
 
-// Answers the search's input box and swallows its notice; anything that would end the
-// program ends the benchmark as failed instead.
-class Plataforma_Bench final : public Plataforma
-{
-public:
-    Plataforma_Bench() { Plataforma::Define(this); }
-    ~Plataforma_Bench() override { Plataforma::Define(nullptr); }
-    void Mostra_Mensagem(QWidget *, const QString &texto, Icone icone) override
-    {
-        if (icone == Icone::Erro) {
-            std::fprintf(stderr, "varnelo_bench: %s\n", qPrintable(texto));
-            std::exit(1);
-        }
-    }
-    QString Pede_Texto(QWidget *, const QString &, const QString &) override { return resposta; }
-    void Define_Ponteiro(Ponteiro) override {}
-    bool Move_Janela(QWidget *) override { return false; }
-    [[noreturn]] void Encerra(int status) override { std::exit(status); }
-
-    QString resposta;
-};
 
 void Registra(const char *nome, void (*funcao)(benchmark::State &))
 {
@@ -323,7 +328,7 @@ void Registra(const char *nome, void (*funcao)(benchmark::State &))
 
 void Registra_Operacoes()
 {
-    static Plataforma_Bench plataforma;
+    Plataforma_Da_Bench();
     Registra("criacao/varnelo", Criacao_Varnelo);
     Registra("criacao/piso", Criacao_Piso);
     Registra("verificacao/varnelo", Verificacao_Varnelo);
