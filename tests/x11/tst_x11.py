@@ -322,6 +322,7 @@ class Cenarios(unittest.TestCase):
         s.cria_loja()
         self.inicia_janela(s)
         self.abre(s, 0)
+        caixas = set()
         # On letter A: another letter, an empty name, a leading space, a digit, an accented A.
         for nome in ("Bruno", "", " Ana", "1Ana", "álvaro"):
             with self.subTest(nome=nome):
@@ -330,12 +331,15 @@ class Cenarios(unittest.TestCase):
                 painel = s.captura_estavel(regiao_controle("painel:0"))
                 s.clica("Salvar")
                 caixa = s.espera_caixa("the refusal")
+                caixas.add(s.captura_estavel(janela=caixa))
                 s.tecla("Return")
                 s.espera_sem_caixa(caixa)
                 s.espera_habilitados({**EDICAO, **dict.fromkeys(SETAS, False)})
                 s.espera(lambda: iguais_fora_do_cursor(s.captura(regiao_controle("painel:0")), painel),
                          "the panel as it was before the refusal")
                 self.assertEqual(s.le("A", 1), bytes_pagina(1), "a refused save wrote the page")
+        self.assertEqual(len(caixas), 1, "the refusals do not all show the same message")
+        s.guarda(caixas.pop(), "x11_gravacao_recusada.png")
         # Corrected, in lower case: saved as typed.
         s.escreve_campo("nome:0", "ana")
         self.grava(s, "A", 1, {0: ("ana", "555")})
@@ -375,6 +379,8 @@ class Cenarios(unittest.TestCase):
         s.digita("Marta Silva")
         s.tecla("Return")
         aviso = s.espera_caixa("the not-found message", exceto={pergunta.id})
+        # Behind the message the window is still busy: every command and arrow greyed.
+        s.espera_habilitados(dict.fromkeys(COMANDOS + SETAS, False))
         self.guarda_com_caixa(s, aviso, "x11_pesquisa_nao_encontrada.png")
         s.tecla("Return")
         s.espera_sem_caixa(aviso)
@@ -422,8 +428,8 @@ class Cenarios(unittest.TestCase):
         # Nothing but Xvfb runs: no window manager, so the program moves itself.
         s.cria_loja()
         self.inicia_janela(s)
-        passos = [("fundo:forma", 1, 37, 23), ("fundo:fra1", 3, 40, 40), ("fundo:fra1", 1, -25, 31),
-                  ("fundo:fra2", 3, -30, -30), ("fundo:fra2", 1, 45, -19), ("fundo:forma", 3, 50, 0)]
+        passos = [("fundo:forma", 1, 37, 23), ("fundo:forma", 3, 50, 0), ("fundo:fra1", 3, 40, 40),
+                  ("fundo:fra1", 1, -25, 31), ("fundo:fra2", 3, -30, -30), ("fundo:fra2", 1, 45, -19)]
         self.confere_arrastes(s, passos)
 
         # While an entry is edited the letter bar does not drag; the page view and the form do.
@@ -435,6 +441,8 @@ class Cenarios(unittest.TestCase):
         """Drags in turn; after every drag that moves, the window must stand at the sum of
         the moves so far. A drag that must not move is thus checked by the next one, which
         the program handles after it."""
+        local, botao, _, _ = passos[-1]
+        assert botao == 1 and not (editando and local == "fundo:fra1"), "the last drag must move"
         esperado = (s.principal.x, s.principal.y)
         for local, botao, dx, dy in passos:
             s.arrasta(local, dx, dy, botao=botao)
@@ -482,7 +490,8 @@ class Cenarios(unittest.TestCase):
         linhas = s.captura_estavel("linhas")
         s.clica("Sobre", botao=3)
         caixa = s.espera_caixa("the About box")
-        s.guarda(s.captura_estavel(janela=caixa), "x11_sobre.png")
+        sobre = s.captura_estavel(janela=caixa)
+        s.guarda(sobre, "x11_sobre.png")
         s.tecla("Return")
         s.espera_sem_caixa(caixa)
         s.espera_habilitados({**VISUALIZACAO, **setas(1)})
@@ -494,6 +503,7 @@ class Cenarios(unittest.TestCase):
         painel = s.captura_estavel(regiao_controle("painel:3"))
         s.clica("Sobre")
         caixa = s.espera_caixa("the About box")
+        self.assertEqual(s.captura_estavel(janela=caixa), sobre, "another About box while editing")
         s.tecla("Return")
         s.espera_sem_caixa(caixa)
         s.espera_habilitados({**EDICAO, **dict.fromkeys(SETAS, False)})
