@@ -105,6 +105,9 @@ class Imagem:
     def __hash__(self):
         return hash((self.largura, self.altura, self.dados))
 
+    def __repr__(self):
+        return f"<imagem {self.largura}x{self.altura} {zlib.crc32(self.dados):08x}>"
+
     def pontos_diferentes(self, outra):
         if (self.largura, self.altura) != (outra.largura, outra.altura):
             raise Falha_Sessao("comparing images of different sizes")
@@ -244,9 +247,10 @@ def iguais_fora_do_cursor(a, b):
 # ---------------------------------------------------------------------------------------
 
 class Janela:
-    def __init__(self, ident, nome, x, y, largura, altura):
+    def __init__(self, ident, nome, x, y, largura, altura, sobreposta=False):
         self.id, self.nome = ident, nome
         self.x, self.y, self.largura, self.altura = x, y, largura, altura
+        self.sobreposta = sobreposta  # override-redirect: a tooltip, never a dialog
 
     def e_principal(self):
         return abs(self.largura - LARGURA_JANELA) <= 2 and abs(self.altura - ALTURA_JANELA) <= 2
@@ -256,7 +260,8 @@ class Janela:
 
     def e_caixa(self):
         """A message box or the input box: every one of them is titled "Varnelo"."""
-        return self.nome == "Varnelo" and not self.e_principal() and not self.e_splash()
+        return (self.nome == "Varnelo" and not self.sobreposta and not self.e_principal()
+                and not self.e_splash())
 
     def __repr__(self):
         return f"<janela {self.id:#x} {self.nome!r} {self.largura}x{self.altura}+{self.x}+{self.y}>"
@@ -478,7 +483,7 @@ class Sessao:
         if campos.get("Map State") != "IsViewable":
             return None
         return Janela(ident, nome, int(campos["Absolute upper-left X"]), int(campos["Absolute upper-left Y"]),
-                      int(campos["Width"]), int(campos["Height"]))
+                      int(campos["Width"]), int(campos["Height"]), campos.get("Override Redirect State") == "yes")
 
     def espera_janela(self, condicao, descricao, limite=20.0):
         def procura():

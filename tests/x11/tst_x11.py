@@ -452,8 +452,12 @@ class Cenarios(unittest.TestCase):
             def no_lugar():
                 janela = s.atualiza_principal()
                 return (janela.x, janela.y) == esperado
-            s.espera(no_lugar, f"the window at {esperado} after dragging {local} "
-                               f"(the drags so far: {passos[:passos.index((local, botao, dx, dy)) + 1]})")
+            try:
+                s.espera(no_lugar, f"the window at {esperado} after dragging {local}")
+            except Falha_Sessao as falha:
+                feitos = passos[:passos.index((local, botao, dx, dy)) + 1]
+                raise AssertionError(f"{falha}; it stands at {(s.principal.x, s.principal.y)} after the "
+                                     f"drags {feitos}") from None
 
     @cenario()
     def test_destaque(self, s):
