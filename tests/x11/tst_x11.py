@@ -367,7 +367,7 @@ class Cenarios(unittest.TestCase):
         s.espera_habilitados({**VISUALIZACAO, **setas(7)})
         achado = self.pagina_vista(s)
         self.assertNotEqual(achado, antes)
-        self.assertFalse(pergunta.id in [j.id for j in s.janelas()])
+        self.assertNotIn(pergunta.id, [j.id for j in s.janelas()], "the input box outlived the search")
         self.vai_para(s, "M", 7)
         self.assertEqual(self.pagina_vista(s), achado, "the search did not show page 7 of M")
 
