@@ -181,8 +181,8 @@ private:
     QTimer relogio;
 };
 
-const Guardados Marta_Em_M7 = { { u'M', 7, 2, QStringLiteral("Marta Souza") }, { u'C', 4, 0, QStringLiteral("Carla") },
-    { u'M', 10, 0, QStringLiteral("Mauro") } };
+const Guardados Marta_Em_M7 = { { u'M', 7, 2, QStringLiteral("Marta Souza") },
+    { u'C', 4, 0, QStringLiteral("Carla") }, { u'M', 10, 0, QStringLiteral("Mauro") } };
 
 } // namespace
 
@@ -205,15 +205,15 @@ private slots:
 
         const Qt::MouseButton esq = Qt::LeftButton;
         const Guardados joana = { { u'J', 1, 0, QStringLiteral("Joana") } };
-        const auto nao_achou = [](const QString &texto) {
-            return QStringLiteral("O nome %1 não foi encontrado!").arg(texto);
-        };
+        const auto nao_achou
+            = [](const QString &texto) { return QStringLiteral("O nome %1 não foi encontrado!").arg(texto); };
 
-        QTest::newRow("joana acha Joana") << joana << "C4" << esq << QStringList { "joana" } << "J1" << 0 << "";
-        QTest::newRow("joana acha JOANA") << Guardados { { u'J', 2, 3, QStringLiteral("JOANA") } } << "C4" << esq
-                                          << QStringList { "joana" } << "J2" << 3 << "";
-        QTest::newRow("JOANA acha joana") << Guardados { { u'J', 10, 4, QStringLiteral("joana") } } << "C4" << esq
-                                          << QStringList { "JOANA" } << "J10" << 4 << "";
+        QTest::newRow("joana acha Joana")
+            << joana << "C4" << esq << QStringList { "joana" } << "J1" << 0 << "";
+        QTest::newRow("joana acha JOANA") << Guardados { { u'J', 2, 3, QStringLiteral("JOANA") } } << "C4"
+                                          << esq << QStringList { "joana" } << "J2" << 3 << "";
+        QTest::newRow("JOANA acha joana") << Guardados { { u'J', 10, 4, QStringLiteral("joana") } } << "C4"
+                                          << esq << QStringList { "JOANA" } << "J10" << 4 << "";
         QTest::newRow("acentos por dentro, mesma regra")
             << Guardados { { u'M', 1, 1, QStringLiteral("Mário Ângelo") } } << "A1" << esq
             << QStringList { "mÁrio âNGELO" } << "M1" << 1 << "";
@@ -223,13 +223,15 @@ private slots:
             << joana << "C4" << esq << QStringList { "Joana " } << "C4" << -1 << nao_achou("Joana ");
         QTest::newRow("espaço no início não acha")
             << joana << "C4" << esq << QStringList { " Joana" } << "C4" << -1 << nao_achou(" Joana");
-        QTest::newRow("K não tem páginas") << Guardados { { u'C', 4, 1, QStringLiteral("Karla") } } << "C4" << esq
-                                           << QStringList { "Karla" } << "C4" << -1 << nao_achou("Karla");
+        QTest::newRow("K não tem páginas")
+            << Guardados { { u'C', 4, 1, QStringLiteral("Karla") } } << "C4" << esq << QStringList { "Karla" }
+            << "C4" << -1 << nao_achou("Karla");
         QTest::newRow("dígito") << joana << "C4" << esq << QStringList { "9Joana" } << "C4" << -1
                                 << nao_achou("9Joana");
         // Under E in the file, but É is none of the 25 letters.
-        QTest::newRow("inicial acentuada") << Guardados { { u'E', 1, 0, QStringLiteral("Élida") } } << "C4" << esq
-                                           << QStringList { "élida" } << "C4" << -1 << nao_achou("élida");
+        QTest::newRow("inicial acentuada")
+            << Guardados { { u'E', 1, 0, QStringLiteral("Élida") } } << "C4" << esq << QStringList { "élida" }
+            << "C4" << -1 << nao_achou("élida");
         QTest::newRow("marcação, citada como digitada")
             << joana << "C4" << esq << QStringList { "<b>x</b>" } << "C4" << -1 << nao_achou("<b>x</b>");
         QTest::newRow("iguais: a página menor")
@@ -241,8 +243,10 @@ private slots:
         QTest::newRow("de C4 para M7")
             << Marta_Em_M7 << "C4" << esq << QStringList { "marta souza" } << "M7" << 2 << "";
         QTest::newRow("de C4, nome ausente volta a C4")
-            << Marta_Em_M7 << "C4" << esq << QStringList { "Marta Silva" } << "C4" << -1 << nao_achou("Marta Silva");
-        QTest::newRow("na própria página") << Marta_Em_M7 << "C4" << esq << QStringList { "CARLA" } << "C4" << 0 << "";
+            << Marta_Em_M7 << "C4" << esq << QStringList { "Marta Silva" } << "C4" << -1
+            << nao_achou("Marta Silva");
+        QTest::newRow("na própria página")
+            << Marta_Em_M7 << "C4" << esq << QStringList { "CARLA" } << "C4" << 0 << "";
         QTest::newRow("Cancelar") << Marta_Em_M7 << "C4" << esq << QStringList {} << "C4" << -1 << "";
         QTest::newRow("OK em branco") << Marta_Em_M7 << "C4" << esq << QStringList { "" } << "C4" << -1 << "";
         QTest::newRow("botão direito acha")
@@ -442,7 +446,8 @@ private slots:
         frmVarnelo &janela = cena.Abre();
         QVERIFY(!janela.Tmr_Mostra_Label->isActive());
         const QImage sem_moldura = janela.lblNome[2]->grab().toImage();
-        const auto escura = [](const QImage &imagem, int x, int y) { return qGray(imagem.pixel(x, y)) < 100; };
+        const auto escura
+            = [](const QImage &imagem, int x, int y) { return qGray(imagem.pixel(x, y)) < 100; };
         QVERIFY(!escura(sem_moldura, sem_moldura.width() / 2, 0));
 
         cena.loja.plataforma.respostas.enqueue(QStringLiteral("Marta Souza"));

@@ -21,8 +21,8 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
     Pagina_Guardada = Pagina;
     Letra_Guardada = Letra_Atual();
 
-    const QString digitado = Plataforma::Atual().Pede_Texto(
-        this, QStringLiteral("Digite o nome a ser pesquisado:"), QString());
+    const QString digitado
+        = Plataforma::Atual().Pede_Texto(this, QStringLiteral("Digite o nome a ser pesquisado:"), QString());
     // Names on screen go through the same rule, so the comparison ignores case only.
     const QString chave = digitado.toUpper();
 
