@@ -94,12 +94,16 @@ private:
 
 int main(int argc, char *argv[])
 {
-    // Nine repetitions unless the command line says otherwise (a later flag wins).
+    // Nine repetitions unless the command line says otherwise (a later flag wins), taken
+    // in random order across the benchmarks, so that a disk busy for a while weighs on an
+    // operation and its floor alike.
     std::vector<char *> argumentos{argv[0]};
     char repeticoes[] = "--benchmark_repetitions=9";
     char so_agregados[] = "--benchmark_report_aggregates_only=true";
+    char intercaladas[] = "--benchmark_enable_random_interleaving=true";
     argumentos.push_back(repeticoes);
     argumentos.push_back(so_agregados);
+    argumentos.push_back(intercaladas);
     argumentos.insert(argumentos.end(), argv + 1, argv + argc);
     int quantos = int(argumentos.size());
 

@@ -82,17 +82,32 @@ etapa_bench() {
     cmake -S "$fontes" -B "$construcao" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_BENCH=ON
     cmake --build "$construcao" --parallel "$nucleos" --target varnelo varnelo_bench janela_nua espera_mapa
     echo "== bench: operações contra o piso"
-    "$construcao/bench/varnelo_bench" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+    "$construcao/bench/varnelo_bench"
     echo "== bench: arranque contra uma janela nua"
     bash "$fontes/bench/arranque.sh" "$construcao"
 }
 
 for etapa in "${etapas[@]}"; do
     case "$etapa" in
-        asan) etapa_asan ;;
-        fuzz) etapa_fuzz ;;
-        bench) etapa_bench ;;
+        asan | fuzz | bench) ;;
         *) echo "etapa desconhecida: $etapa (asan, fuzz, bench)" >&2; exit 2 ;;
     esac
 done
+
+# Every stage runs, so that one failure does not hide another; each stops at its own first error.
+falhas=()
+for etapa in "${etapas[@]}"; do
+    set +e
+    (
+        set -e
+        "etapa_$etapa"
+    )
+    status=$?
+    set -e
+    [ "$status" -eq 0 ] || falhas+=("$etapa")
+done
+if [ ${#falhas[@]} -gt 0 ]; then
+    echo "== confiabilidade: falhou em: ${falhas[*]}" >&2
+    exit 1
+fi
 echo "== confiabilidade: ${etapas[*]}: tudo certo"
