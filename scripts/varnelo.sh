@@ -18,7 +18,7 @@ construcao="$raiz/build"
 pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n fonts-liberation)
 # What the tests add: a real X server driven like a person, screenshots, the sanitizers,
 # the fuzzer and the benchmark library.
-[ "$acao" = test ] && pacotes+=(xvfb xdotool imagemagick x11-utils python3 clang libclang-rt-14-dev
+[ "$acao" = test ] && pacotes+=(xvfb xdotool imagemagick x11-utils x11-xserver-utils python3 clang libclang-rt-14-dev
     libbenchmark-dev)
 
 faltando=()

@@ -27,7 +27,14 @@ LARGURA_JANELA, ALTURA_JANELA = 409, 299
 LARGURA_SPLASH, ALTURA_SPLASH = 404, 238
 LARGURA_TELA, ALTURA_TELA = 1024, 768
 FERRAMENTAS = {"Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick", "convert": "imagemagick",
-               "xwininfo": "x11-utils"}
+               "xwininfo": "x11-utils", "xmodmap": "x11-xserver-utils"}
+
+# Accented letters bound once to spare keycodes, lower case plain and upper case with shift.
+# Left to itself xdotool binds such a character to a keycode just for one key press and
+# unbinds it right after; under load the program may read the key only after the unbinding
+# and drop the character.
+LETRAS_ACENTUADAS = ("aacute", "agrave", "acircumflex", "atilde", "eacute", "ecircumflex", "iacute",
+                     "oacute", "ocircumflex", "otilde", "uacute", "udiaeresis", "ccedilla")
 
 
 class Falha_Sessao(AssertionError):
@@ -376,6 +383,18 @@ class Sessao:
         self.ambiente_x.pop("QT_QPA_PLATFORM", None)
         self.espera(lambda: self._x("xwininfo", "-root", verifica=False)[0] == 0, "the X server to answer",
                     limite=10)
+        self._prepara_teclado()
+
+    def _prepara_teclado(self):
+        _, mapa = self._x("xmodmap", "-pke")
+        livres = [linha.split()[1] for linha in mapa.decode().splitlines()
+                  if linha.startswith("keycode") and linha.split("=", 1)[1].strip() == ""]
+        if len(livres) < len(LETRAS_ACENTUADAS):
+            raise Falha_Sessao(f"only {len(livres)} spare keycodes for {len(LETRAS_ACENTUADAS)} accented letters")
+        expressoes = []
+        for codigo, nome in zip(livres, LETRAS_ACENTUADAS):
+            expressoes += ["-e", f"keycode {codigo} = {nome} {nome[0].upper() + nome[1:]}"]
+        self._x("xmodmap", *expressoes)
 
     def _x(self, *argumentos, verifica=True, entrada=None, limite=10.0):
         resultado = subprocess.run(list(argumentos), env=self.ambiente_x, capture_output=True, input=entrada,

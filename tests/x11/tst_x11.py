@@ -324,7 +324,7 @@ class Cenarios(unittest.TestCase):
         self.abre(s, 0)
         caixas = set()
         # On letter A: another letter, an empty name, a leading space, a digit, an accented A.
-        for nome in ("Bruno", "", " Ana", "1Ana", "álvaro"):
+        for nome in ("Bruno", "", " Ana", "1Ana", "Álvaro", "álvaro"):
             with self.subTest(nome=nome):
                 s.escreve_campo("nome:0", nome)
                 s.escreve_campo("fone:0", "555")
