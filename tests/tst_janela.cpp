@@ -2,6 +2,7 @@
 
 #include "frmvarnelo.h"
 #include "tst_janela_apoio.h"
+#include "recursos.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -335,6 +336,9 @@ private slots:
             QCOMPARE(rotulo->cursor().shape(), Qt::BitmapCursor);
             QCOMPARE(
                 rotulo->cursor().pixmap().toImage(), QPixmap(QStringLiteral(":/ponteiro.png")).toImage());
+            // The hot spot is the fingertip the artwork names, a drawn pixel, not Qt's default centre.
+            QCOMPARE(rotulo->cursor().hotSpot(), QPoint(Ponteiro_Ponta_X, Ponteiro_Ponta_Y));
+            QVERIFY(qAlpha(rotulo->cursor().pixmap().toImage().pixel(rotulo->cursor().hotSpot())) > 0);
         } else {
             QVERIFY(!rotulo->testAttribute(Qt::WA_SetCursor));
         }

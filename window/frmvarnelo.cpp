@@ -2,6 +2,7 @@
 
 #include "letras.h"
 #include "plataforma.h"
+#include "recursos.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -47,7 +48,7 @@ QFont Arial(qreal pontos, bool negrito)
 // The one pointer image of every clickable label.
 const QCursor &Ponteiro_Proprio()
 {
-    static const QCursor ponteiro(QPixmap(QStringLiteral(":/ponteiro.png")));
+    static const QCursor ponteiro(QPixmap(QStringLiteral(":/ponteiro.png")), Ponteiro_Ponta_X, Ponteiro_Ponta_Y);
     return ponteiro;
 }
 
