@@ -313,29 +313,26 @@ void frmVarnelo::Inibe_Frames()
 
 void frmVarnelo::Mostra()
 {
-    Ultimo->setVisible(true);
-    Anterior->setVisible(true);
-    Proximo->setVisible(true);
-    Primeiro->setVisible(true);
-    for (int s = 0; s < 5; ++s) {
-        lblNome[s]->setVisible(true);
-        lblTelefone[s]->setVisible(true);
-        txtNome[s]->setVisible(true);
-        txtFone[s]->setVisible(true);
-    }
+    Define_Visivel_Pagina(true);
 }
 
 void frmVarnelo::Inibe()
 {
-    Ultimo->setVisible(false);
-    Anterior->setVisible(false);
-    Proximo->setVisible(false);
-    Primeiro->setVisible(false);
+    Define_Visivel_Pagina(false);
+}
+
+// Mostra and Inibe are twins over the same controls in the same order.
+void frmVarnelo::Define_Visivel_Pagina(bool visivel)
+{
+    Ultimo->setVisible(visivel);
+    Anterior->setVisible(visivel);
+    Proximo->setVisible(visivel);
+    Primeiro->setVisible(visivel);
     for (int s = 0; s < 5; ++s) {
-        lblNome[s]->setVisible(false);
-        lblTelefone[s]->setVisible(false);
-        txtNome[s]->setVisible(false);
-        txtFone[s]->setVisible(false);
+        lblNome[s]->setVisible(visivel);
+        lblTelefone[s]->setVisible(visivel);
+        txtNome[s]->setVisible(visivel);
+        txtFone[s]->setVisible(visivel);
     }
 }
 
@@ -359,22 +356,7 @@ void frmVarnelo::Inibe_Controles()
 void frmVarnelo::Desabilita_Tudo()
 {
     fra1->setEnabled(false);
-    for (Rotulo *letra : Barra_Letras)
-        letra->setEnabled(false);
-    Anterior->setEnabled(false);
-    Proximo->setEnabled(false);
-    Ultimo->setEnabled(false);
-    Primeiro->setEnabled(false);
-    for (int s = 0; s < 5; ++s) {
-        lblNome[s]->setEnabled(false);
-        lblTelefone[s]->setEnabled(false);
-        lblMostraNome[s]->setEnabled(false);
-        lblMostraTelefone[s]->setEnabled(false);
-    }
-    lblPag->setEnabled(false);
-    lblPagina->setEnabled(false);
-    lblPesquisar->setEnabled(false);
-    lblTot->setEnabled(false);
+    Define_Navegacao(false);
     lblIncluir->setEnabled(true);
     lblExcluir->setEnabled(true);
 }
@@ -382,22 +364,7 @@ void frmVarnelo::Desabilita_Tudo()
 void frmVarnelo::Habilita_Tudo()
 {
     fra1->setEnabled(true);
-    for (Rotulo *letra : Barra_Letras)
-        letra->setEnabled(true);
-    Primeiro->setEnabled(Pagina != 1);
-    Anterior->setEnabled(Pagina != 1);
-    Proximo->setEnabled(Pagina != 10);
-    Ultimo->setEnabled(Pagina != 10);
-    for (int s = 0; s < 5; ++s) {
-        lblNome[s]->setEnabled(true);
-        lblTelefone[s]->setEnabled(true);
-        lblMostraNome[s]->setEnabled(true);
-        lblMostraTelefone[s]->setEnabled(true);
-    }
-    lblPag->setEnabled(true);
-    lblPagina->setEnabled(true);
-    lblPesquisar->setEnabled(true);
-    lblTot->setEnabled(true);
+    Define_Navegacao(true);
     lblIncluir->setEnabled(false);
     lblExcluir->setEnabled(false);
 }
@@ -406,22 +373,7 @@ void frmVarnelo::Desabilita_Tudo2()
 {
     fra1->setEnabled(false);
     fra2->setEnabled(false);
-    for (Rotulo *letra : Barra_Letras)
-        letra->setEnabled(false);
-    Anterior->setEnabled(false);
-    Proximo->setEnabled(false);
-    Ultimo->setEnabled(false);
-    Primeiro->setEnabled(false);
-    for (int s = 0; s < 5; ++s) {
-        lblNome[s]->setEnabled(false);
-        lblTelefone[s]->setEnabled(false);
-        lblMostraNome[s]->setEnabled(false);
-        lblMostraTelefone[s]->setEnabled(false);
-    }
-    lblPag->setEnabled(false);
-    lblPagina->setEnabled(false);
-    lblPesquisar->setEnabled(false);
-    lblTot->setEnabled(false);
+    Define_Navegacao(false);
     lblIncluir->setEnabled(false);
     lblExcluir->setEnabled(false);
     lblSobre->setEnabled(false);
@@ -432,33 +384,50 @@ void frmVarnelo::Habilita_Tudo2()
 {
     fra1->setEnabled(true);
     fra2->setEnabled(true);
+    Define_Navegacao(true);
+    lblSobre->setEnabled(true);
+    lblSair->setEnabled(true);
+}
+
+// The rows the four enable methods share: the letters, the arrows, the five rows, the
+// page indicator and "Pesquisar". Disabling takes the arrows in the order <, >, >>, <<.
+void frmVarnelo::Define_Navegacao(bool ligado)
+{
     for (Rotulo *letra : Barra_Letras)
-        letra->setEnabled(true);
+        letra->setEnabled(ligado);
+    if (ligado) {
+        Define_Setas_Pela_Pagina();
+    } else {
+        Anterior->setEnabled(false);
+        Proximo->setEnabled(false);
+        Ultimo->setEnabled(false);
+        Primeiro->setEnabled(false);
+    }
+    for (int s = 0; s < 5; ++s) {
+        lblNome[s]->setEnabled(ligado);
+        lblTelefone[s]->setEnabled(ligado);
+        lblMostraNome[s]->setEnabled(ligado);
+        lblMostraTelefone[s]->setEnabled(ligado);
+    }
+    lblPag->setEnabled(ligado);
+    lblPagina->setEnabled(ligado);
+    lblPesquisar->setEnabled(ligado);
+    lblTot->setEnabled(ligado);
+}
+
+// On page 1 "<<" and "<" are off, on page 10 ">" and ">>", elsewhere all four are on.
+void frmVarnelo::Define_Setas_Pela_Pagina()
+{
     Primeiro->setEnabled(Pagina != 1);
     Anterior->setEnabled(Pagina != 1);
     Proximo->setEnabled(Pagina != 10);
     Ultimo->setEnabled(Pagina != 10);
-    for (int s = 0; s < 5; ++s) {
-        lblNome[s]->setEnabled(true);
-        lblTelefone[s]->setEnabled(true);
-        lblMostraNome[s]->setEnabled(true);
-        lblMostraTelefone[s]->setEnabled(true);
-    }
-    lblPag->setEnabled(true);
-    lblPagina->setEnabled(true);
-    lblPesquisar->setEnabled(true);
-    lblTot->setEnabled(true);
-    lblSobre->setEnabled(true);
-    lblSair->setEnabled(true);
 }
 
 void frmVarnelo::Mostra_Letra(const QString &letra)
 {
     Mostra();
-    Primeiro->setEnabled(Pagina != 1);
-    Anterior->setEnabled(Pagina != 1);
-    Proximo->setEnabled(Pagina != 10);
-    Ultimo->setEnabled(Pagina != 10);
+    Define_Setas_Pela_Pagina();
     lblTot->setVisible(true);
     lblPag->setVisible(true);
     lblPagina->setVisible(true);

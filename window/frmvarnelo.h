@@ -150,6 +150,9 @@ protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
+    void Define_Visivel_Pagina(bool visivel);
+    void Define_Navegacao(bool ligado);
+    void Define_Setas_Pela_Pagina();
     void Cria_Barra_Letras();
     void Cria_Pagina();
     Quadro *Cria_Painel(int posicao, QWidget *pai, int esquerda, int topo);
