@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -99,16 +100,16 @@ private slots:
     void existe_arquivo();
 
 private:
-    QTemporaryDir pasta;
+    // A fresh program folder for every test.
+    std::unique_ptr<QTemporaryDir> pasta;
 };
 
 void tst_Pagina::init()
 {
-    pasta.remove();
-    new (&pasta) QTemporaryDir();
-    QVERIFY(pasta.isValid());
-    Define_Pasta_Programa(pasta.path());
-    QVERIFY(QDir(pasta.path()).mkpath(QStringLiteral("Dat/A")));
+    pasta = std::make_unique<QTemporaryDir>();
+    QVERIFY(pasta->isValid());
+    Define_Pasta_Programa(pasta->path());
+    QVERIFY(QDir(pasta->path()).mkpath(QStringLiteral("Dat/A")));
 }
 
 void tst_Pagina::caminhos_data()
@@ -127,7 +128,7 @@ void tst_Pagina::caminhos()
     QFETCH(int, pagina);
     QFETCH(QString, relativo);
     QCOMPARE(Caminho_Relativo(letra, pagina), relativo);
-    QString esperado = pasta.path() + relativo;
+    QString esperado = pasta->path() + relativo;
     esperado.replace(u'\\', u'/');
     QCOMPARE(QDir::fromNativeSeparators(Caminho_Completo(relativo)), esperado);
 }
