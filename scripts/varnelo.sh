@@ -41,7 +41,16 @@ if [ "$acao" = run ]; then
     exec "$construcao/varnelo"
 fi
 
-ctest --test-dir "$construcao" --output-on-failure --parallel "$nucleos" --timeout 900
-if [ -x "$raiz/scripts/confiabilidade.sh" ] || [ -f "$raiz/scripts/confiabilidade.sh" ]; then
-    bash "$raiz/scripts/confiabilidade.sh" "$raiz" "$raiz/build-confiabilidade"
+registro="$construcao/testes.log"
+: >"$registro"
+status=0
+ctest --test-dir "$construcao" --output-on-failure --parallel "$nucleos" --timeout 900 2>&1 | tee -a "$registro" ||
+    status=1
+if [ -f "$raiz/scripts/confiabilidade.sh" ]; then
+    bash "$raiz/scripts/confiabilidade.sh" "$raiz" "$raiz/build-confiabilidade" 2>&1 | tee -a "$registro" || status=1
 fi
+
+# One closing line over every CTest run above (the plain build and the sanitized one).
+awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { falhas += $4; total += $NF }
+     END { printf "ctest: %d passed, %d failed\n", total - falhas, falhas }' "$registro"
+exit "$status"
