@@ -27,7 +27,10 @@ for pacote in "${pacotes[@]}"; do
 done
 if [ ${#faltando[@]} -gt 0 ]; then
     como_root=()
-    [ "$(id -u)" -eq 0 ] || como_root=(sudo)
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "instale como root: apt-get install ${faltando[*]}" >&2; exit 1; }
+        como_root=(sudo)
+    fi
     echo "== instalando: ${faltando[*]}"
     "${como_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
     "${como_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${faltando[@]}"
