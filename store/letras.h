@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <array>
 
@@ -30,3 +31,8 @@ void Define_Pasta_Programa(const QString &pasta);
 
 // Program folder + relative path, with the platform's separators.
 QString Caminho_Completo(const QString &relativo);
+
+// Caminho_Completo(relativo) as the system's file calls take it (QFile::encodeName of it),
+// NUL-terminated, without building the full path in UTF-16 first.
+using Caminho_Nativo = QVarLengthArray<char, 256>;
+void Monta_Caminho_Nativo(const QString &relativo, Caminho_Nativo &caminho);

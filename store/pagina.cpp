@@ -3,16 +3,20 @@
 #include "cp1252.h"
 #include "letras.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 
+#include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -29,6 +33,98 @@ QStringView Apara_Espacos(QStringView texto)
     while (fim > inicio && texto[fim - 1] == u' ')
         --fim;
     return texto.sliced(inicio, fim - inicio);
+}
+
+// "Nome12" or "Telefone12", in ASCII.
+struct Chave {
+    char unidades[24];
+    qsizetype tamanho;
+};
+
+Chave Monta_Chave(const char *prefixo, int entrada)
+{
+    Chave chave{};
+    const size_t prefixo_tamanho = std::strlen(prefixo);
+    std::memcpy(chave.unidades, prefixo, prefixo_tamanho);
+    chave.tamanho = std::to_chars(chave.unidades + prefixo_tamanho, std::end(chave.unidades), entrada).ptr
+        - chave.unidades;
+    return chave;
+}
+
+template <typename Unidade>
+struct Trecho {
+    const Unidade *inicio = nullptr;
+    qsizetype tamanho = 0;
+};
+
+template <typename Unidade>
+Trecho<Unidade> Apara(const Unidade *texto, qsizetype inicio, qsizetype fim)
+{
+    while (inicio < fim && texto[inicio] == Unidade(' '))
+        ++inicio;
+    while (fim > inicio && texto[fim - 1] == Unidade(' '))
+        --fim;
+    return {texto + inicio, fim - inicio};
+}
+
+template <typename Unidade>
+bool Mesma_Chave(Trecho<Unidade> trecho, const Chave &chave)
+{
+    if (trecho.tamanho != chave.tamanho)
+        return false;
+    for (qsizetype i = 0; i < trecho.tamanho; ++i)
+        if (std::make_unsigned_t<Unidade>(trecho.inicio[i]) != static_cast<unsigned char>(chave.unidades[i]))
+            return false;
+    return true;
+}
+
+// The slot scan with the rules of Divide_Linhas, Extrai_Chave and Extrai_Valor, over units
+// that hold one character each: the text, or the file's bytes, whose CR, LF, "=", space
+// and ASCII letters and digits are those very characters in Windows-1252 and whose other
+// bytes are none of them. No string is made but the two values found.
+template <typename Unidade>
+std::pair<Trecho<Unidade>, Trecho<Unidade>> Varre_Pagina(const Unidade *texto, qsizetype tamanho, int entrada)
+{
+    const Chave chave_nome = Monta_Chave("Nome", entrada);
+    const Chave chave_fone = Monta_Chave("Telefone", entrada);
+    Trecho<Unidade> nome, fone;
+    qsizetype inicio = 0;
+    while (inicio < tamanho) {
+        qsizetype fim = inicio;
+        while (fim < tamanho && texto[fim] != Unidade('\n'))
+            ++fim;
+        const qsizetype proximo = fim < tamanho ? fim + 1 : tamanho;
+        if (fim < tamanho && fim > inicio && texto[fim - 1] == Unidade('\r'))
+            --fim;
+        qsizetype igual = inicio;
+        while (igual < fim && texto[igual] != Unidade('='))
+            ++igual;
+        if (igual < fim) {
+            const Trecho<Unidade> chave = Apara(texto, inicio, igual);
+            if (Mesma_Chave(chave, chave_nome))
+                nome = Apara(texto, igual + 1, fim);
+            else if (Mesma_Chave(chave, chave_fone))
+                fone = Apara(texto, igual + 1, fim);
+        }
+        inicio = proximo;
+    }
+    return {nome, fone};
+}
+
+QString Texto(Trecho<char16_t> trecho)
+{
+    return trecho.inicio ? QStringView(trecho.inicio, trecho.tamanho).toString() : QString();
+}
+
+QString Texto(Trecho<char> trecho)
+{
+    return trecho.inicio ? Decodifica_1252(QByteArrayView(trecho.inicio, trecho.tamanho)) : QString();
+}
+
+Registro Procura_Nos_Bytes(QByteArrayView bytes, int entrada)
+{
+    const auto [nome, fone] = Varre_Pagina(bytes.data(), bytes.size(), entrada);
+    return {Texto(nome), Texto(fone)};
 }
 
 std::filesystem::path Caminho_Sistema(const QString &relativo)
@@ -103,19 +199,62 @@ std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, c
 
 Registro Procura_Registro(QStringView texto, int entrada)
 {
-    const QString chave_nome = QStringLiteral("Nome") + QString::number(entrada);
-    const QString chave_fone = QStringLiteral("Telefone") + QString::number(entrada);
-    Registro registro;
-    for (QStringView linha : Divide_Linhas(texto)) {
-        const QString chave = Extrai_Chave(linha);
-        if (chave == chave_nome)
-            registro.Nome = Extrai_Valor(linha);
-        else if (chave == chave_fone)
-            registro.Telefone = Extrai_Valor(linha);
-    }
-    return registro;
+    const auto [nome, fone] = Varre_Pagina(texto.utf16(), texto.size(), entrada);
+    return {Texto(nome), Texto(fone)};
 }
 
+#ifdef Q_OS_LINUX
+// A plain open, reads to the end and close, with the texts QFile gives for the same failures.
+Resultado Le_Registro(const QString &relativo, int entrada, Registro &registro)
+{
+    registro = Registro{};
+    Caminho_Nativo caminho;
+    Monta_Caminho_Nativo(relativo, caminho);
+    int fd;
+    do
+        fd = ::open(caminho.constData(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return Falha{QStringLiteral("abrir o arquivo"), relativo, qt_error_string(errno)};
+
+    char pilha[4096];
+    QByteArray maior;  // only for a page that outgrows the stack
+    char *bytes = pilha;
+    qsizetype capacidade = sizeof pilha;
+    qsizetype lidos = 0;
+    for (;;) {
+        if (lidos == capacidade) {
+            capacidade *= 2;
+            if (maior.isEmpty()) {
+                maior.resize(capacidade);
+                std::memcpy(maior.data(), pilha, size_t(lidos));
+            } else {
+                maior.resize(capacidade);
+            }
+            bytes = maior.data();
+        }
+        const ssize_t n = ::read(fd, bytes + lidos, size_t(capacidade - lidos));
+        if (n > 0) {
+            lidos += n;
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        const int erro = errno;
+        ::close(fd);
+        // QFile refuses a folder when it opens it; here only the read finds it out.
+        if (erro == EISDIR)
+            return Falha{QStringLiteral("abrir o arquivo"), relativo,
+                         QCoreApplication::translate("QIODevice", "file to open is a directory")};
+        return Falha{QStringLiteral("ler o arquivo"), relativo, qt_error_string(erro)};
+    }
+    ::close(fd);
+    registro = Procura_Nos_Bytes(QByteArrayView(bytes, lidos), entrada);
+    return std::nullopt;
+}
+#else
 Resultado Le_Registro(const QString &relativo, int entrada, Registro &registro)
 {
     registro = Registro{};
@@ -125,9 +264,10 @@ Resultado Le_Registro(const QString &relativo, int entrada, Registro &registro)
     const QByteArray bytes = arquivo.readAll();
     if (arquivo.error() != QFileDevice::NoError)
         return Falha{QStringLiteral("ler o arquivo"), relativo, arquivo.errorString()};
-    registro = Procura_Registro(Decodifica_1252(bytes), entrada);
+    registro = Procura_Nos_Bytes(bytes, entrada);
     return std::nullopt;
 }
+#endif
 
 Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas)
 {
@@ -189,6 +329,13 @@ Resultado Cria_Pasta(const QString &relativo)
 
 bool Existe_Arquivo(const QString &relativo)
 {
+#ifdef Q_OS_UNIX
+    Caminho_Nativo caminho;
+    Monta_Caminho_Nativo(relativo, caminho);
+    struct stat info;
+    return ::stat(caminho.constData(), &info) == 0 && S_ISREG(info.st_mode);
+#else
     std::error_code erro;
     return std::filesystem::is_regular_file(Caminho_Sistema(relativo), erro);
+#endif
 }

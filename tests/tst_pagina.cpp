@@ -2,10 +2,13 @@
 #include "letras.h"
 #include "pagina.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 #include <csignal>
 #include <memory>
@@ -87,17 +90,25 @@ private slots:
     void leitor_tolerante_data();
     void leitor_tolerante();
     void linha_muito_longa();
+    void tamanhos_em_volta_da_pilha_data();
+    void tamanhos_em_volta_da_pilha();
 
     void gravar_e_ler_de_volta();
     void caractere_fora_da_tabela_nao_grava();
     void gravacao_falha_sobre_pasta();
     void gravacao_falha_no_limite_de_tamanho();
     void leitura_de_arquivo_ausente();
+    void falha_de_leitura_como_qfile_data();
+    void falha_de_leitura_como_qfile();
 
     void criar_pasta_que_ja_existe_data();
     void criar_pasta_que_ja_existe();
     void existe_arquivo_data();
     void existe_arquivo();
+
+    void caminho_nativo_data();
+    void caminho_nativo();
+    void pasta_com_acentos();
 
 private:
     // A fresh program folder for every test.
@@ -278,6 +289,30 @@ void tst_Pagina::linha_muito_longa()
     QVERIFY(registro.Telefone.endsWith(u'y'));
 }
 
+// The reader keeps a page on its stack and moves to the heap only past that: the first
+// and the last bytes of a page of any size are read.
+void tst_Pagina::tamanhos_em_volta_da_pilha_data()
+{
+    QTest::addColumn<int>("tamanho");
+    for (int tamanho : {4095, 4096, 4097, 8192, 12289})
+        QTest::newRow(qPrintable(QString::number(tamanho))) << tamanho;
+}
+
+void tst_Pagina::tamanhos_em_volta_da_pilha()
+{
+    QFETCH(int, tamanho);
+    const QByteArray inicio = "Nome0=In\xED" "cio\r\n";
+    const QByteArray fim = "\r\nTelefone0=Fim";
+    const QByteArray bytes = inicio + QByteArray(tamanho - inicio.size() - fim.size(), 'x') + fim;
+    QCOMPARE(bytes.size(), tamanho);
+    const QString relativo = Caminho_Relativo(u'A', 1);
+    Escreve_Bytes(relativo, bytes);
+    Registro registro;
+    QVERIFY(!Le_Registro(relativo, 0, registro));
+    QCOMPARE(registro.Nome, QStringLiteral("Início"));
+    QCOMPARE(registro.Telefone, QStringLiteral("Fim"));
+}
+
 void tst_Pagina::gravar_e_ler_de_volta()
 {
     const QString relativo = Caminho_Relativo(u'A', 3);
@@ -350,6 +385,43 @@ void tst_Pagina::leitura_de_arquivo_ausente()
     QVERIFY(!falha->texto_sistema.isEmpty());
 }
 
+// A page that cannot be read is reported in QFile's own words, translated as QFile's are.
+void tst_Pagina::falha_de_leitura_como_qfile_data()
+{
+    QTest::addColumn<bool>("pasta_no_lugar");
+    QTest::addColumn<bool>("traduzido");
+    QTest::newRow("ausente") << false << false;
+    QTest::newRow("pasta no lugar") << true << false;
+    QTest::newRow("ausente, em portugues") << false << true;
+    QTest::newRow("pasta no lugar, em portugues") << true << true;
+}
+
+void tst_Pagina::falha_de_leitura_como_qfile()
+{
+    QFETCH(bool, pasta_no_lugar);
+    QFETCH(bool, traduzido);
+    const QString relativo = Caminho_Relativo(u'A', 6);
+    if (pasta_no_lugar)
+        QVERIFY(QDir().mkpath(Caminho_Completo(relativo)));
+    QTranslator traducao;
+    if (traduzido) {
+        if (!traducao.load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QSKIP("Qt's Portuguese translation is not installed (qt6-translations-l10n)");
+        QCoreApplication::installTranslator(&traducao);
+    }
+    QFile arquivo(Caminho_Completo(relativo));
+    QVERIFY(!arquivo.open(QIODevice::ReadOnly));
+    Registro registro{QStringLiteral("resto"), QStringLiteral("resto")};
+    const Resultado falha = Le_Registro(relativo, 25, registro);
+    QCoreApplication::removeTranslator(&traducao);
+    QVERIFY(falha);
+    QCOMPARE(falha->operacao, QStringLiteral("abrir o arquivo"));
+    QCOMPARE(falha->relativo, relativo);
+    QCOMPARE(falha->texto_sistema, arquivo.errorString());
+    QCOMPARE(registro.Nome, QString());
+    QCOMPARE(registro.Telefone, QString());
+}
+
 void tst_Pagina::criar_pasta_que_ja_existe_data()
 {
     QTest::addColumn<bool>("como_arquivo");
@@ -394,6 +466,48 @@ void tst_Pagina::existe_arquivo()
     else if (criar == u"pasta")
         QVERIFY(QDir().mkpath(Caminho_Completo(relativo)));
     QCOMPARE(Existe_Arquivo(relativo), existe);
+}
+
+// The system's form of a path is the full path's, whatever the program folder holds.
+void tst_Pagina::caminho_nativo_data()
+{
+    QTest::addColumn<QString>("pasta_programa");
+    QTest::addColumn<QString>("relativo");
+    const QString pagina = Caminho_Relativo(u'M', 10);
+    QTest::newRow("sem pasta") << QString() << pagina;
+    QTest::newRow("simples") << QStringLiteral("/opt/varnelo") << pagina;
+    QTest::newRow("acentos e espacos") << QStringLiteral("/home/joão/Minha Agenda ü") << pagina;
+    QTest::newRow("barra invertida na pasta") << QStringLiteral("/tmp/a\\b") << pagina;
+    QTest::newRow("fora do ascii no relativo") << QStringLiteral("/opt/varnelo") << QStringLiteral("\\Dat\\Ç\\1.dat");
+    QTest::newRow("pasta de letra") << QStringLiteral("/opt/varnelo") << Pasta_Letra_Relativa(u'Y');
+    QTest::newRow("vazio") << QStringLiteral("/opt/varnelo") << QString();
+}
+
+void tst_Pagina::caminho_nativo()
+{
+    QFETCH(QString, pasta_programa);
+    QFETCH(QString, relativo);
+    Define_Pasta_Programa(pasta_programa);
+    Caminho_Nativo caminho;
+    Monta_Caminho_Nativo(relativo, caminho);
+    QCOMPARE(QByteArray(caminho.constData()), QFile::encodeName(Caminho_Completo(relativo)));
+    QCOMPARE(caminho.size(), QFile::encodeName(Caminho_Completo(relativo)).size() + 1);
+}
+
+void tst_Pagina::pasta_com_acentos()
+{
+    const QString programa = pasta->path() + QStringLiteral("/Agenda Ção ü");
+    QVERIFY(QDir().mkpath(programa + QStringLiteral("/Dat/A")));
+    Define_Pasta_Programa(programa);
+    const QString relativo = Caminho_Relativo(u'A', 3);
+    QVERIFY(!Existe_Arquivo(relativo));
+    QVERIFY(!Grava_Pagina(relativo, 3, Exemplo()));
+    QVERIFY(Existe_Arquivo(relativo));
+    QVERIFY(QFile::exists(programa + QStringLiteral("/Dat/A/3.dat")));
+    Registro registro;
+    QVERIFY(!Le_Registro(relativo, Numero_Entrada(3, 2), registro));
+    QCOMPARE(registro.Nome, Exemplo()[2].nome);
+    QCOMPARE(registro.Telefone, Exemplo()[2].telefone);
 }
 
 QTEST_GUILESS_MAIN(tst_Pagina)
