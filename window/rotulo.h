@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <optional>
 
 // A label that serves as a button: it reports every press (any button) and every move
 // over it, and keeps both from reaching the frame or window behind it. While disabled
@@ -17,6 +18,9 @@ public:
 
     // Sets the text and, for an auto-size label, its size.
     void Define_Texto(const QString &texto);
+
+    // What QLabel::sizeHint() gives, for a label that holds only plain text.
+    QSize sizeHint() const override;
 
     bool FontUnderline() const { return font().underline(); }
     void Define_FontUnderline(bool sublinhado);
@@ -38,8 +42,18 @@ protected:
     void mouseMoveEvent(QMouseEvent *evento) override;
     void changeEvent(QEvent *evento) override;
     void paintEvent(QPaintEvent *evento) override;
+    bool event(QEvent *evento) override;
 
 private:
     bool auto_tamanho = false;
     int borda = 0;
+
+    // The last measure and what it was taken for.
+    struct Medida {
+        QString texto;
+        QFont fonte;
+        int alinhamento = 0;
+        QSize tamanho;
+    };
+    mutable std::optional<Medida> medida;
 };
