@@ -7,6 +7,7 @@
 #include "versao.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -16,11 +17,21 @@ namespace
 {
 constexpr int Borda = 1;
 constexpr QSize Cliente(404, 238);
+
+// The picture is a PNG of our own. Left to guess its format, QImageReader would first load
+// every image plugin installed and ask each whether it can read it (here GIF, ICO and JPEG,
+// with libjpeg) before it turns to Qt's own PNG reader.
+QPixmap Imagem_Png(const QString &caminho)
+{
+    QImageReader leitor(caminho, "png");
+    leitor.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(leitor.read());
+}
 } // namespace
 
 frmSplash::frmSplash(QWidget *pai)
     : QWidget(pai, Qt::Window | Qt::FramelessWindowHint)
-    , imgSplash(QStringLiteral(":/splash.png"))
+    , imgSplash(Imagem_Png(QStringLiteral(":/splash.png")))
     , lblVersao(new QLabel(this))
     , tmrSplash(new QTimer(this))
 {
