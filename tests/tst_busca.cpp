@@ -81,21 +81,6 @@ void Vai_Para(frmVarnelo &janela, QChar letra, int pagina)
         Pressiona(janela.Proximo);
 }
 
-QString Setas(const frmVarnelo &janela)
-{
-    QString setas;
-    for (const Rotulo *seta : { janela.Primeiro, janela.Anterior, janela.Proximo, janela.Ultimo })
-        setas += seta->isEnabled() ? u'1' : u'0';
-    return setas;
-}
-
-QString Setas_Da_Pagina(int pagina)
-{
-    return pagina == 1 ? QStringLiteral("0011")
-        : pagina == 10 ? QStringLiteral("1100")
-                       : QStringLiteral("1111");
-}
-
 // BorderStyle of the five rows, "00100" when row 2 is framed.
 QString Molduras(const frmVarnelo &janela)
 {
@@ -131,7 +116,7 @@ void Confere_Visualizacao(const frmVarnelo &janela)
         QVERIFY(comando->isEnabled());
     QVERIFY(!janela.lblIncluir->isEnabled());
     QVERIFY(!janela.lblExcluir->isEnabled());
-    QCOMPARE(Setas(janela), Setas_Da_Pagina(janela.Pagina));
+    QCOMPARE(Setas_Efetivas(janela), Setas_Da_Pagina(janela.Pagina));
     QCOMPARE(janela.lblCopyright->text(), QStringLiteral(".:: Varnelo"));
 }
 
@@ -144,7 +129,7 @@ void Confere_Ocupada(const frmVarnelo &janela)
         QVERIFY(!letra->isEnabled());
     for (int s = 0; s < 5; ++s)
         QVERIFY(!janela.lblNome[s]->isEnabled());
-    QCOMPARE(Setas(janela), QStringLiteral("0000"));
+    QCOMPARE(Setas_Efetivas(janela), QStringLiteral("0000"));
     for (const Rotulo *comando :
         { janela.lblPesquisar, janela.lblIncluir, janela.lblExcluir, janela.lblSobre, janela.lblSair })
         QVERIFY(!comando->isEnabled());

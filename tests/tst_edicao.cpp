@@ -71,21 +71,6 @@ QList<QByteArray> Linhas(const QByteArray &bytes)
     return linhas;
 }
 
-QString Setas(const frmVarnelo &janela)
-{
-    QString setas;
-    for (const Rotulo *seta : { janela.Primeiro, janela.Anterior, janela.Proximo, janela.Ultimo })
-        setas += Ativo(seta) ? u'1' : u'0';
-    return setas;
-}
-
-QString Setas_Da_Pagina(int pagina)
-{
-    return pagina == 1 ? QStringLiteral("0011")
-        : pagina == 10 ? QStringLiteral("1100")
-                       : QStringLiteral("1111");
-}
-
 // Viewing mode, as left by a cancel, a save or a delete.
 void Confere_Visualizacao(const frmVarnelo &janela)
 {

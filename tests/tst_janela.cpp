@@ -16,15 +16,6 @@
 namespace
 {
 
-// "<<", "<", ">", ">>" as 1 for enabled, 0 for disabled.
-QString Setas(const frmVarnelo &janela)
-{
-    QString setas;
-    for (const Rotulo *seta : { janela.Primeiro, janela.Anterior, janela.Proximo, janela.Ultimo })
-        setas += Ativo(seta) ? u'1' : u'0';
-    return setas;
-}
-
 QWidget *Controle(frmVarnelo &janela, const QString &nome)
 {
     QWidget *controle = janela.findChild<QWidget *>(nome);

@@ -99,6 +99,32 @@ inline bool Visivel(const QWidget *controle)
     return controle->isVisibleTo(controle->parentWidget());
 }
 
+// "<<", "<", ">", ">>" as 1 for enabled, 0 for disabled (each arrow's own Enabled).
+inline QString Setas(const frmVarnelo &janela)
+{
+    QString setas;
+    for (const Rotulo *seta : { janela.Primeiro, janela.Anterior, janela.Proximo, janela.Ultimo })
+        setas += Ativo(seta) ? u'1' : u'0';
+    return setas;
+}
+
+// The same as the user sees them: a disabled fra2 greys the arrows whatever their own state.
+inline QString Setas_Efetivas(const frmVarnelo &janela)
+{
+    QString setas;
+    for (const Rotulo *seta : { janela.Primeiro, janela.Anterior, janela.Proximo, janela.Ultimo })
+        setas += seta->isEnabled() ? u'1' : u'0';
+    return setas;
+}
+
+// What the page rule gives the arrows on a page.
+inline QString Setas_Da_Pagina(int pagina)
+{
+    return pagina == 1 ? QStringLiteral("0011")
+        : pagina == 10 ? QStringLiteral("1100")
+                       : QStringLiteral("1111");
+}
+
 inline void Pressiona(QWidget *controle, Qt::MouseButton botao = Qt::LeftButton)
 {
     QTest::mouseClick(controle, botao);
