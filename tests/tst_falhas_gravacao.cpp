@@ -190,14 +190,20 @@ void tst_Falhas_Gravacao::Confere_Intacto(Maneira maneira)
         QCOMPARE(depois.value(QStringLiteral("%1.dat").arg(Pagina)), *Formata_Pagina(Pagina, Antes()));
 }
 
+// Why the full-disk row cannot run here.
+QString Sem_Tmpfs(int erro)
+{
+    return QStringLiteral("o sistema recusou montar um tmpfs (%1): é preciso CAP_SYS_ADMIN, "
+                          "como root fora de um contêiner restrito")
+        .arg(Sistema(erro));
+}
+
 void tst_Falhas_Gravacao::grava_pagina_falha()
 {
     QFETCH(Maneira, maneira);
     QFETCH(QString, sistema);
     if (!Prepara_Acervo(maneira))
-        QSKIP(qPrintable(QStringLiteral("o sistema recusou montar um tmpfs (%1): é preciso CAP_SYS_ADMIN, "
-                                        "como root fora de um contêiner restrito")
-                             .arg(Sistema(errno))));
+        QSKIP(qPrintable(Sem_Tmpfs(errno)));
     Prepara_Falha(maneira);
 
     QString mensagem;
@@ -301,9 +307,7 @@ void tst_Falhas_Gravacao::janela_mostra_a_falha()
     QFETCH(Maneira, maneira);
     QFETCH(QString, sistema);
     if (!Prepara_Acervo(maneira))
-        QSKIP(qPrintable(QStringLiteral("o sistema recusou montar um tmpfs (%1): é preciso CAP_SYS_ADMIN, "
-                                        "como root fora de um contêiner restrito")
-                             .arg(Sistema(errno))));
+        QSKIP(qPrintable(Sem_Tmpfs(errno)));
 
     const Fim_Da_Janela fim = Salva_Pela_Janela(maneira);
     if (QTest::currentTestFailed())
