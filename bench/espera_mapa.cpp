@@ -6,7 +6,6 @@
 //   prints: ms=<milliseconds to the map> rss_kb=<peak RSS in KiB>
 
 #include <X11/Xlib.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,11 +21,12 @@
 
 extern char **environ;
 
-namespace {
+namespace
+{
 
 double Agora_Ms()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
     }
 
     const double limite = inicio + 30000;
-    pollfd espera{ConnectionNumber(tela), POLLIN, 0};
+    pollfd espera { ConnectionNumber(tela), POLLIN, 0 };
     for (;;) {
         while (XPending(tela)) {
             XEvent evento;
@@ -87,7 +87,8 @@ int main(int argc, char *argv[])
         }
         int estado = 0;
         if (waitpid(filho, &estado, WNOHANG) == filho) {
-            std::fprintf(stderr, "espera_mapa: %s terminou (status %d) sem mostrar janela\n", argv[1], estado);
+            std::fprintf(
+                stderr, "espera_mapa: %s terminou (status %d) sem mostrar janela\n", argv[1], estado);
             return 1;
         }
         if (Agora_Ms() > limite) {

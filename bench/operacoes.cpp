@@ -6,12 +6,10 @@
 #include "pagina.h"
 #include "plataforma.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
-
+#include <benchmark/benchmark.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +22,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Answers the search's input box and swallows its notice; anything that would end the
 // program ends the benchmark as failed instead.
@@ -41,7 +40,7 @@ public:
         }
     }
     QString Pede_Texto(QWidget *, const QString &, const QString &) override { return resposta; }
-    void Define_Ponteiro(Ponteiro) override {}
+    void Define_Ponteiro(Ponteiro) override { }
     bool Move_Janela(QWidget *) override { return false; }
     [[noreturn]] void Encerra(int status) override { std::exit(status); }
 
@@ -58,11 +57,11 @@ Entradas Pagina_Cheia(int variante)
 {
     Entradas e;
     const QString marca = variante ? QStringLiteral(" II") : QString();
-    e[0] = {QStringLiteral("Mariana Albuquerque") + marca, QStringLiteral("(11) 3333-4444")};
-    e[1] = {QStringLiteral("Márcio Simões") + marca, QStringLiteral("0800 123 456")};
-    e[2] = {QStringLiteral("Maria da Conceição") + marca, QStringLiteral("21 98888-7777")};
-    e[3] = {QStringLiteral("Mauro") + marca, QStringLiteral("31 2222-1111")};
-    e[4] = {QStringLiteral("Melissa Nogueira") + marca, QStringLiteral("+55 41 5555 6666")};
+    e[0] = { QStringLiteral("Mariana Albuquerque") + marca, QStringLiteral("(11) 3333-4444") };
+    e[1] = { QStringLiteral("Márcio Simões") + marca, QStringLiteral("0800 123 456") };
+    e[2] = { QStringLiteral("Maria da Conceição") + marca, QStringLiteral("21 98888-7777") };
+    e[3] = { QStringLiteral("Mauro") + marca, QStringLiteral("31 2222-1111") };
+    e[4] = { QStringLiteral("Melissa Nogueira") + marca, QStringLiteral("+55 41 5555 6666") };
     return e;
 }
 
@@ -161,14 +160,14 @@ void Criacao_Varnelo(benchmark::State &estado)
 void Criacao_Piso(benchmark::State &estado)
 {
     Acervo acervo(false);
-    std::vector<std::string> pastas{Acervo::Nativo(Pasta_Dados_Relativa())};
+    std::vector<std::string> pastas { Acervo::Nativo(Pasta_Dados_Relativa()) };
     for (char16_t letra : Letras)
         pastas.push_back(Acervo::Nativo(Pasta_Letra_Relativa(letra)));
     std::vector<std::pair<std::string, QByteArray>> paginas;
     for (char16_t letra : Letras)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-            paginas.emplace_back(Acervo::Nativo(Caminho_Relativo(letra, pagina)),
-                                 *Formata_Pagina(pagina, Entradas{}));
+            paginas.emplace_back(
+                Acervo::Nativo(Caminho_Relativo(letra, pagina)), *Formata_Pagina(pagina, Entradas {}));
     for (auto _ : estado) {
         for (const std::string &pasta : pastas)
             if (::mkdir(pasta.c_str(), 0777) != 0)
@@ -241,7 +240,7 @@ void Gravacao_Varnelo(benchmark::State &estado)
 {
     Acervo acervo;
     const QString relativo = Caminho_Relativo(u'M', 3);
-    const Entradas conteudos[] = {Pagina_Cheia(0), Pagina_Cheia(1)};
+    const Entradas conteudos[] = { Pagina_Cheia(0), Pagina_Cheia(1) };
     int vez = 0;
     for (auto _ : estado)
         if (Grava_Pagina(relativo, 3, conteudos[vez++ % 2]))
@@ -255,7 +254,8 @@ void Gravacao_Piso(benchmark::State &estado)
     const std::string caminho = Acervo::Nativo(relativo);
     const std::string temporario = caminho + ".tmp";
     const std::string pasta = Acervo::Nativo(Pasta_Letra_Relativa(u'M'));
-    const QByteArray conteudos[] = {*Formata_Pagina(3, Pagina_Cheia(0)), *Formata_Pagina(3, Pagina_Cheia(1))};
+    const QByteArray conteudos[]
+        = { *Formata_Pagina(3, Pagina_Cheia(0)), *Formata_Pagina(3, Pagina_Cheia(1)) };
     int vez = 0;
     for (auto _ : estado) {
         if (!Escreve_Cru(estado, temporario, conteudos[vez++ % 2], O_EXCL))
@@ -317,7 +317,6 @@ void Janela_Varnelo(benchmark::State &estado)
         estado.ResumeTiming();
     }
 }
-
 
 void Registra(const char *nome, void (*funcao)(benchmark::State &))
 {

@@ -6,31 +6,30 @@
 
 #include "operacoes.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A figure of "nome/varnelo" is set against "nome/piso".
 struct Meta {
     const char *nome;
     const char *descricao;
-    double razao_maxima;  // 0: a figure of its own
+    double razao_maxima; // 0: a figure of its own
 };
 constexpr Meta Metas[] = {
-    {"criacao", "criar o acervo (26 pastas, 250 páginas)", 1.5},
-    {"verificacao", "verificar as 250 páginas na abertura", 1.5},
-    {"leitura", "ler uma página para mostrar (5 varreduras)", 2.0},
-    {"gravacao", "gravar uma página", 1.2},
-    {"busca", "busca sem resultado (10 páginas e a volta)", 2.0},
-    {"janela", "construir frmVarnelo e mostrar a página 1", 0},
+    { "criacao", "criar o acervo (26 pastas, 250 páginas)", 1.5 },
+    { "verificacao", "verificar as 250 páginas na abertura", 1.5 },
+    { "leitura", "ler uma página para mostrar (5 varreduras)", 2.0 },
+    { "gravacao", "gravar uma página", 1.2 },
+    { "busca", "busca sem resultado (10 páginas e a volta)", 2.0 },
+    { "janela", "construir frmVarnelo e mostrar a página 1", 0 },
 };
 
 // The console output as usual, and the medians kept for the table.
@@ -68,7 +67,7 @@ public:
             const double piso = Mediana(std::string(meta.nome) + "/piso");
             const double razao = varnelo / piso;
             std::printf("| %s | %.1f | %.1f | %.2f× | ≤ %.1f×%s |\n", meta.descricao, varnelo, piso, razao,
-                        meta.razao_maxima, razao <= meta.razao_maxima ? "" : " (não atingida)");
+                meta.razao_maxima, razao <= meta.razao_maxima ? "" : " (não atingida)");
         }
     }
 
@@ -97,7 +96,7 @@ int main(int argc, char *argv[])
     // Nine repetitions unless the command line says otherwise (a later flag wins), taken
     // in random order across the benchmarks, so that a disk busy for a while weighs on an
     // operation and its floor alike.
-    std::vector<char *> argumentos{argv[0]};
+    std::vector<char *> argumentos { argv[0] };
     char repeticoes[] = "--benchmark_repetitions=9";
     char so_agregados[] = "--benchmark_report_aggregates_only=true";
     char intercaladas[] = "--benchmark_enable_random_interleaving=true";

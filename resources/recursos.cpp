@@ -1,2 +1,1 @@
 // Anchor for the compiled-in artwork.
-

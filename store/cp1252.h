@@ -4,7 +4,6 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
-
 #include <optional>
 
 // Windows-1252 both ways, from a table of our own: Qt only has this codec where it

@@ -2,15 +2,15 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 struct Pasta {
     QString texto;
-    QByteArray nativa;  // with '/' for every '\', encoded once for all the paths built on it
+    QByteArray nativa; // with '/' for every '\', encoded once for all the paths built on it
 };
 
 Pasta &pasta_programa()
@@ -63,7 +63,7 @@ void Define_Pasta_Programa(const QString &pasta)
 {
     QString barras = pasta;
     barras.replace(u'\\', u'/');
-    pasta_programa() = {pasta, QFile::encodeName(QDir::toNativeSeparators(barras))};
+    pasta_programa() = { pasta, QFile::encodeName(QDir::toNativeSeparators(barras)) };
 }
 
 QString Caminho_Completo(const QString &relativo)

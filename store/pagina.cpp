@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
-
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -20,7 +19,8 @@
 #include <unistd.h>
 #endif
 
-namespace {
+namespace
+{
 
 const QString Gravar = QStringLiteral("gravar o arquivo");
 
@@ -43,7 +43,7 @@ struct Chave {
 
 Chave Monta_Chave(const char *prefixo, int entrada)
 {
-    Chave chave{};
+    Chave chave {};
     const size_t prefixo_tamanho = std::strlen(prefixo);
     std::memcpy(chave.unidades, prefixo, prefixo_tamanho);
     chave.tamanho = std::to_chars(chave.unidades + prefixo_tamanho, std::end(chave.unidades), entrada).ptr
@@ -51,24 +51,21 @@ Chave Monta_Chave(const char *prefixo, int entrada)
     return chave;
 }
 
-template <typename Unidade>
-struct Trecho {
+template <typename Unidade> struct Trecho {
     const Unidade *inicio = nullptr;
     qsizetype tamanho = 0;
 };
 
-template <typename Unidade>
-Trecho<Unidade> Apara(const Unidade *texto, qsizetype inicio, qsizetype fim)
+template <typename Unidade> Trecho<Unidade> Apara(const Unidade *texto, qsizetype inicio, qsizetype fim)
 {
     while (inicio < fim && texto[inicio] == Unidade(' '))
         ++inicio;
     while (fim > inicio && texto[fim - 1] == Unidade(' '))
         --fim;
-    return {texto + inicio, fim - inicio};
+    return { texto + inicio, fim - inicio };
 }
 
-template <typename Unidade>
-bool Mesma_Chave(Trecho<Unidade> trecho, const Chave &chave)
+template <typename Unidade> bool Mesma_Chave(Trecho<Unidade> trecho, const Chave &chave)
 {
     if (trecho.tamanho != chave.tamanho)
         return false;
@@ -108,7 +105,7 @@ std::pair<Trecho<Unidade>, Trecho<Unidade>> Varre_Pagina(const Unidade *texto, q
         }
         inicio = proximo;
     }
-    return {nome, fone};
+    return { nome, fone };
 }
 
 QString Texto(Trecho<char16_t> trecho)
@@ -124,7 +121,7 @@ QString Texto(Trecho<char> trecho)
 Registro Procura_Nos_Bytes(QByteArrayView bytes, int entrada)
 {
     const auto [nome, fone] = Varre_Pagina(bytes.data(), bytes.size(), entrada);
-    return {Texto(nome), Texto(fone)};
+    return { Texto(nome), Texto(fone) };
 }
 
 std::filesystem::path Caminho_Sistema(const QString &relativo)
@@ -143,7 +140,7 @@ Resultado Sincroniza_Pasta(const QString &relativo_arquivo)
         const int erro = errno;
         if (fd >= 0)
             ::close(fd);
-        return Falha{Gravar, relativo_arquivo, QString::fromLocal8Bit(std::strerror(erro))};
+        return Falha { Gravar, relativo_arquivo, QString::fromLocal8Bit(std::strerror(erro)) };
     }
     ::close(fd);
     return std::nullopt;
@@ -200,14 +197,14 @@ std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, c
 Registro Procura_Registro(QStringView texto, int entrada)
 {
     const auto [nome, fone] = Varre_Pagina(texto.utf16(), texto.size(), entrada);
-    return {Texto(nome), Texto(fone)};
+    return { Texto(nome), Texto(fone) };
 }
 
 #ifdef Q_OS_LINUX
 // A plain open, reads to the end and close, with the texts QFile gives for the same failures.
 Resultado Le_Registro(const QString &relativo, int entrada, Registro &registro)
 {
-    registro = Registro{};
+    registro = Registro {};
     Caminho_Nativo caminho;
     Monta_Caminho_Nativo(relativo, caminho);
     int fd;
@@ -215,10 +212,10 @@ Resultado Le_Registro(const QString &relativo, int entrada, Registro &registro)
         fd = ::open(caminho.constData(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return Falha{QStringLiteral("abrir o arquivo"), relativo, qt_error_string(errno)};
+        return Falha { QStringLiteral("abrir o arquivo"), relativo, qt_error_string(errno) };
 
     char pilha[4096];
-    QByteArray maior;  // only for a page that outgrows the stack
+    QByteArray maior; // only for a page that outgrows the stack
     char *bytes = pilha;
     qsizetype capacidade = sizeof pilha;
     qsizetype lidos = 0;
@@ -246,9 +243,9 @@ Resultado Le_Registro(const QString &relativo, int entrada, Registro &registro)
         ::close(fd);
         // QFile refuses a folder when it opens it; here only the read finds it out.
         if (erro == EISDIR)
-            return Falha{QStringLiteral("abrir o arquivo"), relativo,
-                         QCoreApplication::translate("QIODevice", "file to open is a directory")};
-        return Falha{QStringLiteral("ler o arquivo"), relativo, qt_error_string(erro)};
+            return Falha { QStringLiteral("abrir o arquivo"), relativo,
+                QCoreApplication::translate("QIODevice", "file to open is a directory") };
+        return Falha { QStringLiteral("ler o arquivo"), relativo, qt_error_string(erro) };
     }
     ::close(fd);
     registro = Procura_Nos_Bytes(QByteArrayView(bytes, lidos), entrada);
@@ -257,13 +254,13 @@ Resultado Le_Registro(const QString &relativo, int entrada, Registro &registro)
 #else
 Resultado Le_Registro(const QString &relativo, int entrada, Registro &registro)
 {
-    registro = Registro{};
+    registro = Registro {};
     QFile arquivo(Caminho_Completo(relativo));
     if (!arquivo.open(QIODevice::ReadOnly))
-        return Falha{QStringLiteral("abrir o arquivo"), relativo, arquivo.errorString()};
+        return Falha { QStringLiteral("abrir o arquivo"), relativo, arquivo.errorString() };
     const QByteArray bytes = arquivo.readAll();
     if (arquivo.error() != QFileDevice::NoError)
-        return Falha{QStringLiteral("ler o arquivo"), relativo, arquivo.errorString()};
+        return Falha { QStringLiteral("ler o arquivo"), relativo, arquivo.errorString() };
     registro = Procura_Nos_Bytes(bytes, entrada);
     return std::nullopt;
 }
@@ -274,16 +271,16 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
     char32_t invalido = 0;
     const std::optional<QByteArray> bytes = Formata_Pagina(pagina, entradas, &invalido);
     if (!bytes)
-        return Falha{Gravar, relativo,
-                     QStringLiteral("o caractere U+%1 não cabe no arquivo")
-                         .arg(uint(invalido), 4, 16, QLatin1Char('0'))
-                         .toUpper()};
+        return Falha { Gravar, relativo,
+            QStringLiteral("o caractere U+%1 não cabe no arquivo")
+                .arg(uint(invalido), 4, 16, QLatin1Char('0'))
+                .toUpper() };
 
     // Unbuffered, so that a failing write shows in write()'s result: QSaveFile's commit()
     // ignores a failed flush of its buffer and would rename a truncated page into place.
     QSaveFile arquivo(Caminho_Completo(relativo));
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Falha{Gravar, relativo, arquivo.errorString()};
+        return Falha { Gravar, relativo, arquivo.errorString() };
     // A short write reports no error of its own: go on until all is written or one fails.
     qint64 escrito = 0;
     while (escrito < bytes->size()) {
@@ -295,24 +292,24 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
     if (escrito != bytes->size()) {
         const QString erro = arquivo.errorString();
         arquivo.cancelWriting();
-        return Falha{Gravar, relativo, erro};
+        return Falha { Gravar, relativo, erro };
     }
     if (!arquivo.commit())
-        return Falha{Gravar, relativo, arquivo.errorString()};
+        return Falha { Gravar, relativo, arquivo.errorString() };
     return Sincroniza_Pasta(relativo);
 }
 
 Resultado Cria_Pagina(const QString &relativo, int pagina)
 {
-    const std::optional<QByteArray> bytes = Formata_Pagina(pagina, Entradas{});
+    const std::optional<QByteArray> bytes = Formata_Pagina(pagina, Entradas {});
     QFile arquivo(Caminho_Completo(relativo));
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Falha{QStringLiteral("criar o arquivo"), relativo, arquivo.errorString()};
+        return Falha { QStringLiteral("criar o arquivo"), relativo, arquivo.errorString() };
     if (arquivo.write(*bytes) != bytes->size() || !arquivo.flush())
-        return Falha{QStringLiteral("criar o arquivo"), relativo, arquivo.errorString()};
+        return Falha { QStringLiteral("criar o arquivo"), relativo, arquivo.errorString() };
     arquivo.close();
     if (arquivo.error() != QFileDevice::NoError)
-        return Falha{QStringLiteral("criar o arquivo"), relativo, arquivo.errorString()};
+        return Falha { QStringLiteral("criar o arquivo"), relativo, arquivo.errorString() };
     return std::nullopt;
 }
 
@@ -324,7 +321,7 @@ Resultado Cria_Pasta(const QString &relativo)
     // A folder already there is no error to the standard library, but it is to us.
     if (!erro)
         erro = std::make_error_code(std::errc::file_exists);
-    return Falha{QStringLiteral("criar a pasta"), relativo, QString::fromLocal8Bit(erro.message())};
+    return Falha { QStringLiteral("criar a pasta"), relativo, QString::fromLocal8Bit(erro.message()) };
 }
 
 bool Existe_Arquivo(const QString &relativo)

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-
 #include <array>
 
 // The page file: a header line and, for each of the five entries, a name line and a

@@ -13,14 +13,14 @@
 
 #include <QList>
 #include <QString>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 
-namespace {
+namespace
+{
 
 int Uso()
 {
@@ -33,7 +33,7 @@ bool Limita_Tamanho(const char *limite)
     if (std::strcmp(limite, "-") == 0)
         return true;
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limites{};
+    rlimit limites {};
     if (getrlimit(RLIMIT_FSIZE, &limites) != 0)
         return false;
     limites.rlim_cur = std::strtoull(limite, nullptr, 10);

@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -22,7 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 enum class Maneira { Pasta, Limite_Tamanho, Tmpfs_Cheio };
 
@@ -34,15 +34,15 @@ constexpr rlim_t Limite = 150;
 Entradas Antes()
 {
     Entradas e;
-    e[0] = {QStringLiteral("Ana"), QStringLiteral("1111")};
-    e[3] = {QStringLiteral("Aécio"), QStringLiteral("(21) 2222-3333")};
+    e[0] = { QStringLiteral("Ana"), QStringLiteral("1111") };
+    e[3] = { QStringLiteral("Aécio"), QStringLiteral("(21) 2222-3333") };
     return e;
 }
 
 Entradas Depois()
 {
     Entradas e = Antes();
-    e[0] = {QStringLiteral("Ana Beatriz Sobral de Albuquerque"), QStringLiteral("(11) 98765-4321")};
+    e[0] = { QStringLiteral("Ana Beatriz Sobral de Albuquerque"), QStringLiteral("(11) 98765-4321") };
     return e;
 }
 
@@ -55,13 +55,13 @@ QString Sistema(int erro)
 QMap<QString, QByteArray> Retrato(const QString &pasta)
 {
     QMap<QString, QByteArray> retrato;
-    const QFileInfoList itens =
-        QDir(pasta).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList itens
+        = QDir(pasta).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &item : itens) {
         QFile arquivo(item.filePath());
-        retrato[item.fileName()] =
-            item.isDir() ? QByteArrayLiteral("<pasta>")
-                         : (arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArrayLiteral("<ilegível>"));
+        retrato[item.fileName()] = item.isDir()
+            ? QByteArrayLiteral("<pasta>")
+            : (arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArrayLiteral("<ilegível>"));
     }
     return retrato;
 }
@@ -138,7 +138,8 @@ bool tst_Falhas_Gravacao::Prepara_Acervo(Maneira maneira)
 {
     if (maneira == Maneira::Tmpfs_Cheio) {
         // 250 pages take a memory page each: 2 MiB holds the store and leaves room to fill.
-        if (::mount("tmpfs", QFile::encodeName(pasta->path()).constData(), "tmpfs", 0, "size=2m,mode=0700") != 0)
+        if (::mount("tmpfs", QFile::encodeName(pasta->path()).constData(), "tmpfs", 0, "size=2m,mode=0700")
+            != 0)
             return false;
         montado = true;
     }
@@ -169,8 +170,7 @@ void tst_Falhas_Gravacao::Prepara_Falha(Maneira maneira)
         QFile enchimento(pasta->path() + QStringLiteral("/enchimento"));
         QVERIFY(enchimento.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray bloco(4096, 'x');
-        while (enchimento.write(bloco) == bloco.size()) {
-        }
+        while (enchimento.write(bloco) == bloco.size()) { }
         QFile prova(pasta->path() + QStringLiteral("/prova"));
         QVERIFY(prova.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         QCOMPARE(prova.write("x", 1), qint64(-1));
@@ -209,8 +209,8 @@ void tst_Falhas_Gravacao::grava_pagina_falha()
     QString mensagem;
     if (maneira == Maneira::Limite_Tamanho) {
         // The limit belongs to the writing process only, not to this test.
-        QStringList argumentos{pasta->path(), QStringLiteral("A"), QString::number(Pagina), QStringLiteral("uma"),
-                               QString::number(Limite)};
+        QStringList argumentos { pasta->path(), QStringLiteral("A"), QString::number(Pagina),
+            QStringLiteral("uma"), QString::number(Limite) };
         const Entradas e = Depois();
         for (const Entrada &entrada : e)
             argumentos << entrada.nome;
@@ -228,9 +228,9 @@ void tst_Falhas_Gravacao::grava_pagina_falha()
         mensagem = falha->Mensagem();
     }
     QVERIFY2(mensagem.startsWith(QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:\r\n")),
-             qPrintable(mensagem));
+        qPrintable(mensagem));
     QVERIFY2(mensagem.section(QStringLiteral("\r\n"), 1).contains(sistema, Qt::CaseInsensitive),
-             qPrintable(mensagem));
+        qPrintable(mensagem));
     Confere_Intacto(maneira);
 }
 
@@ -260,7 +260,7 @@ Fim_Da_Janela tst_Falhas_Gravacao::Salva_Pela_Janela(Maneira maneira)
     };
     if (maneira != Maneira::Limite_Tamanho) {
         pressiona_salvar();
-        QWidget solto;  // the press that ended the program never got its release
+        QWidget solto; // the press that ended the program never got its release
         QTest::mouseRelease(&solto, Qt::LeftButton);
         return fim;
     }
@@ -274,7 +274,7 @@ Fim_Da_Janela tst_Falhas_Gravacao::Salva_Pela_Janela(Maneira maneira)
     if (filho == 0) {
         ::close(tubo[0]);
         std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limites{};
+        rlimit limites {};
         getrlimit(RLIMIT_FSIZE, &limites);
         limites.rlim_cur = Limite;
         setrlimit(RLIMIT_FSIZE, &limites);
@@ -298,7 +298,7 @@ Fim_Da_Janela tst_Falhas_Gravacao::Salva_Pela_Janela(Maneira maneira)
     const QList<QByteArray> partes = relato.split('\0');
     fim.status = partes.value(0).toInt();
     for (qsizetype i = 1; i + 1 < partes.size(); i += 2)
-        fim.mensagens.append({QString::fromUtf8(partes[i + 1]), Plataforma::Icone(partes[i].toInt())});
+        fim.mensagens.append({ QString::fromUtf8(partes[i + 1]), Plataforma::Icone(partes[i].toInt()) });
     return fim;
 }
 
@@ -317,8 +317,9 @@ void tst_Falhas_Gravacao::janela_mostra_a_falha()
     QCOMPARE(fim.mensagens.first().icone, Plataforma::Icone::Erro);
     const QString &texto = fim.mensagens.first().texto;
     QVERIFY2(texto.startsWith(QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:\r\n")),
-             qPrintable(texto));
-    QVERIFY2(texto.section(QStringLiteral("\r\n"), 1).contains(sistema, Qt::CaseInsensitive), qPrintable(texto));
+        qPrintable(texto));
+    QVERIFY2(
+        texto.section(QStringLiteral("\r\n"), 1).contains(sistema, Qt::CaseInsensitive), qPrintable(texto));
     Confere_Intacto(maneira);
 }
 

@@ -1,8 +1,8 @@
 // The main window: its controls, its display modes, and showing letters and pages.
 
 #include "frmvarnelo.h"
-#include "tst_janela_apoio.h"
 #include "recursos.h"
+#include "tst_janela_apoio.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -9,12 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
-
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
 
-namespace {
+namespace
+{
 
 QByteArray Le_Bytes(const QString &relativo)
 {
@@ -34,9 +34,9 @@ void Escreve_Bytes(const QString &relativo, const QByteArray &bytes)
 Entradas Exemplo()
 {
     Entradas e;
-    e[0] = {QStringLiteral("Ana"), QStringLiteral("1111")};
-    e[2] = {QStringLiteral("Antônio Simões"), QStringLiteral("(11) 2222-3333")};
-    e[4] = {QStringLiteral("Aécio"), QString()};
+    e[0] = { QStringLiteral("Ana"), QStringLiteral("1111") };
+    e[2] = { QStringLiteral("Antônio Simões"), QStringLiteral("(11) 2222-3333") };
+    e[4] = { QStringLiteral("Aécio"), QString() };
     return e;
 }
 
@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    rlimit anterior{};
+    rlimit anterior {};
     void (*sinal_anterior)(int) = nullptr;
 };
 
@@ -149,15 +149,33 @@ void tst_Pagina::divide_linha_data()
     QTest::addColumn<QString>("linha");
     QTest::addColumn<QString>("chave");
     QTest::addColumn<QString>("valor");
-    QTest::newRow("simples") << "Nome0=Ana" << "Nome0" << "Ana";
-    QTest::newRow("espacos em volta") << "  Nome5  =  Ana Maria  " << "Nome5" << "Ana Maria";
-    QTest::newRow("igual no valor") << "Telefone3=a=b = c" << "Telefone3" << "a=b = c";
-    QTest::newRow("valor vazio") << "Nome7=" << "Nome7" << "";
-    QTest::newRow("sem igual") << "{ Página 1 }" << "" << "";
-    QTest::newRow("linha vazia") << "" << "" << "";
-    QTest::newRow("so igual") << "=" << "" << "";
-    QTest::newRow("tabulacao fica") << "\tNome1\t=\tx\t" << "\tNome1\t" << "\tx\t";
-    QTest::newRow("CR solto fica") << "Nome1=x\r" << "Nome1" << "x\r";
+    QTest::newRow("simples") << "Nome0=Ana"
+                             << "Nome0"
+                             << "Ana";
+    QTest::newRow("espacos em volta") << "  Nome5  =  Ana Maria  "
+                                      << "Nome5"
+                                      << "Ana Maria";
+    QTest::newRow("igual no valor") << "Telefone3=a=b = c"
+                                    << "Telefone3"
+                                    << "a=b = c";
+    QTest::newRow("valor vazio") << "Nome7="
+                                 << "Nome7"
+                                 << "";
+    QTest::newRow("sem igual") << "{ Página 1 }"
+                               << ""
+                               << "";
+    QTest::newRow("linha vazia") << ""
+                                 << ""
+                                 << "";
+    QTest::newRow("so igual") << "="
+                              << ""
+                              << "";
+    QTest::newRow("tabulacao fica") << "\tNome1\t=\tx\t"
+                                    << "\tNome1\t"
+                                    << "\tx\t";
+    QTest::newRow("CR solto fica") << "Nome1=x\r"
+                                   << "Nome1"
+                                   << "x\r";
 }
 
 void tst_Pagina::divide_linha()
@@ -173,13 +191,13 @@ void tst_Pagina::fins_de_linha_data()
 {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QStringList>("linhas");
-    QTest::newRow("CR LF") << "a\r\nb\r\n" << QStringList{"a", "b"};
-    QTest::newRow("so LF") << "a\nb\n" << QStringList{"a", "b"};
-    QTest::newRow("CR solto") << "a\rb\r\n" << QStringList{"a\rb"};
-    QTest::newRow("ultima sem fim") << "a\r\nb" << QStringList{"a", "b"};
-    QTest::newRow("linha vazia no meio") << "a\r\n\r\nb\r\n" << QStringList{"a", "", "b"};
-    QTest::newRow("dois CR antes do LF") << "a\r\r\n" << QStringList{"a\r"};
-    QTest::newRow("vazio") << "" << QStringList{};
+    QTest::newRow("CR LF") << "a\r\nb\r\n" << QStringList { "a", "b" };
+    QTest::newRow("so LF") << "a\nb\n" << QStringList { "a", "b" };
+    QTest::newRow("CR solto") << "a\rb\r\n" << QStringList { "a\rb" };
+    QTest::newRow("ultima sem fim") << "a\r\nb" << QStringList { "a", "b" };
+    QTest::newRow("linha vazia no meio") << "a\r\n\r\nb\r\n" << QStringList { "a", "", "b" };
+    QTest::newRow("dois CR antes do LF") << "a\r\r\n" << QStringList { "a\r" };
+    QTest::newRow("vazio") << "" << QStringList {};
 }
 
 void tst_Pagina::fins_de_linha()
@@ -204,7 +222,7 @@ void tst_Pagina::tamanho_da_pagina_vazia()
 {
     QFETCH(int, pagina);
     QFETCH(int, tamanho);
-    const std::optional<QByteArray> bytes = Formata_Pagina(pagina, Entradas{});
+    const std::optional<QByteArray> bytes = Formata_Pagina(pagina, Entradas {});
     QVERIFY(bytes);
     QCOMPARE(bytes->size(), tamanho);
     QVERIFY(bytes->endsWith("\r\n"));
@@ -217,20 +235,21 @@ void tst_Pagina::tamanho_da_pagina_vazia()
 void tst_Pagina::primeira_linha_em_bytes()
 {
     const QByteArray esperado = QByteArray::fromHex("7B2050E167696E612031207D0D0A");
-    QVERIFY(Formata_Pagina(1, Entradas{})->startsWith(esperado));
+    QVERIFY(Formata_Pagina(1, Entradas {})->startsWith(esperado));
 }
 
 void tst_Pagina::pagina_dois_linha_a_linha()
 {
-    const QByteArray esperado = "{ P\xE1gina 2 }\r\nNome5=\r\nTelefone5=\r\nNome6=\r\nTelefone6=\r\nNome7=\r\n"
-                                "Telefone7=\r\nNome8=\r\nTelefone8=\r\nNome9=\r\nTelefone9=\r\n";
-    QCOMPARE(*Formata_Pagina(2, Entradas{}), esperado);
+    const QByteArray esperado
+        = "{ P\xE1gina 2 }\r\nNome5=\r\nTelefone5=\r\nNome6=\r\nTelefone6=\r\nNome7=\r\n"
+          "Telefone7=\r\nNome8=\r\nTelefone8=\r\nNome9=\r\nTelefone9=\r\n";
+    QCOMPARE(*Formata_Pagina(2, Entradas {}), esperado);
 }
 
 void tst_Pagina::valores_gravados_sem_aparar()
 {
     Entradas e;
-    e[1] = {QStringLiteral("  Ana  "), QStringLiteral("= 12")};
+    e[1] = { QStringLiteral("  Ana  "), QStringLiteral("= 12") };
     const QByteArray bytes = *Formata_Pagina(1, e);
     QVERIFY(bytes.contains("\r\nNome1=  Ana  \r\nTelefone1== 12\r\n"));
 }
@@ -243,24 +262,48 @@ void tst_Pagina::leitor_tolerante_data()
     QTest::addColumn<QString>("telefone");
 
     const QByteArray cabecalho = "{ P\xE1gina 2 }\r\n";
-    QTest::newRow("espacos em chave e valor")
-        << cabecalho + "   Nome5   =   Ana   \r\nTelefone5=1\r\n" << 5 << "Ana" << "1";
-    QTest::newRow("igual dentro do valor") << cabecalho + "Nome5=a=b\r\n" << 5 << "a=b" << "";
-    QTest::newRow("chave em outra caixa") << cabecalho + "nome5=Ana\r\nTELEFONE5=1\r\n" << 5 << "" << "";
-    QTest::newRow("chave alheia") << cabecalho + "Nome6=Bia\r\nNome50=X\r\nApelido5=Y\r\n" << 5 << "" << "";
+    QTest::newRow("espacos em chave e valor") << cabecalho + "   Nome5   =   Ana   \r\nTelefone5=1\r\n"
+                                              << 5 << "Ana"
+                                              << "1";
+    QTest::newRow("igual dentro do valor") << cabecalho + "Nome5=a=b\r\n"
+                                           << 5 << "a=b"
+                                           << "";
+    QTest::newRow("chave em outra caixa") << cabecalho + "nome5=Ana\r\nTELEFONE5=1\r\n"
+                                          << 5 << ""
+                                          << "";
+    QTest::newRow("chave alheia") << cabecalho + "Nome6=Bia\r\nNome50=X\r\nApelido5=Y\r\n"
+                                  << 5 << ""
+                                  << "";
     QTest::newRow("chave repetida, a ultima vale")
-        << cabecalho + "Telefone7=1\r\nNome7=Ana\r\nTelefone7=2\r\n" << 7 << "Ana" << "2";
-    QTest::newRow("linha sem igual") << cabecalho + "Nome5 Ana\r\nNome5\r\n" << 5 << "" << "";
-    QTest::newRow("linha vazia") << cabecalho + "\r\n\r\nNome5=Ana\r\n" << 5 << "Ana" << "";
-    QTest::newRow("so o cabecalho") << cabecalho << 5 << "" << "";
-    QTest::newRow("arquivo vazio") << QByteArray() << 5 << "" << "";
-    QTest::newRow("cabecalho errado nao importa") << QByteArray("{ P\xE1gina 9 }\r\nNome5=Ana\r\n") << 5 << "Ana" << "";
-    QTest::newRow("so LF") << cabecalho + "Nome5=Ana\nTelefone5=1\n" << 5 << "Ana" << "1";
-    QTest::newRow("CR solto fica na linha") << cabecalho + "Nome5=Ana\rTelefone5=1\r\n" << 5
-                                            << "Ana\rTelefone5=1" << "";
-    QTest::newRow("sem fim na ultima") << cabecalho + "Nome5=Ana" << 5 << "Ana" << "";
-    QTest::newRow("acentos 1252") << cabecalho + "Nome5=Jo\xE3o \x80\r\n" << 5 << "João €" << "";
-    QTest::newRow("fora de ordem") << "Telefone8=9\r\nNome8=Eva\r\n" + cabecalho << 8 << "Eva" << "9";
+        << cabecalho + "Telefone7=1\r\nNome7=Ana\r\nTelefone7=2\r\n"
+        << 7 << "Ana"
+        << "2";
+    QTest::newRow("linha sem igual") << cabecalho + "Nome5 Ana\r\nNome5\r\n"
+                                     << 5 << ""
+                                     << "";
+    QTest::newRow("linha vazia") << cabecalho + "\r\n\r\nNome5=Ana\r\n"
+                                 << 5 << "Ana"
+                                 << "";
+    QTest::newRow("so o cabecalho") << cabecalho << 5 << ""
+                                    << "";
+    QTest::newRow("arquivo vazio") << QByteArray() << 5 << ""
+                                   << "";
+    QTest::newRow("cabecalho errado nao importa")
+        << QByteArray("{ P\xE1gina 9 }\r\nNome5=Ana\r\n") << 5 << "Ana"
+        << "";
+    QTest::newRow("so LF") << cabecalho + "Nome5=Ana\nTelefone5=1\n"
+                           << 5 << "Ana"
+                           << "1";
+    QTest::newRow("CR solto fica na linha") << cabecalho + "Nome5=Ana\rTelefone5=1\r\n"
+                                            << 5 << "Ana\rTelefone5=1"
+                                            << "";
+    QTest::newRow("sem fim na ultima") << cabecalho + "Nome5=Ana" << 5 << "Ana"
+                                       << "";
+    QTest::newRow("acentos 1252") << cabecalho + "Nome5=Jo\xE3o \x80\r\n"
+                                  << 5 << "João €"
+                                  << "";
+    QTest::newRow("fora de ordem") << "Telefone8=9\r\nNome8=Eva\r\n" + cabecalho << 8 << "Eva"
+                                   << "9";
 }
 
 void tst_Pagina::leitor_tolerante()
@@ -271,7 +314,7 @@ void tst_Pagina::leitor_tolerante()
     QFETCH(QString, telefone);
     const QString relativo = Caminho_Relativo(u'A', 2);
     Escreve_Bytes(relativo, conteudo);
-    Registro registro{QStringLiteral("resto"), QStringLiteral("resto")};
+    Registro registro { QStringLiteral("resto"), QStringLiteral("resto") };
     QVERIFY(!Le_Registro(relativo, entrada, registro));
     QCOMPARE(registro.Nome, nome);
     QCOMPARE(registro.Telefone, telefone);
@@ -294,14 +337,15 @@ void tst_Pagina::linha_muito_longa()
 void tst_Pagina::tamanhos_em_volta_da_pilha_data()
 {
     QTest::addColumn<int>("tamanho");
-    for (int tamanho : {4095, 4096, 4097, 8192, 12289})
+    for (int tamanho : { 4095, 4096, 4097, 8192, 12289 })
         QTest::newRow(qPrintable(QString::number(tamanho))) << tamanho;
 }
 
 void tst_Pagina::tamanhos_em_volta_da_pilha()
 {
     QFETCH(int, tamanho);
-    const QByteArray inicio = "Nome0=In\xED" "cio\r\n";
+    const QByteArray inicio = "Nome0=In\xED"
+                              "cio\r\n";
     const QByteArray fim = "\r\nTelefone0=Fim";
     const QByteArray bytes = inicio + QByteArray(tamanho - inicio.size() - fim.size(), 'x') + fim;
     QCOMPARE(bytes.size(), tamanho);
@@ -327,7 +371,7 @@ void tst_Pagina::gravar_e_ler_de_volta()
     }
     // Only the page itself is left in the folder: no temporary file stays behind.
     QCOMPARE(QDir(Caminho_Completo(Pasta_Letra_Relativa(u'A'))).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("3.dat")});
+        QStringList { QStringLiteral("3.dat") });
 }
 
 void tst_Pagina::caractere_fora_da_tabela_nao_grava()
@@ -351,14 +395,15 @@ void tst_Pagina::gravacao_falha_sobre_pasta()
     QVERIFY(falha);
     QCOMPARE(falha->relativo, relativo);
     QVERIFY(!falha->texto_sistema.isEmpty());
-    QVERIFY(falha->Mensagem().startsWith(QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\4.dat:\r\n")));
+    QVERIFY(falha->Mensagem().startsWith(
+        QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\4.dat:\r\n")));
     QVERIFY(QFileInfo(Caminho_Completo(relativo)).isDir());
 }
 
 void tst_Pagina::gravacao_falha_no_limite_de_tamanho()
 {
     const QString relativo = Caminho_Relativo(u'A', 5);
-    const QByteArray antes = *Formata_Pagina(5, Entradas{});
+    const QByteArray antes = *Formata_Pagina(5, Entradas {});
     Escreve_Bytes(relativo, antes);
     Entradas e = Exemplo();
     e[1].nome = QString(400, u'A');
@@ -369,10 +414,10 @@ void tst_Pagina::gravacao_falha_no_limite_de_tamanho()
     }
     QVERIFY(falha);
     QVERIFY2(falha->texto_sistema.contains(QStringLiteral("large"), Qt::CaseInsensitive),
-             qPrintable(falha->texto_sistema));
+        qPrintable(falha->texto_sistema));
     QCOMPARE(Le_Bytes(relativo), antes);
     QCOMPARE(QDir(Caminho_Completo(Pasta_Letra_Relativa(u'A'))).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("5.dat")});
+        QStringList { QStringLiteral("5.dat") });
 }
 
 void tst_Pagina::leitura_de_arquivo_ausente()
@@ -381,7 +426,8 @@ void tst_Pagina::leitura_de_arquivo_ausente()
     const Resultado falha = Le_Registro(Caminho_Relativo(u'A', 9), 40, registro);
     QVERIFY(falha);
     QCOMPARE(falha->operacao, QStringLiteral("abrir o arquivo"));
-    QVERIFY(falha->Mensagem().startsWith(QStringLiteral("Não foi possível abrir o arquivo \\Dat\\A\\9.dat:\r\n")));
+    QVERIFY(falha->Mensagem().startsWith(
+        QStringLiteral("Não foi possível abrir o arquivo \\Dat\\A\\9.dat:\r\n")));
     QVERIFY(!falha->texto_sistema.isEmpty());
 }
 
@@ -405,13 +451,14 @@ void tst_Pagina::falha_de_leitura_como_qfile()
         QVERIFY(QDir().mkpath(Caminho_Completo(relativo)));
     QTranslator traducao;
     if (traduzido) {
-        if (!traducao.load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        if (!traducao.load(
+                QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QSKIP("Qt's Portuguese translation is not installed (qt6-translations-l10n)");
         QCoreApplication::installTranslator(&traducao);
     }
     QFile arquivo(Caminho_Completo(relativo));
     QVERIFY(!arquivo.open(QIODevice::ReadOnly));
-    Registro registro{QStringLiteral("resto"), QStringLiteral("resto")};
+    Registro registro { QStringLiteral("resto"), QStringLiteral("resto") };
     const Resultado falha = Le_Registro(relativo, 25, registro);
     QCoreApplication::removeTranslator(&traducao);
     QVERIFY(falha);
@@ -478,7 +525,8 @@ void tst_Pagina::caminho_nativo_data()
     QTest::newRow("simples") << QStringLiteral("/opt/varnelo") << pagina;
     QTest::newRow("acentos e espacos") << QStringLiteral("/home/joão/Minha Agenda ü") << pagina;
     QTest::newRow("barra invertida na pasta") << QStringLiteral("/tmp/a\\b") << pagina;
-    QTest::newRow("fora do ascii no relativo") << QStringLiteral("/opt/varnelo") << QStringLiteral("\\Dat\\Ç\\1.dat");
+    QTest::newRow("fora do ascii no relativo")
+        << QStringLiteral("/opt/varnelo") << QStringLiteral("\\Dat\\Ç\\1.dat");
     QTest::newRow("pasta de letra") << QStringLiteral("/opt/varnelo") << Pasta_Letra_Relativa(u'Y');
     QTest::newRow("vazio") << QStringLiteral("/opt/varnelo") << QString();
 }

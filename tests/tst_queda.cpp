@@ -11,11 +11,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 #include <thread>
 
-namespace {
+namespace
+{
 
 constexpr int Mortes = 200;
 constexpr int Pagina = 3;
@@ -26,17 +26,17 @@ Entradas Conteudo(int qual)
 {
     Entradas e;
     if (qual == 0) {
-        e[0] = {QStringLiteral("Ana Beatriz Sobral"), QStringLiteral("(11) 3333-4444")};
-        e[1] = {QStringLiteral("Antônio Simões"), QStringLiteral("0800 123 456")};
-        e[2] = {QStringLiteral("Aécio Nogueira = sócio"), QStringLiteral("21 98888-7777")};
-        e[3] = {QStringLiteral("Alice"), QString()};
-        e[4] = {QStringLiteral("Armando Pires da Conceição"), QStringLiteral("+55 31 2222 1111")};
+        e[0] = { QStringLiteral("Ana Beatriz Sobral"), QStringLiteral("(11) 3333-4444") };
+        e[1] = { QStringLiteral("Antônio Simões"), QStringLiteral("0800 123 456") };
+        e[2] = { QStringLiteral("Aécio Nogueira = sócio"), QStringLiteral("21 98888-7777") };
+        e[3] = { QStringLiteral("Alice"), QString() };
+        e[4] = { QStringLiteral("Armando Pires da Conceição"), QStringLiteral("+55 31 2222 1111") };
     } else {
-        e[0] = {QStringLiteral("Abel"), QStringLiteral("1")};
-        e[1] = {QString(), QString()};
-        e[2] = {QStringLiteral("Ávila"), QStringLiteral("22")};
-        e[3] = {QStringLiteral("Aurora"), QStringLiteral("333")};
-        e[4] = {QString(), QStringLiteral("4")};
+        e[0] = { QStringLiteral("Abel"), QStringLiteral("1") };
+        e[1] = { QString(), QString() };
+        e[2] = { QStringLiteral("Ávila"), QStringLiteral("22") };
+        e[3] = { QStringLiteral("Aurora"), QStringLiteral("333") };
+        e[4] = { QString(), QStringLiteral("4") };
     }
     return e;
 }
@@ -48,8 +48,8 @@ QByteArray Bytes(int qual)
 
 QStringList Argumentos(const QString &pasta)
 {
-    QStringList argumentos{pasta, QStringLiteral("A"), QString::number(Pagina), QStringLiteral("alterna")};
-    for (int qual : {0, 1}) {
+    QStringList argumentos { pasta, QStringLiteral("A"), QString::number(Pagina), QStringLiteral("alterna") };
+    for (int qual : { 0, 1 }) {
         const Entradas e = Conteudo(qual);
         for (const Entrada &entrada : e)
             argumentos << entrada.nome;
@@ -77,8 +77,8 @@ void Escreve_Arquivo(const QString &caminho, const QByteArray &bytes)
 // Everything in the letter folder that is not the page itself.
 QStringList Sobras(const QString &pasta_letra)
 {
-    QStringList nomes = QDir(pasta_letra).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                    | QDir::NoDotAndDotDot);
+    QStringList nomes
+        = QDir(pasta_letra).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     nomes.removeAll(QStringLiteral("%1.dat").arg(Pagina));
     return nomes;
 }
@@ -116,16 +116,16 @@ void tst_Queda::init()
 
 void tst_Queda::morte_no_meio_da_gravacao()
 {
-    const QByteArray conteudos[] = {Bytes(0), Bytes(1)};
+    const QByteArray conteudos[] = { Bytes(0), Bytes(1) };
     QVERIFY(conteudos[0].size() != conteudos[1].size());
 
     const quint32 semente = qEnvironmentVariableIsSet("VARNELO_SEMENTE")
-                                ? quint32(qEnvironmentVariableIntValue("VARNELO_SEMENTE"))
-                                : QRandomGenerator::system()->generate();
+        ? quint32(qEnvironmentVariableIntValue("VARNELO_SEMENTE"))
+        : QRandomGenerator::system()->generate();
     qInfo("semente %u (VARNELO_SEMENTE repete esta sequência)", semente);
     QRandomGenerator sorteio(semente);
 
-    int encontrados[2] = {0, 0};
+    int encontrados[2] = { 0, 0 };
     for (int morte = 1; morte <= Mortes; ++morte) {
         QProcess gravador;
         gravador.start(QStringLiteral(GRAVADOR), Argumentos(pasta->path()));
@@ -138,14 +138,14 @@ void tst_Queda::morte_no_meio_da_gravacao()
         QCOMPARE(::kill(gravador.processId(), SIGKILL), 0);
         QVERIFY(gravador.waitForFinished(10000));
         QVERIFY2(gravador.exitStatus() == QProcess::CrashExit,
-                 gravador.readAllStandardOutput() + gravador.readAllStandardError());
+            gravador.readAllStandardOutput() + gravador.readAllStandardError());
 
         const QByteArray depois = Le_Arquivo(Caminho_Completo(Relativo));
         QVERIFY2(depois == conteudos[0] || depois == conteudos[1],
-                 qPrintable(QStringLiteral("morte %1: a página tem %2 bytes: %3")
-                                .arg(morte)
-                                .arg(depois.size())
-                                .arg(QString::fromLatin1(depois.toPercentEncoding()))));
+            qPrintable(QStringLiteral("morte %1: a página tem %2 bytes: %3")
+                           .arg(morte)
+                           .arg(depois.size())
+                           .arg(QString::fromLatin1(depois.toPercentEncoding()))));
         ++encontrados[depois == conteudos[1] ? 1 : 0];
 
         for (const QString &sobra : Sobras(Pasta_Letra())) {
@@ -155,7 +155,7 @@ void tst_Queda::morte_no_meio_da_gravacao()
         }
     }
     qInfo("%d mortes: %d vezes a primeira página, %d a segunda; %lld temporários deixados", Mortes,
-          encontrados[0], encontrados[1], sobras_das_mortes.size());
+        encontrados[0], encontrados[1], sobras_das_mortes.size());
     // Kills that always found the same page would have hit only one phase of the loop.
     QVERIFY(encontrados[0] > 0 && encontrados[1] > 0);
 }

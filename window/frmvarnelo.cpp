@@ -48,7 +48,8 @@ QFont Arial(qreal pontos, bool negrito)
 // The one pointer image of every clickable label.
 const QCursor &Ponteiro_Proprio()
 {
-    static const QCursor ponteiro(QPixmap(QStringLiteral(":/ponteiro.png")), Ponteiro_Ponta_X, Ponteiro_Ponta_Y);
+    static const QCursor ponteiro(
+        QPixmap(QStringLiteral(":/ponteiro.png")), Ponteiro_Ponta_X, Ponteiro_Ponta_Y);
     return ponteiro;
 }
 

@@ -8,11 +8,11 @@
 #include <QMessageBox>
 #include <QWidget>
 #include <QWindow>
-
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 class Plataforma_Qt final : public Plataforma
 {
@@ -20,7 +20,7 @@ public:
     void Mostra_Mensagem(QWidget *dono, const QString &texto, Icone icone) override
     {
         QMessageBox caixa(icone == Icone::Erro ? QMessageBox::Critical : QMessageBox::Information,
-                          QString::fromUtf8(Titulo_Aplicacao), texto, QMessageBox::Ok, dono);
+            QString::fromUtf8(Titulo_Aplicacao), texto, QMessageBox::Ok, dono);
         // The text may hold a name a user typed or a path: never let it be taken for markup.
         caixa.setTextFormat(Qt::PlainText);
         caixa.exec();
@@ -29,8 +29,8 @@ public:
     QString Pede_Texto(QWidget *dono, const QString &pergunta, const QString &padrao) override
     {
         bool ok = false;
-        const QString texto = QInputDialog::getText(dono, QString::fromUtf8(Titulo_Aplicacao), pergunta,
-                                                    QLineEdit::Normal, padrao, &ok);
+        const QString texto = QInputDialog::getText(
+            dono, QString::fromUtf8(Titulo_Aplicacao), pergunta, QLineEdit::Normal, padrao, &ok);
         return ok ? texto : QString();
     }
 
@@ -79,5 +79,5 @@ void Encerra_Com_Falha(const Falha &falha)
 {
     Plataforma::Atual().Mostra_Mensagem(nullptr, falha.Mensagem(), Plataforma::Icone::Erro);
     Plataforma::Atual().Encerra(1);
-    std::abort();  // Encerra never returns; this keeps that promise if one ever does
+    std::abort(); // Encerra never returns; this keeps that promise if one ever does
 }

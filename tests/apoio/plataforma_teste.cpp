@@ -12,14 +12,14 @@ Plataforma_Teste::~Plataforma_Teste()
 
 void Plataforma_Teste::Mostra_Mensagem(QWidget *, const QString &texto, Icone icone)
 {
-    mensagens.append({texto, icone});
+    mensagens.append({ texto, icone });
     if (ao_mostrar_mensagem)
         ao_mostrar_mensagem(mensagens.last());
 }
 
 QString Plataforma_Teste::Pede_Texto(QWidget *, const QString &pergunta, const QString &padrao)
 {
-    perguntas.append({pergunta, padrao});
+    perguntas.append({ pergunta, padrao });
     return respostas.isEmpty() ? QString() : respostas.dequeue();
 }
 
@@ -37,5 +37,5 @@ bool Plataforma_Teste::Move_Janela(QWidget *janela)
 void Plataforma_Teste::Encerra(int status)
 {
     encerramentos.append(status);
-    throw Programa_Encerrado{status};
+    throw Programa_Encerrado { status };
 }

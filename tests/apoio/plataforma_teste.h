@@ -7,7 +7,6 @@
 #include <QQueue>
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 
 // Thrown where the program would end, so a test can see that it ended and how.

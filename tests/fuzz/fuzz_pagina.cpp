@@ -9,14 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-namespace {
+namespace
+{
 
 void Exige(bool condicao, const char *o_que)
 {
@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho)
         Exige(!chave.contains(u'='), "chave com =");
         Exige(!chave.startsWith(u' ') && !chave.endsWith(u' '), "chave aparada");
         Exige(!valor.startsWith(u' ') && !valor.endsWith(u' '), "valor aparado");
-        Exige(chave == Apara(linha.first(igual)) && valor == Apara(linha.sliced(igual + 1)), "partes da linha");
+        Exige(
+            chave == Apara(linha.first(igual)) && valor == Apara(linha.sliced(igual + 1)), "partes da linha");
     }
 
     // The reader, from a real file, slot by slot as a page is shown.
@@ -140,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho)
         const Modelo modelo = Procura_No_Modelo(crus, entrada);
         Exige(registro.Nome == Texto(modelo.nome), "nome como no modelo");
         Exige(registro.Telefone == Texto(modelo.telefone), "telefone como no modelo");
-        lidas[s] = {registro.Nome, registro.Telefone};
+        lidas[s] = { registro.Nome, registro.Telefone };
     }
 
     // What was read, written as a page and read again, is what was read.
