@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 
 namespace
@@ -52,7 +53,6 @@ frmSplash::frmSplash(QWidget *pai)
     tmrSplash->setInterval(1000);
     tmrSplash->setSingleShot(true);
     connect(tmrSplash, &QTimer::timeout, this, &frmSplash::tmrSplash_Timer);
-    tmrSplash->start();
 
     if (const QScreen *tela = QGuiApplication::primaryScreen())
         move(tela->availableGeometry().center() - rect().center());
@@ -84,8 +84,9 @@ void frmSplash::Search(const QString &relativo)
     if (Existe_Arquivo(relativo))
         return;
     // The message box runs an event loop of its own: the tick must not open the
-    // phone book behind it.
+    // phone book behind it, even where the splash was already shown.
     tmrSplash->stop();
+    relogio_iniciado = true;
     Plataforma::Atual().Mostra_Mensagem(nullptr,
         QStringLiteral("Arquivo não encontrado:\r\n%1\r\nO aplicativo será finalizado.").arg(relativo),
         Plataforma::Icone::Erro);
@@ -106,8 +107,19 @@ void frmSplash::paintEvent(QPaintEvent *)
     pintor.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
+void frmSplash::showEvent(QShowEvent *evento)
+{
+    QWidget::showEvent(evento);
+    // Once: a window shown again after a minimise must not restart the second.
+    if (!relogio_iniciado) {
+        relogio_iniciado = true;
+        tmrSplash->start();
+    }
+}
+
 void frmSplash::tmrSplash_Timer()
 {
+    tmrSplash->stop();
     Plataforma::Atual().Define_Ponteiro(Plataforma::Ponteiro::Padrao);
     close();
     // Owned by no one: it lives until the program ends.

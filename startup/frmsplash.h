@@ -7,7 +7,9 @@ class QLabel;
 class QTimer;
 
 // The splash: shown while start-up checks that every page file is there, then, one
-// second after it was created, it makes way for the phone book window.
+// second after it was shown, it makes way for the phone book window. The second counts
+// from the showing, not the building: on a cold machine building the fonts alone can
+// take longer than that, and the splash would never be seen.
 //
 // A frameless window gets no border from the window manager, so the splash draws its
 // own one-pixel line around a client area (contentsRect()) of 404 x 238.
@@ -17,8 +19,8 @@ class frmSplash : public QWidget
 public:
     explicit frmSplash(QWidget *pai = nullptr);
 
-    // Creates the splash, runs Load and only then shows it. The splash deletes itself
-    // at its timer's tick; a missing page file ends the program inside this call.
+    // Creates the splash, runs Load and only then shows it, which starts its timer. The
+    // splash deletes itself at the tick; a missing page file ends the program inside this call.
     static frmSplash *Mostra();
 
     // The version label, the check of all 250 page files, then the hourglass.
@@ -30,6 +32,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *evento) override;
+    void showEvent(QShowEvent *evento) override;
 
 private:
     void tmrSplash_Timer();
@@ -37,4 +40,5 @@ private:
     QPixmap imgSplash;
     QLabel *lblVersao;
     QTimer *tmrSplash;
+    bool relogio_iniciado = false;
 };

@@ -1,9 +1,11 @@
 #include "mdlmain.h"
 
+#include "criacao.h"
 #include "frmsplash.h"
 #include "letras.h"
 #include "pagina.h"
 #include "plataforma.h"
+#include "trava.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -34,8 +36,18 @@ void Instala_Traducao()
 void Main()
 {
     if (Pasta_Programa().isEmpty())
-        Define_Pasta_Programa(QCoreApplication::applicationDirPath());
+        Verifica(Localiza_Pasta_Programa());
     Instala_Traducao();
+
+    // Before anything of the store is looked at: a second program on it would write
+    // over the first one's saves.
+    Trava trava = Trava::Ocupada;
+    Verifica(Trava_Dados(trava));
+    if (trava == Trava::Ocupada) {
+        Plataforma::Atual().Mostra_Mensagem(nullptr, Mensagem_Agenda_Aberta(), Plataforma::Icone::Erro);
+        Plataforma::Atual().Encerra(1);
+    }
+    Remove_Sobras();
 
     if (Existe_Arquivo(Caminho_Relativo(u'A', 1)))
         frmSplash::Mostra();
@@ -48,15 +60,9 @@ void Cria_Dados()
     Plataforma &plataforma = Plataforma::Atual();
     plataforma.Define_Ponteiro(Plataforma::Ponteiro::Ampulheta);
 
-    // Made without looking first: a folder already there means a store exists in part,
-    // and creation must stop before it could empty any of its pages.
-    Verifica(Cria_Pasta(Pasta_Dados_Relativa()));
-    for (char16_t letra : Letras)
-        Verifica(Cria_Pasta(Pasta_Letra_Relativa(letra)));
-
-    for (char16_t letra : Letras)
-        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-            Verifica(Cria_Pagina(Caminho_Relativo(letra, pagina), pagina));
+    // A Dat already there means a store exists in part, and creation stops before it
+    // could empty any of its pages.
+    Verifica(Cria_Armazenamento());
 
     plataforma.Define_Ponteiro(Plataforma::Ponteiro::Padrao);
     frmSplash::Mostra();

@@ -1,16 +1,25 @@
 #include "letras.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <cstring>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
 
 struct Pasta {
-    QString texto;
-    QByteArray nativa; // with '/' for every '\', encoded once for all the paths built on it
+    QString texto; // with the platform's separators
+    QByteArray nativa; // encoded once for all the paths built on it
 };
 
 Pasta &pasta_programa()
@@ -59,18 +68,69 @@ QString Pasta_Programa()
     return pasta_programa().texto;
 }
 
+QByteArray Pasta_Programa_Nativa()
+{
+    return pasta_programa().nativa;
+}
+
 void Define_Pasta_Programa(const QString &pasta)
 {
-    QString barras = pasta;
-    barras.replace(u'\\', u'/');
-    pasta_programa() = { pasta, QFile::encodeName(QDir::toNativeSeparators(barras)) };
+    const QString nativa = QDir::toNativeSeparators(pasta);
+    pasta_programa() = { nativa, QFile::encodeName(nativa) };
+}
+
+Resultado Localiza_Pasta_Programa()
+{
+    const auto falha = [](const QString &texto) {
+        return Falha { QStringLiteral("localizar a pasta"), QStringLiteral("do programa"), texto };
+    };
+#ifdef Q_OS_LINUX
+    // Qt's applicationDirPath() is empty for a name that is not UTF-8: ask the kernel for bytes.
+    QByteArray executavel(PATH_MAX, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", executavel.data(), size_t(executavel.size()));
+    if (n <= 0 || n >= executavel.size())
+        return falha(n < 0 ? qt_error_string(errno) : QStringLiteral("o caminho do programa é longo demais"));
+    executavel.truncate(n);
+    const qsizetype barra = executavel.lastIndexOf('/');
+    if (barra < 0)
+        return falha(QStringLiteral("o caminho do programa não é absoluto"));
+    const QByteArray pasta = barra == 0 ? QByteArray("/") : executavel.left(barra);
+
+    const QString texto = QFile::decodeName(pasta);
+    if (QFile::encodeName(texto) == pasta) {
+        Define_Pasta_Programa(texto);
+        return std::nullopt;
+    }
+    // Never closed: every path of the store goes through it until the process ends.
+    int fd;
+    do
+        fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return falha(qt_error_string(errno));
+    const QString pelo_descritor = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    struct stat info;
+    if (::stat(QFile::encodeName(pelo_descritor).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        const int erro = errno;
+        ::close(fd);
+        return falha(qt_error_string(erro));
+    }
+    Define_Pasta_Programa(pelo_descritor);
+    return std::nullopt;
+#else
+    const QString pasta = QCoreApplication::applicationDirPath();
+    if (pasta.isEmpty())
+        return falha(QStringLiteral("o sistema não informou onde está o programa"));
+    Define_Pasta_Programa(pasta);
+    return std::nullopt;
+#endif
 }
 
 QString Caminho_Completo(const QString &relativo)
 {
-    QString completo = pasta_programa().texto + relativo;
-    completo.replace(u'\\', u'/');
-    return QDir::toNativeSeparators(completo);
+    QString barras = relativo;
+    barras.replace(u'\\', u'/');
+    return pasta_programa().texto + QDir::toNativeSeparators(barras);
 }
 
 void Monta_Caminho_Nativo(const QString &relativo, Caminho_Nativo &caminho)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "falha.h"
+
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QVarLengthArray>
@@ -27,10 +30,20 @@ QString Pasta_Letra_Relativa(QChar letra);
 QString Caminho_Relativo(QChar letra, int pagina);
 
 // The folder that holds the executable; tests point it at a folder of their own.
+// Its name is taken as it is: only the program's own relative paths have their
+// backslashes turned into separators.
 QString Pasta_Programa();
+QByteArray Pasta_Programa_Nativa(); // as the system's file calls take it
 void Define_Pasta_Programa(const QString &pasta);
 
-// Program folder + relative path, with the platform's separators.
+// Makes the folder that holds the running executable the program folder. A folder whose
+// name does not survive the trip through QString (bytes that are not UTF-8) is reached
+// through a handle of it held open for the rest of the process, so that no path is ever
+// built from a mangled name. A Falha when the folder cannot be found or opened.
+Resultado Localiza_Pasta_Programa();
+
+// Program folder + relative path, with the platform's separators. The one place that
+// turns a relative store path into what file calls take.
 QString Caminho_Completo(const QString &relativo);
 
 // Caminho_Completo(relativo) as the system's file calls take it (QFile::encodeName of it),

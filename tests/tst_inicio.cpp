@@ -157,7 +157,7 @@ private slots:
     // the splash window and its tick
     void janela_do_splash();
     void imagem_do_splash();
-    void relogio_corre_desde_a_criacao();
+    void relogio_parte_ao_mostrar();
     void tick_abre_o_catalogo();
     void tick_apos_carga_lenta();
     void figuras();
@@ -279,16 +279,23 @@ void tst_Inicio::criacao_arvore()
 void tst_Inicio::criacao_nao_toca_loja_existente_data()
 {
     QTest::addColumn<QString>("caso");
-    QTest::newRow("Dat vazio") << QStringLiteral("dat");
-    QTest::newRow("loja inteira sem A 1") << QStringLiteral("sem_a1");
-    QTest::newRow("pasta no lugar de A 1") << QStringLiteral("pasta_a1");
-    QTest::newRow("arquivo chamado Dat") << QStringLiteral("arquivo_dat");
-    QTest::newRow("pasta do programa inexistente") << QStringLiteral("sem_pasta");
+    QTest::addColumn<QString>("primeira_linha");
+    const QString dat = QStringLiteral("Não foi possível criar a pasta \\Dat:");
+    QTest::newRow("Dat vazio") << QStringLiteral("dat") << dat;
+    QTest::newRow("loja inteira sem A 1") << QStringLiteral("sem_a1") << dat;
+    QTest::newRow("pasta no lugar de A 1") << QStringLiteral("pasta_a1") << dat;
+    QTest::newRow("arquivo chamado Dat") << QStringLiteral("arquivo_dat") << dat;
+    // A rename onto it would have replaced the link.
+    QTest::newRow("Dat link pendente") << QStringLiteral("link_pendente") << dat;
+    QTest::newRow("Dat link para pasta vazia") << QStringLiteral("link_pasta") << dat;
+    QTest::newRow("pasta do programa inexistente")
+        << QStringLiteral("sem_pasta") << QStringLiteral("Não foi possível abrir a pasta do programa:");
 }
 
 void tst_Inicio::criacao_nao_toca_loja_existente()
 {
     QFETCH(QString, caso);
+    QFETCH(QString, primeira_linha);
     const QString a1 = Caminho_Completo(Caminho_Relativo(u'A', 1));
     if (caso == u"dat") {
         QVERIFY(QDir(pasta->path()).mkdir(QStringLiteral("Dat")));
@@ -304,6 +311,12 @@ void tst_Inicio::criacao_nao_toca_loja_existente()
         QFile arquivo(QDir(pasta->path()).filePath(QStringLiteral("Dat")));
         QVERIFY(arquivo.open(QIODevice::WriteOnly));
         arquivo.write("não é uma pasta");
+    } else if (caso == u"link_pendente") {
+        QVERIFY(
+            QFile::link(QStringLiteral("nao_existe"), QDir(pasta->path()).filePath(QStringLiteral("Dat"))));
+    } else if (caso == u"link_pasta") {
+        QVERIFY(QDir(pasta->path()).mkdir(QStringLiteral("vazia")));
+        QVERIFY(QFile::link(QStringLiteral("vazia"), QDir(pasta->path()).filePath(QStringLiteral("Dat"))));
     } else if (caso == u"sem_pasta") {
         Define_Pasta_Programa(QDir(pasta->path()).filePath(QStringLiteral("nao_existe")));
     }
@@ -318,10 +331,11 @@ void tst_Inicio::criacao_nao_toca_loja_existente()
     QCOMPARE(m.icone, Plataforma::Icone::Erro);
     const QStringList linhas = m.texto.split(QStringLiteral("\r\n"));
     QCOMPARE(linhas.size(), 2);
-    QCOMPARE(linhas[0], QStringLiteral("Não foi possível criar a pasta \\Dat:"));
+    QCOMPARE(linhas[0], primeira_linha);
     QVERIFY(!linhas[1].isEmpty());
     QCOMPARE(Retrato(pasta->path()), antes);
-    QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
+    // Without a folder there is no store to take, and no creation begins.
+    QCOMPARE(plataforma->ponteiros, caso == u"sem_pasta" ? Ponteiros {} : Ponteiros { Ponteiro::Ampulheta });
     QVERIFY(Janelas<frmSplash>().isEmpty());
 }
 
@@ -358,13 +372,14 @@ void tst_Inicio::criacao_falha_ao_gravar()
     QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
     QVERIFY(Janelas<frmSplash>().isEmpty());
 
-    // All folders came first; of the pages only the one that failed was begun.
-    const QMap<QString, QByteArray> depois = Retrato(pasta->path());
-    QStringList pastas, arquivos;
-    for (auto it = depois.cbegin(); it != depois.cend(); ++it)
-        (it.key().endsWith(u'/') ? pastas : arquivos) << it.key();
-    QCOMPARE(pastas.size(), 26);
-    QCOMPARE(arquivos, QStringList { QStringLiteral("Dat/A/1.dat") });
+    // All or nothing: no Dat that every later start would refuse, and the next start,
+    // with room to write, makes the whole store.
+    QCOMPARE(Retrato(pasta->path()), (QMap<QString, QByteArray> {}));
+    plataforma = std::make_unique<Plataforma_Teste>();
+    Main();
+    QVERIFY(plataforma->mensagens.isEmpty());
+    QCOMPARE(Retrato(pasta->path()).size(), 26 + 250);
+    QCOMPARE(Janelas_Visiveis<frmSplash>().size(), 1);
 #else
     QSKIP("needs RLIMIT_FSIZE");
 #endif
@@ -417,21 +432,8 @@ void tst_Inicio::criacao_ordem_e_parada()
     QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
     QVERIFY(Janelas<frmSplash>().isEmpty());
 
-    QStringList esperado;
-    const QStringList pastas = [] {
-        QStringList todas { QStringLiteral("Dat/") };
-        for (char16_t letra : Letras)
-            todas << QStringLiteral("Dat/") + QChar(letra) + u'/';
-        return todas;
-    }();
-    esperado << pastas.mid(0, pastas_feitas);
-    const QList<Pagina_Da_Loja> feitas = Paginas_Na_Ordem_Da_Criacao().mid(0, paginas_feitas);
-    for (const Pagina_Da_Loja &pagina : feitas)
-        esperado << pagina.relativo.mid(1).replace(u'\\', u'/');
-    esperado.sort();
-    QCOMPARE(Retrato(raiz).keys(), esperado);
-    for (const Pagina_Da_Loja &pagina : feitas)
-        QCOMPARE(Conteudo(pagina.relativo), *Formata_Pagina(pagina.numero, Entradas {}));
+    // What was made before the full disk is gone again.
+    QCOMPARE(Retrato(raiz).keys(), QStringList {});
 #else
     QSKIP("needs Linux mount namespaces");
 #endif
@@ -687,51 +689,68 @@ void tst_Inicio::imagem_do_splash()
     QVERIFY(texto);
 }
 
-void tst_Inicio::relogio_corre_desde_a_criacao()
+void tst_Inicio::relogio_parte_ao_mostrar()
 {
+    QVERIFY(Monta_Loja());
     auto splash = std::make_unique<frmSplash>();
     auto *relogio = splash->findChild<QTimer *>(QStringLiteral("tmrSplash"));
     QVERIFY(relogio);
+    QVERIFY(!relogio->isActive());
+    splash->Load();
+    QVERIFY(!relogio->isActive());
+    splash->show();
     QVERIFY(relogio->isActive());
-    QVERIFY(!splash->isVisible());
+    QCOMPARE(relogio->interval(), 1000);
+    QVERIFY(relogio->isSingleShot());
 }
 
 void tst_Inicio::tick_abre_o_catalogo()
 {
     QVERIFY(Monta_Loja());
-    QElapsedTimer relogio;
-    relogio.start();
     Main();
     QPointer<frmSplash> splash = Janelas_Visiveis<frmSplash>().value(0);
     QVERIFY(splash);
     QVERIFY(Janelas<frmVarnelo>().isEmpty());
+    auto *relogio = splash->findChild<QTimer *>(QStringLiteral("tmrSplash"));
+    QVERIFY(relogio && relogio->isActive());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!Janelas<frmVarnelo>().isEmpty(), 3000);
-    QVERIFY2(relogio.elapsed() >= 900, qPrintable(QString::number(relogio.elapsed())));
-    QVERIFY(!splash || !splash->isVisible());
+    // The tick itself, not a second of waiting for it.
+    QVERIFY(QMetaObject::invokeMethod(relogio, "timeout"));
+    QVERIFY(!relogio->isActive());
+    QVERIFY(!splash->isVisible());
+    QCOMPARE(Janelas_Visiveis<frmVarnelo>().size(), 1);
     QTRY_VERIFY(splash.isNull());
 
     QCOMPARE(Janelas<frmVarnelo>().size(), 1);
-    QCOMPARE(Janelas_Visiveis<frmVarnelo>().size(), 1);
     QVERIFY(Janelas<frmSplash>().isEmpty());
     QCOMPARE(plataforma->ponteiros, (Ponteiros { Ponteiro::Ampulheta, Ponteiro::Padrao }));
     QVERIFY(plataforma->mensagens.isEmpty());
     QVERIFY(plataforma->encerramentos.isEmpty());
-    // It fires once.
-    QTest::qWait(1200);
-    QCOMPARE(Janelas<frmVarnelo>().size(), 1);
 }
 
 void tst_Inicio::tick_apos_carga_lenta()
 {
+    // Building and loading took longer than the second (fonts being cached on a cold
+    // machine): the splash is still seen for its whole second, measured from the showing.
     QVERIFY(Monta_Loja());
     auto *splash = new frmSplash;
     QPointer<frmSplash> guarda = splash;
-    QThread::msleep(1100); // a check that took longer than the timer's second
+    auto *relogio = splash->findChild<QTimer *>(QStringLiteral("tmrSplash"));
+    QVERIFY(relogio);
+    QThread::msleep(1100);
     splash->Load();
-    splash->show();
+    QCoreApplication::processEvents();
     QVERIFY(Janelas<frmVarnelo>().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!Janelas<frmVarnelo>().isEmpty(), 500);
+    QVERIFY(!relogio->isActive());
+
+    splash->show();
+    QCoreApplication::processEvents();
+    QVERIFY(Janelas<frmVarnelo>().isEmpty());
+    QVERIFY(splash->isVisible());
+    QVERIFY(relogio->isActive());
+
+    QVERIFY(QMetaObject::invokeMethod(relogio, "timeout"));
+    QCOMPARE(Janelas_Visiveis<frmVarnelo>().size(), 1);
     QTRY_VERIFY(guarda.isNull());
     QCOMPARE(plataforma->ponteiros, (Ponteiros { Ponteiro::Ampulheta, Ponteiro::Padrao }));
 }
