@@ -36,6 +36,7 @@ frmSplash::frmSplash(QWidget *pai)
     , tmrSplash(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setAccessibleName(QStringLiteral("Varnelo"));
     setContentsMargins(Borda, Borda, Borda, Borda);
     setFixedSize(Cliente.grownBy(contentsMargins()));
 

@@ -145,6 +145,7 @@ frmVarnelo::frmVarnelo(QWidget *pai)
         move(tela->geometry().center() - rect().center());
 
     Liga_Eventos();
+    Prepara_Acessibilidade();
     Form_Load();
 }
 
@@ -322,6 +323,7 @@ void frmVarnelo::Inibe_Frames()
     fraCampos3->setVisible(false);
     fraCampos4->setVisible(false);
     fraCampos5->setVisible(false);
+    Recolhe_Foco();
 }
 
 void frmVarnelo::Mostra()
@@ -347,6 +349,7 @@ void frmVarnelo::Define_Visivel_Pagina(bool visivel)
         txtNome[s]->setVisible(visivel);
         txtFone[s]->setVisible(visivel);
     }
+    Recolhe_Foco();
 }
 
 void frmVarnelo::Reseta_Labels1()
@@ -372,6 +375,7 @@ void frmVarnelo::Desabilita_Tudo()
     Define_Navegacao(false);
     lblIncluir->setEnabled(true);
     lblExcluir->setEnabled(true);
+    Recolhe_Foco();
 }
 
 void frmVarnelo::Habilita_Tudo()
@@ -380,6 +384,7 @@ void frmVarnelo::Habilita_Tudo()
     Define_Navegacao(true);
     lblIncluir->setEnabled(false);
     lblExcluir->setEnabled(false);
+    Recolhe_Foco();
 }
 
 void frmVarnelo::Desabilita_Tudo2()
@@ -391,6 +396,7 @@ void frmVarnelo::Desabilita_Tudo2()
     lblExcluir->setEnabled(false);
     lblSobre->setEnabled(false);
     lblSair->setEnabled(false);
+    Recolhe_Foco();
 }
 
 void frmVarnelo::Habilita_Tudo2()
@@ -400,6 +406,7 @@ void frmVarnelo::Habilita_Tudo2()
     Define_Navegacao(true);
     lblSobre->setEnabled(true);
     lblSair->setEnabled(true);
+    Recolhe_Foco();
 }
 
 // The rows the four enable methods share: the letters, the arrows, the five rows, the
@@ -466,7 +473,7 @@ void frmVarnelo::Form_Load()
 
 void frmVarnelo::Letra_MouseDown(int indice, Qt::MouseButton)
 {
-    const QString letra(QChar(Letras[indice]));
+    const QString letra { QChar(Letras[indice]) };
     Pagina = 1;
     Mostra_Letra(letra);
     fra2->Define_Titulo(letra + u':');
