@@ -30,7 +30,7 @@ QPixmap Imagem_Png(const QString &caminho)
 } // namespace
 
 frmSplash::frmSplash(QWidget *pai)
-    : QWidget(pai, Qt::Window | Qt::FramelessWindowHint)
+    : QWidget(pai, Qt::SplashScreen | Qt::FramelessWindowHint)
     , imgSplash(Imagem_Png(QStringLiteral(":/splash.png")))
     , lblVersao(new QLabel(this))
     , tmrSplash(new QTimer(this))
