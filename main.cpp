@@ -1,10 +1,6 @@
-#include "mdlmain.h"
-
-#include <QApplication>
+#include "linha_comando.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    Main();
-    return app.exec();
+    return Executa(argc, argv);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws Varnelo's artwork: the splash picture, the window icon and the pointer of
 the clickable labels. Standard library only; run it from anywhere and it rewrites
-splash.png, icone.png, ponteiro.png and recursos.h (the pointer's hot spot) beside itself.
+splash.png, icone.png, ponteiro.png and recursos.h (the pointer's hot spot) beside itself,
+and the desktop icons in icones/: PNG from 48 to 256 pixels and an SVG of the same shapes.
 
 Shapes are signed distance functions (negative inside, in pixels), so every edge is
 anti-aliased from one evaluation per pixel and the strokes of a letter join without
@@ -281,6 +282,27 @@ def icone(lado):
     return tela
 
 
+# The icon's sizes for the desktop's hicolor theme.
+LADOS_ICONE = (48, 64, 128, 256)
+
+
+def icone_svg():
+    """The same shapes as icone(), on a 64 x 64 grid."""
+    azul = "#%02x%02x%02x" % AZUL
+    partes = ['<rect x="4" y="2" width="52" height="60" rx="9" fill="%s"/>' % azul,
+              '<rect x="15" y="9" width="35" height="46" rx="4" fill="#ffffff"/>']
+    for i in range(5):
+        partes.append('<circle cx="9" cy="%g" r="3" fill="none" stroke="#ffffff" stroke-width="2.2"/>'
+                      % (13 + i * 9.5))
+    for i in range(3):
+        partes.append('<rect x="54" y="%d" width="8" height="13" rx="3" fill="%s"/>' % (8 + i * 17, azul))
+    partes.append('<polyline points="22,18 32.5,46 43,18" fill="none" stroke="%s" stroke-width="6.8" '
+                  'stroke-linecap="round" stroke-linejoin="round"/>' % azul)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" viewBox="0 0 64 64">\n'
+            + "".join("  %s\n" % p for p in partes) + "</svg>\n")
+
+
 # Hot spot of the pointer: the tip of the index finger; written to recursos.h for the program.
 PONTEIRO_PONTA = (11, 1)
 
@@ -324,6 +346,12 @@ def main():
     assert mao.px[y * mao.largura + x][3] > 0.99, "the hot spot is off the hand"
     mao.grava_png(os.path.join(pasta, "ponteiro.png"), com_alfa=True)
     grava_ponta(os.path.join(pasta, "recursos.h"))
+    icones = os.path.join(pasta, "icones")
+    os.makedirs(icones, exist_ok=True)
+    for lado in LADOS_ICONE:
+        icone(lado).grava_png(os.path.join(icones, "varnelo-%d.png" % lado), com_alfa=True)
+    with open(os.path.join(icones, "varnelo.svg"), "w", newline="\n") as f:
+        f.write(icone_svg())
 
 
 if __name__ == "__main__":

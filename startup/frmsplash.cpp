@@ -31,12 +31,13 @@ QPixmap Imagem_Png(const QString &caminho)
 } // namespace
 
 frmSplash::frmSplash(QWidget *pai)
-    : QWidget(pai, Qt::Window | Qt::FramelessWindowHint)
+    : QWidget(pai, Qt::SplashScreen | Qt::FramelessWindowHint)
     , imgSplash(Imagem_Png(QStringLiteral(":/splash.png")))
     , lblVersao(new QLabel(this))
     , tmrSplash(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setAccessibleName(QStringLiteral("Varnelo"));
     setContentsMargins(Borda, Borda, Borda, Borda);
     setFixedSize(Cliente.grownBy(contentsMargins()));
 

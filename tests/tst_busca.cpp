@@ -5,7 +5,6 @@
 #include "tst_janela_apoio.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -414,8 +413,8 @@ private slots:
             }
         } });
 
+        // Every box of a search opens and closes within the press: what came has been seen.
         Pressiona(janela.lblPesquisar);
-        QTest::qWait(100); // time for a message box that must not come
 
         QCOMPARE(dialogos.abertos, QStringList { "QInputDialog" });
         QCOMPARE(Onde(janela), QStringLiteral("C4"));
@@ -423,7 +422,7 @@ private slots:
         Confere_Visualizacao(janela);
     }
 
-    // A hit frames its row with a dark line until the timer's tick, about two seconds on.
+    // A hit frames its row with a dark line until the timer's tick, two seconds on.
     void moldura_ate_o_tique()
     {
         Cena cena;
@@ -437,8 +436,6 @@ private slots:
 
         cena.loja.plataforma.respostas.enqueue(QStringLiteral("Marta Souza"));
         Pressiona(janela.lblPesquisar);
-        QElapsedTimer relogio;
-        relogio.start();
 
         QVERIFY(janela.Tmr_Mostra_Label->isActive());
         QCOMPARE(janela.Tmr_Mostra_Label->interval(), 2000);
@@ -450,11 +447,14 @@ private slots:
         QVERIFY(escura(com_moldura, 0, base / 2));
         QVERIFY(escura(com_moldura, com_moldura.width() - 1, base / 2));
 
-        QTRY_COMPARE_WITH_TIMEOUT(Molduras(janela), QStringLiteral("00000"), 5000);
-        QVERIFY2(relogio.elapsed() >= 1800, qPrintable(QString::number(relogio.elapsed())));
+        // The tick itself, through the timer's own signal: the connection is part of what is tested.
+        QVERIFY(QMetaObject::invokeMethod(janela.Tmr_Mostra_Label, "timeout"));
+        QCOMPARE(Molduras(janela), QStringLiteral("00000"));
         QCOMPARE(janela.lblNome[2]->grab().toImage(), sem_moldura);
         // Nothing stops the timer; later ticks find no frame to clear.
         QVERIFY(janela.Tmr_Mostra_Label->isActive());
+        QVERIFY(QMetaObject::invokeMethod(janela.Tmr_Mostra_Label, "timeout"));
+        QCOMPARE(Molduras(janela), QStringLiteral("00000"));
     }
 
     // The frame marks a row, not an entry: paging before the tick leaves it on that row.
@@ -480,7 +480,9 @@ private slots:
         QCOMPARE(Molduras(janela), QStringLiteral("00000"));
     }
 
-    // A second search before the first hit's tick: the old frame never outlives it.
+    // A second search before the first hit's tick: the old frame never outlives it, and a
+    // new hit starts the timer anew. The first hit's timer is stopped before the second
+    // search, so that only a start by that search can leave it running.
     void segunda_pesquisa_antes_do_tique_data()
     {
         QTest::addColumn<QStringList>("respostas");
@@ -509,7 +511,8 @@ private slots:
         cena.loja.plataforma.respostas.enqueue(QStringLiteral("Marta Souza"));
         Pressiona(janela.lblPesquisar);
         QCOMPARE(Molduras(janela), QStringLiteral("00100"));
-        QTest::qWait(700);
+        QVERIFY(janela.Tmr_Mostra_Label->isActive());
+        janela.Tmr_Mostra_Label->stop();
 
         for (const QString &resposta : respostas)
             cena.loja.plataforma.respostas.enqueue(resposta);
@@ -517,11 +520,10 @@ private slots:
 
         QCOMPARE(Onde(janela), destino);
         QCOMPARE(Molduras(janela), molduras);
-        QVERIFY(janela.Tmr_Mostra_Label->isActive());
-        if (molduras != u"00000") {
-            // A new hit keeps its frame for a full interval.
-            QVERIFY2(janela.Tmr_Mostra_Label->remainingTime() > 1500,
-                qPrintable(QString::number(janela.Tmr_Mostra_Label->remainingTime())));
+        const bool achada = molduras != u"00000";
+        QCOMPARE(janela.Tmr_Mostra_Label->isActive(), achada);
+        if (achada) {
+            QCOMPARE(janela.Tmr_Mostra_Label->interval(), 2000);
             janela.Tmr_Mostra_Label_Timer();
             QCOMPARE(Molduras(janela), QStringLiteral("00000"));
         }

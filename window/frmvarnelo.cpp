@@ -74,7 +74,7 @@ Rotulo *Novo_Rotulo(QWidget *pai, const QString &texto, int esquerda, int topo, 
     return rotulo;
 }
 
-QLineEdit *Nova_Caixa(QWidget *pai, int esquerda, int topo, const QColor &fundo)
+QLineEdit *Nova_Caixa(QWidget *pai, int esquerda, int topo, const QColor &fundo, const QColor &texto)
 {
     auto *caixa = new QLineEdit(pai);
     caixa->setFrame(false);
@@ -82,8 +82,8 @@ QLineEdit *Nova_Caixa(QWidget *pai, int esquerda, int topo, const QColor &fundo)
     caixa->setFont(Arial(8.25, false));
     QPalette paleta = caixa->palette();
     paleta.setColor(QPalette::Base, fundo);
-    paleta.setColor(QPalette::Active, QPalette::Text, Qt::black);
-    paleta.setColor(QPalette::Inactive, QPalette::Text, Qt::black);
+    paleta.setColor(QPalette::Active, QPalette::Text, texto);
+    paleta.setColor(QPalette::Inactive, QPalette::Text, texto);
     caixa->setPalette(paleta);
     caixa->setGeometry(Retangulo(esquerda, topo, 5055, 285));
     return caixa;
@@ -145,6 +145,7 @@ frmVarnelo::frmVarnelo(QWidget *pai)
         move(tela->geometry().center() - rect().center());
 
     Liga_Eventos();
+    Prepara_Acessibilidade();
     Form_Load();
 }
 
@@ -240,9 +241,10 @@ Quadro *frmVarnelo::Cria_Painel(int posicao, QWidget *pai, int esquerda, int top
 
     const Estilo legenda { Arial(8.25, true), Azul_Claro };
     lblNome[5 + posicao] = Novo_Rotulo(painel, QStringLiteral("Nome:"), 120, 120, legenda);
-    txtNome[posicao] = Nova_Caixa(painel, 720, 120, Qt::white);
+    txtNome[posicao] = Nova_Caixa(painel, 720, 120, Qt::white, Qt::black);
     lblTelefone[5 + posicao] = Novo_Rotulo(painel, QStringLiteral("Fone:"), 120, 360, legenda);
-    txtFone[posicao] = Nova_Caixa(painel, 720, 360, Cor_Janela_Sistema());
+    // On the scheme's own background, so in the scheme's own text colour: black would vanish on a dark one.
+    txtFone[posicao] = Nova_Caixa(painel, 720, 360, Cor_Janela_Sistema(), Cor_Texto_Sistema());
 
     Nomeia(lblNome[5 + posicao], "lblNome", 5 + posicao);
     Nomeia(txtNome[posicao], "txtNome", posicao);
@@ -322,6 +324,7 @@ void frmVarnelo::Inibe_Frames()
     fraCampos3->setVisible(false);
     fraCampos4->setVisible(false);
     fraCampos5->setVisible(false);
+    Recolhe_Foco();
 }
 
 void frmVarnelo::Mostra()
@@ -347,6 +350,7 @@ void frmVarnelo::Define_Visivel_Pagina(bool visivel)
         txtNome[s]->setVisible(visivel);
         txtFone[s]->setVisible(visivel);
     }
+    Recolhe_Foco();
 }
 
 void frmVarnelo::Reseta_Labels1()
@@ -372,6 +376,7 @@ void frmVarnelo::Desabilita_Tudo()
     Define_Navegacao(false);
     lblIncluir->setEnabled(true);
     lblExcluir->setEnabled(true);
+    Recolhe_Foco();
 }
 
 void frmVarnelo::Habilita_Tudo()
@@ -380,6 +385,7 @@ void frmVarnelo::Habilita_Tudo()
     Define_Navegacao(true);
     lblIncluir->setEnabled(false);
     lblExcluir->setEnabled(false);
+    Recolhe_Foco();
 }
 
 void frmVarnelo::Desabilita_Tudo2()
@@ -391,6 +397,7 @@ void frmVarnelo::Desabilita_Tudo2()
     lblExcluir->setEnabled(false);
     lblSobre->setEnabled(false);
     lblSair->setEnabled(false);
+    Recolhe_Foco();
 }
 
 void frmVarnelo::Habilita_Tudo2()
@@ -400,6 +407,7 @@ void frmVarnelo::Habilita_Tudo2()
     Define_Navegacao(true);
     lblSobre->setEnabled(true);
     lblSair->setEnabled(true);
+    Recolhe_Foco();
 }
 
 // The rows the four enable methods share: the letters, the arrows, the five rows, the
@@ -466,7 +474,7 @@ void frmVarnelo::Form_Load()
 
 void frmVarnelo::Letra_MouseDown(int indice, Qt::MouseButton)
 {
-    const QString letra(QChar(Letras[indice]));
+    const QString letra { QChar(Letras[indice]) };
     Pagina = 1;
     Mostra_Letra(letra);
     fra2->Define_Titulo(letra + u':');

@@ -15,7 +15,11 @@
 // frmvarnelo.cpp builds the window and shows pages; frmvarnelo_edicao.cpp opens, cancels,
 // saves and deletes an entry.
 // frmvarnelo_busca.cpp searches by name; frmvarnelo_eventos.cpp underlines labels under the
-// pointer, drags the window, and shows About and ends the program.
+// pointer, drags the window, and shows About and ends the program; frmvarnelo_acessibilidade.cpp
+// tells assistive tools what only the pictures show.
+//
+// The keyboard reaches only the boxes of the open panel: whatever hides a box that has the
+// focus hands the focus to the window itself, where a key does nothing.
 
 #include "pagina.h"
 #include "quadro.h"
@@ -161,6 +165,11 @@ private:
 
     // Whether the entry of slot `posicao` fits in a page file; otherwise says why.
     bool Aceita_Caracteres(int posicao);
+    // A box hidden with the focus would keep it: the window takes it instead.
+    void Recolhe_Foco();
+
+    void Prepara_Acessibilidade();
+    void Marca_Letra_Atual();
 
     // What one slot scan of a page file collects.
     ::Registro Registro;

@@ -41,6 +41,7 @@ void frmVarnelo::lblVoltar_MouseDown(int indice, Qt::MouseButton)
         txtFone[s]->setText(Fone_Antigo);
         Habilita_Tudo();
         fraCampos[s]->setVisible(false);
+        Recolhe_Foco();
     }
 }
 
@@ -122,4 +123,11 @@ bool frmVarnelo::Aceita_Caracteres(int posicao)
         return false;
     }
     return true;
+}
+
+void frmVarnelo::Recolhe_Foco()
+{
+    QWidget *foco = focusWidget();
+    if (foco && foco != this && !foco->isVisibleTo(this))
+        setFocus(Qt::OtherFocusReason);
 }

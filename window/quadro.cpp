@@ -16,12 +16,18 @@ Quadro::Quadro(const QString &titulo, QWidget *pai)
 {
     setAutoFillBackground(true);
     setMouseTracking(true);
+    setAccessibleName(titulo);
 }
 
 void Quadro::Define_Titulo(const QString &novo)
 {
+    if (novo == titulo)
+        return;
     titulo = novo;
     update();
+    // What the frame paints exists nowhere else: the name tells assistive tools, and announces it.
+    setAccessibleName(titulo);
+    emit Titulo_Mudou(titulo);
 }
 
 void Quadro::Define_Cores(const QColor &fundo, const QColor &texto)

@@ -3,8 +3,8 @@
 #include <QFrame>
 
 // A frame in the look of the classic desktop: an etched border with its caption set
-// into the top line. It reports presses and moves on its own background only, never
-// those over a child (a disabled child included), and keeps them from the widget behind.
+// into the top line, which is also its accessible name. It reports presses and moves on its own background
+// only, never those over a child (a disabled child included), and keeps them from the widget behind.
 class Quadro : public QFrame
 {
     Q_OBJECT
@@ -18,6 +18,7 @@ public:
     void Define_Cores(const QColor &fundo, const QColor &texto);
 
 signals:
+    void Titulo_Mudou(const QString &titulo);
     void MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers shift, QPointF posicao);
     void MouseMove(Qt::MouseButtons botoes, Qt::KeyboardModifiers shift, QPointF posicao);
 

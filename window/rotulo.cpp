@@ -1,12 +1,19 @@
 #include "rotulo.h"
 
+#include "acessibilidade.h"
+
+#include <QAccessible>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 
 Rotulo::Rotulo(const QString &texto, QWidget *pai)
     : QLabel(pai)
 {
+    // Before the first text: with a screen reader on, that text already asks for our interface.
+    Instala_Acessibilidade();
     // Names and phones come from files and from users: never markup.
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -63,6 +70,17 @@ bool Rotulo::event(QEvent *evento)
     case QEvent::ApplicationFontChange:
         medida.reset();
         break;
+    case QEvent::ToolTip:
+        // Qt shows a disabled widget's tooltip; a disabled label is deaf to the pointer.
+        if (!isEnabled()) {
+            evento->accept();
+            return true;
+        }
+        break;
+    case QEvent::EnabledChange:
+        if (!isEnabled() && QToolTip::isVisible() && !toolTip().isEmpty() && QToolTip::text() == toolTip())
+            QToolTip::hideText();
+        break;
     default:
         break;
     }
@@ -86,8 +104,34 @@ void Rotulo::Define_Cor(const QColor &cor)
 
 void Rotulo::Define_BorderStyle(int estilo)
 {
+    if (borda == estilo)
+        return;
     borda = estilo;
     update();
+    QAccessible::State mudou;
+    mudou.selected = true;
+    QAccessibleStateChangeEvent aviso(this, mudou);
+    QAccessible::updateAccessibility(&aviso);
+}
+
+void Rotulo::Define_Marcado(bool ligado)
+{
+    if (marcado == ligado)
+        return;
+    marcado = ligado;
+    QAccessible::State mudou;
+    mudou.checked = true;
+    QAccessibleStateChangeEvent aviso(this, mudou);
+    QAccessible::updateAccessibility(&aviso);
+}
+
+void Rotulo::Aciona()
+{
+    if (!isEnabled() || !isVisible())
+        return;
+    if (const QWidget *modal = QApplication::activeModalWidget(); modal && modal != window())
+        return;
+    emit MouseDown(Qt::LeftButton, Qt::NoModifier, QPointF(width() / 2.0, height() / 2.0));
 }
 
 void Rotulo::mousePressEvent(QMouseEvent *evento)

@@ -32,6 +32,17 @@ public:
     int BorderStyle() const { return borda; }
     void Define_BorderStyle(int estilo);
 
+    // What assistive tools are told (acessibilidade.cpp): a label whose press does
+    // something is a button with the press action, and a marked one reads as checked.
+    void Define_Acionavel(bool ligado) { acionavel = ligado; }
+    bool Acionavel() const { return acionavel; }
+    void Define_Marcado(bool ligado);
+    // Empty while the label is not one of a set of which one is marked.
+    std::optional<bool> Marcado() const { return marcado; }
+    // A left press in the middle of the label, as the press action gives it; a disabled
+    // or hidden label, or one under a modal box, is deaf to it as it is to the mouse.
+    void Aciona();
+
 signals:
     void MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers shift, QPointF posicao);
     void MouseMove(Qt::MouseButtons botoes, Qt::KeyboardModifiers shift, QPointF posicao);
@@ -47,6 +58,8 @@ protected:
 private:
     bool auto_tamanho = false;
     int borda = 0;
+    bool acionavel = false;
+    std::optional<bool> marcado;
 
     // The last measure and what it was taken for.
     struct Medida {

@@ -1,0 +1,262 @@
+#include "linha_comando.h"
+
+#include "atalho.h"
+#include "letras.h"
+#include "mdlmain.h"
+#include "versao.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+namespace
+{
+
+struct Opcao {
+    QStringList nomes; // a one-letter name is written "-v", the others "--version"
+    QString valor; // the value's name in the help; empty for an option without a value
+    QString descricao;
+    Acao_Opcao acao;
+    // Runs once the program folder is set as for a normal start (for options that read
+    // or write the store).
+    bool usa_pasta_programa;
+};
+
+int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &erros);
+int Mostra_Versao(const QString &, QTextStream &saida, QTextStream &);
+
+// Every option of the program, in the order the help lists them.
+const std::vector<Opcao> &Opcoes()
+{
+    static const std::vector<Opcao> opcoes = {
+        { { QStringLiteral("h"), QStringLiteral("help") }, {}, QStringLiteral("Mostra esta ajuda e termina."),
+            Mostra_Ajuda, false },
+        { { QStringLiteral("v"), QStringLiteral("version") }, {},
+            QStringLiteral("Mostra a versão e termina."), Mostra_Versao, false },
+        { { QStringLiteral("instalar-atalho") }, {},
+            QStringLiteral("Põe esta cópia do Varnelo no menu de aplicativos do usuário."), Instala_Atalho,
+            false },
+        { { QStringLiteral("remover-atalho") }, {},
+            QStringLiteral("Tira do menu o atalho e os ícones que --instalar-atalho gravou."), Remove_Atalho,
+            false },
+    };
+    return opcoes;
+}
+
+// Qt's own options, read by QApplication (and its X11 platform) from the same command
+// line: the parser must know them so as not to take them for unknown ones.
+const char *const Opcoes_Qt_Com_Valor[] = { "platform", "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "geometry", "qwindowtitle", "title", "qwindowicon", "icon", "session", "display",
+    "name", "visual", "style", "stylesheet" };
+const char *const Opcoes_Qt_Sem_Valor[]
+    = { "reverse", "nograb", "dograb", "sync", "widgetcount", "testability" };
+
+QString Escrita(const QString &nome)
+{
+    return (nome.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + nome;
+}
+
+QString Nome_Programa()
+{
+    const QString nome = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
+    return nome.isEmpty() ? QStringLiteral("varnelo") : nome;
+}
+
+int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &)
+{
+    QStringList colunas;
+    qsizetype largura = 0;
+    for (const Opcao &opcao : Opcoes()) {
+        QStringList nomes;
+        for (const QString &nome : opcao.nomes)
+            nomes << Escrita(nome);
+        QString coluna = QStringLiteral("  ") + nomes.join(QStringLiteral(", "));
+        if (!opcao.valor.isEmpty())
+            coluna += u' ' + opcao.valor;
+        largura = std::max(largura, coluna.size());
+        colunas << coluna;
+    }
+    saida << "Uso: " << Nome_Programa() << " [opção]\n\n"
+          << "Varnelo, a agenda telefônica. Sem opções, abre a agenda; o arquivo de dados fica\n"
+          << "na pasta Dat, ao lado do programa.\n\n"
+          << "Opções:\n";
+    for (std::size_t i = 0; i < Opcoes().size(); ++i)
+        saida << colunas[qsizetype(i)].leftJustified(largura + 2) << Opcoes()[i].descricao << '\n';
+    saida << "\nTambém valem as opções do Qt, como -platform NOME, -style NOME e -display TELA.\n";
+    return 0;
+}
+
+int Mostra_Versao(const QString &, QTextStream &saida, QTextStream &)
+{
+    saida << "Varnelo " << Versao_Maior << '.' << Versao_Menor << '.' << Versao_Revisao << '\n';
+    return 0;
+}
+
+// What the command line asks for: one option to run, or none (the window), or an error.
+struct Pedido {
+    const Opcao *opcao = nullptr;
+    QString valor;
+    QString erro;
+};
+
+// The parser's own errors are in English (no translator exists before the application).
+QString Traduz_Erro(const QCommandLineParser &leitor)
+{
+    if (!leitor.unknownOptionNames().isEmpty()) {
+        QStringList nomes;
+        for (const QString &nome : leitor.unknownOptionNames())
+            nomes << Escrita(nome);
+        return (nomes.size() == 1 ? QStringLiteral("opção desconhecida: ")
+                                  : QStringLiteral("opções desconhecidas: "))
+            + nomes.join(QStringLiteral(", "));
+    }
+    const QString texto = leitor.errorText();
+    static const QRegularExpression falta(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    static const QRegularExpression sobra(QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    if (const auto achado = falta.match(texto); achado.hasMatch())
+        return QStringLiteral("falta o valor de %1").arg(achado.captured(1));
+    if (const auto achado = sobra.match(texto); achado.hasMatch())
+        return QStringLiteral("a opção %1 não leva valor").arg(achado.captured(1));
+    return QStringLiteral("linha de comando inválida (%1)").arg(texto);
+}
+
+Pedido Le_Pedido(const QStringList &argumentos)
+{
+    QCommandLineParser leitor;
+    // "-platform xcb" as Qt writes its options, not as -p -l -a ...
+    leitor.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const Opcao &opcao : Opcoes())
+        leitor.addOption(QCommandLineOption(opcao.nomes, opcao.descricao, opcao.valor));
+    for (const char *nome : Opcoes_Qt_Com_Valor)
+        leitor.addOption(QCommandLineOption(QString::fromLatin1(nome), {}, QStringLiteral("valor")));
+    for (const char *nome : Opcoes_Qt_Sem_Valor)
+        leitor.addOption(QCommandLineOption(QString::fromLatin1(nome)));
+
+    Pedido pedido;
+    if (!leitor.parse(argumentos)) {
+        pedido.erro = Traduz_Erro(leitor);
+        return pedido;
+    }
+    if (!leitor.positionalArguments().isEmpty()) {
+        pedido.erro
+            = QStringLiteral("argumento inesperado: %1").arg(leitor.positionalArguments().constFirst());
+        return pedido;
+    }
+    QStringList dadas;
+    for (const Opcao &opcao : Opcoes()) {
+        const QString &nome = opcao.nomes.constFirst();
+        if (!leitor.isSet(nome))
+            continue;
+        const QString escrita = Escrita(opcao.nomes.constLast());
+        if (opcao.acao == Mostra_Ajuda) // the help answers whatever else was asked
+            return { &opcao, {}, {} };
+        if (!opcao.valor.isEmpty() && leitor.values(nome).size() > 1) {
+            pedido.erro = QStringLiteral("a opção %1 foi dada mais de uma vez").arg(escrita);
+            return pedido;
+        }
+        dadas << escrita;
+        if (!pedido.opcao) {
+            pedido.opcao = &opcao;
+            if (!opcao.valor.isEmpty())
+                pedido.valor = leitor.value(nome);
+        }
+    }
+    if (dadas.size() > 1) {
+        pedido = {};
+        pedido.erro = QStringLiteral("use uma opção de cada vez (%1)").arg(dadas.join(QStringLiteral(", ")));
+    }
+    return pedido;
+}
+
+// Without a display QApplication ends the program with qFatal (and abort). Its messages
+// are held back while it is built: on a fatal one the program says so in Portuguese
+// and ends with status 1; otherwise they go out as they would have.
+class Guarda_Sem_Tela
+{
+public:
+    Guarda_Sem_Tela() { anterior = qInstallMessageHandler(&Guarda_Sem_Tela::Recebe); }
+    ~Guarda_Sem_Tela()
+    {
+        qInstallMessageHandler(anterior);
+        for (const Retida &mensagem : retidas)
+            anterior(mensagem.tipo, QMessageLogContext(), mensagem.texto);
+        retidas.clear();
+    }
+
+private:
+    struct Retida {
+        QtMsgType tipo;
+        QString texto;
+    };
+
+    static void Recebe(QtMsgType tipo, const QMessageLogContext &, const QString &texto)
+    {
+        if (tipo != QtFatalMsg) {
+            retidas.push_back({ tipo, texto });
+            return;
+        }
+        std::fputs(
+            "varnelo: não há tela gráfica disponível: não foi possível abrir uma janela (sem servidor X11 "
+            "ou Wayland acessível, ou sem o plugin de plataforma do Qt).\n",
+            stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
+    static inline QtMessageHandler anterior = nullptr;
+    static inline std::vector<Retida> retidas;
+};
+
+int Abre_Janela(int &argc, char **argv)
+{
+    std::optional<Guarda_Sem_Tela> guarda(std::in_place);
+    QApplication aplicacao(argc, argv);
+    guarda.reset();
+
+    // Taskbars and window lists read the display name; the desktop file name becomes the
+    // Wayland app id, which must match the menu entry's file, varnelo.desktop.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Varnelo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("varnelo"));
+    Main();
+    return aplicacao.exec();
+}
+
+// The program folder exactly as Main() sets it for a normal start.
+void Prepara_Pasta_Programa()
+{
+    if (Pasta_Programa().isEmpty())
+        Define_Pasta_Programa(QCoreApplication::applicationDirPath());
+}
+
+} // namespace
+
+int Executa(int argc, char *argv[])
+{
+    QStringList argumentos;
+    for (int i = 0; i < argc; ++i)
+        argumentos << QString::fromLocal8Bit(argv[i]);
+    const Pedido pedido = Le_Pedido(argumentos);
+
+    if (!pedido.erro.isEmpty()) {
+        QTextStream erros(stderr);
+        const QString nome = QFileInfo(argumentos.value(0)).fileName();
+        erros << "varnelo: " << pedido.erro << "\nUse «"
+              << (nome.isEmpty() ? QStringLiteral("varnelo") : nome) << " --help» para ver as opções.\n";
+        return 2;
+    }
+    if (!pedido.opcao)
+        return Abre_Janela(argc, argv);
+
+    QCoreApplication aplicacao(argc, argv);
+    if (pedido.opcao->usa_pasta_programa)
+        Prepara_Pasta_Programa();
+    QTextStream saida(stdout);
+    QTextStream erros(stderr);
+    return pedido.opcao->acao(pedido.valor, saida, erros);
+}

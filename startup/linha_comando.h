@@ -1,0 +1,17 @@
+#pragma once
+
+class QString;
+class QTextStream;
+
+// The program's command line. An option that needs no window runs under a
+// QCoreApplication at most, so it works with no display and creates no store; without
+// such an option the window opens as it always has. Qt's own options (-platform,
+// -style, -display ...) pass through to QApplication.
+//
+// An option's action receives its value (empty for an option without one) and the
+// program's output and error streams, and returns the exit status.
+using Acao_Opcao = int (*)(const QString &valor, QTextStream &saida, QTextStream &erros);
+
+// The whole program: parses the command line, then runs an option or opens the window.
+// Returns the exit status: 0, 1 on a failure, 2 on a wrong command line.
+int Executa(int argc, char *argv[]);

@@ -1,0 +1,80 @@
+#include "acessibilidade.h"
+
+#include "rotulo.h"
+
+#include <QAccessibleWidget>
+#include <QMetaObject>
+
+namespace
+{
+
+class Rotulo_Acessivel : public QAccessibleWidget
+{
+public:
+    explicit Rotulo_Acessivel(Rotulo *rotulo)
+        : QAccessibleWidget(rotulo, QAccessible::StaticText)
+    {
+    }
+
+    QAccessible::Role role() const override
+    {
+        return Dono()->Acionavel() ? QAccessible::Button : QAccessible::StaticText;
+    }
+
+    QString text(QAccessible::Text tipo) const override
+    {
+        if (tipo == QAccessible::Name && Dono()->accessibleName().isEmpty())
+            return Dono()->text();
+        return QAccessibleWidget::text(tipo);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State estado = QAccessibleWidget::state();
+        if (const std::optional<bool> marcado = Dono()->Marcado()) {
+            estado.checkable = true;
+            estado.checked = *marcado;
+        }
+        estado.selected = Dono()->BorderStyle() != 0;
+        return estado;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!Dono()->Acionavel() || !Dono()->isEnabled() || !Dono()->isVisible())
+            return {};
+        return { pressAction() };
+    }
+
+    void doAction(const QString &acao) override
+    {
+        if (acao != pressAction() || actionNames().isEmpty())
+            return;
+        // Queued: the press runs after the bridge has had its answer. Aciona looks again
+        // whether the label can still be pressed then.
+        QMetaObject::invokeMethod(Dono(), &Rotulo::Aciona, Qt::QueuedConnection);
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    Rotulo *Dono() const { return static_cast<Rotulo *>(widget()); }
+};
+
+QAccessibleInterface *Fabrica(const QString &, QObject *objeto)
+{
+    if (auto *rotulo = qobject_cast<Rotulo *>(objeto))
+        return new Rotulo_Acessivel(rotulo);
+    return nullptr;
+}
+
+} // namespace
+
+void Instala_Acessibilidade()
+{
+    static const bool instalada = [] {
+        QAccessible::installFactory(Fabrica);
+        return true;
+    }();
+    (void)instalada;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// What assistive tools (through Qt's accessibility bridge, AT-SPI on Linux) see of a Rotulo:
+// its text as its name and its tooltip as its description; one that acts on a press is a
+// button whose press action is queued, so that a handler that opens a box with an event
+// loop of its own does not keep the screen reader waiting; a marked one is checked and a
+// framed one selected.
+
+// Installs the interface factory; once per process, however often it is called.
+void Instala_Acessibilidade();
