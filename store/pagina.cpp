@@ -152,6 +152,30 @@ Resultado Sincroniza_Pasta(const QString &)
 }
 #endif
 
+// A line break would end the value's line early and let the rest pass for a line of its own;
+// U+2028 and U+2029 have no byte either, but they are line breaks to a reader of the text.
+std::optional<char32_t> Primeiro_Recusado(QStringView valor)
+{
+    for (qsizetype i = 0; i < valor.size(); ++i) {
+        char32_t c = valor[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < valor.size() && valor[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(valor[i].unicode(), valor[i + 1].unicode());
+            ++i;
+        }
+        if (c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029 || !Representavel_1252(c))
+            return c;
+    }
+    return std::nullopt;
+}
+
+QString Descreve_Recusa(const Recusa &recusa)
+{
+    return QStringLiteral("o caractere U+%1 %2 da posição %3 não cabe no arquivo")
+        .arg(QString::number(uint(recusa.caractere), 16).toUpper().rightJustified(4, u'0'),
+            recusa.campo == Recusa::Campo::Nome ? QStringLiteral("do nome") : QStringLiteral("do telefone"))
+        .arg(recusa.posicao);
+}
+
 } // namespace
 
 QString Extrai_Chave(QStringView linha)
@@ -183,15 +207,32 @@ QList<QStringView> Divide_Linhas(QStringView texto)
     return linhas;
 }
 
-std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, char32_t *invalido)
+std::optional<Recusa> Confere_Entradas(const Entradas &entradas)
 {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
+        const std::pair<Recusa::Campo, QStringView> campos[] = { { Recusa::Campo::Nome, entradas[s].nome },
+            { Recusa::Campo::Telefone, entradas[s].telefone } };
+        for (const auto &[campo, valor] : campos)
+            if (const std::optional<char32_t> c = Primeiro_Recusado(valor))
+                return Recusa { s, campo, *c };
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, Recusa *recusa)
+{
+    if (const std::optional<Recusa> recusada = Confere_Entradas(entradas)) {
+        if (recusa)
+            *recusa = *recusada;
+        return std::nullopt;
+    }
     QString texto = QStringLiteral("{ Página %1 }\r\n").arg(pagina);
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         const QString k = QString::number(Numero_Entrada(pagina, s));
         texto += QStringLiteral("Nome") + k + u'=' + entradas[s].nome + QStringLiteral("\r\n");
         texto += QStringLiteral("Telefone") + k + u'=' + entradas[s].telefone + QStringLiteral("\r\n");
     }
-    return Codifica_1252(texto, invalido);
+    return Codifica_1252(texto);
 }
 
 Registro Procura_Registro(QStringView texto, int entrada)
@@ -268,13 +309,10 @@ Resultado Le_Registro(const QString &relativo, int entrada, Registro &registro)
 
 Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas)
 {
-    char32_t invalido = 0;
-    const std::optional<QByteArray> bytes = Formata_Pagina(pagina, entradas, &invalido);
+    Recusa recusa;
+    const std::optional<QByteArray> bytes = Formata_Pagina(pagina, entradas, &recusa);
     if (!bytes)
-        return Falha { Gravar, relativo,
-            QStringLiteral("o caractere U+%1 não cabe no arquivo")
-                .arg(uint(invalido), 4, 16, QLatin1Char('0'))
-                .toUpper() };
+        return Falha { Gravar, relativo, Descreve_Recusa(recusa) };
 
     // Unbuffered, so that a failing write shows in write()'s result: QSaveFile's commit()
     // ignores a failed flush of its buffer and would rename a truncated page into place.

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <optional>
 
 // The page file: a header line and, for each of the five entries, a name line and a
 // phone line, in Windows-1252 with CR LF. Writing produces exactly that; reading is
@@ -33,9 +34,20 @@ QString Extrai_Valor(QStringView linha);
 // A last line without LF still counts; nothing follows a final LF.
 QList<QStringView> Divide_Linhas(QStringView texto);
 
+// Why a page cannot hold some entries: the slot, the field and the first character it cannot hold
+// (a line break is reported as the CR or LF, or U+2028/U+2029 found).
+struct Recusa {
+    enum class Campo { Nome, Telefone };
+    int posicao = 0; // 0..4
+    Campo campo = Campo::Nome;
+    char32_t caractere = 0;
+};
+// The first entry value (slot 0 name, slot 0 phone, slot 1 name, ...) that a page file cannot hold.
+std::optional<Recusa> Confere_Entradas(const Entradas &entradas);
+
 // The eleven lines of page `pagina` (1..10) for these entries, as stored, or nothing
-// when a value holds a character the file cannot hold (*invalido receives it).
-std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, char32_t *invalido = nullptr);
+// when Confere_Entradas refuses them (*recusa then receives its answer).
+std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, Recusa *recusa = nullptr);
 
 // The slot scan over a page's text: the last line whose key is "Nome<k>" / "Telefone<k>" wins.
 Registro Procura_Registro(QStringView texto, int entrada);

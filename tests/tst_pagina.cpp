@@ -93,6 +93,10 @@ private slots:
     void tamanhos_em_volta_da_pilha_data();
     void tamanhos_em_volta_da_pilha();
 
+    void confere_entradas_data();
+    void confere_entradas();
+    void confere_entradas_na_ordem_das_linhas();
+
     void gravar_e_ler_de_volta();
     void caractere_fora_da_tabela_nao_grava();
     void gravacao_falha_sobre_pasta();
@@ -357,6 +361,84 @@ void tst_Pagina::tamanhos_em_volta_da_pilha()
     QCOMPARE(registro.Telefone, QStringLiteral("Fim"));
 }
 
+Q_DECLARE_METATYPE(Recusa::Campo)
+
+// What a page file cannot hold, in whichever of the five entries it stands.
+void tst_Pagina::confere_entradas_data()
+{
+    QTest::addColumn<int>("posicao");
+    QTest::addColumn<Recusa::Campo>("campo");
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<int>("recusado"); // the character reported, -1 when the value is accepted
+    const auto nome = Recusa::Campo::Nome;
+    const auto fone = Recusa::Campo::Telefone;
+    QTest::newRow("CR no nome 0") << 0 << nome << QStringLiteral("Ana\rX") << 0x0D;
+    QTest::newRow("LF no telefone 2") << 2 << fone << QStringLiteral("9\nNome10=Intrusa") << 0x0A;
+    QTest::newRow("CR LF no telefone 4") << 4 << fone << QStringLiteral("9\r\nNome0=Intrusa") << 0x0D;
+    QTest::newRow("LF no fim do nome 3") << 3 << nome << QStringLiteral("Abel\n") << 0x0A;
+    QTest::newRow("U+2028 no nome 1") << 1 << nome << QStringLiteral("a\u2028b") << 0x2028;
+    QTest::newRow("U+2029 no telefone 0") << 0 << fone << QStringLiteral("\u20291") << 0x2029;
+    QTest::newRow("omega fora do 1252") << 3 << nome << QStringLiteral("Ωmega") << 0x03A9;
+    QTest::newRow("telefone de emoji") << 1 << fone << QString::fromUcs4(U"\U0001F4DE 123") << 0x1F4DE;
+    QTest::newRow("surrogate solto") << 2 << nome << QString(QChar(0xDC00)) << 0xDC00;
+    QTest::newRow("U+0085 nao e reticencias") << 0 << nome << QStringLiteral("a\u0085") << 0x85;
+    QTest::newRow("acentos e euro") << 4 << nome << QStringLiteral("Conceição € “ã”") << -1;
+    QTest::newRow("indefinidos 81 8D 8F 90 9D")
+        << 2 << fone << QStringLiteral("\u0081\u008D\u008F\u0090\u009D") << -1;
+    QTest::newRow("tabulacao e igual") << 1 << nome << QStringLiteral("\tA = b") << -1;
+    QTest::newRow("vazio") << 0 << fone << QString() << -1;
+}
+
+void tst_Pagina::confere_entradas()
+{
+    QFETCH(int, posicao);
+    QFETCH(Recusa::Campo, campo);
+    QFETCH(QString, valor);
+    QFETCH(int, recusado);
+    Entradas e = Exemplo();
+    (campo == Recusa::Campo::Nome ? e[posicao].nome : e[posicao].telefone) = valor;
+
+    const std::optional<Recusa> recusa = Confere_Entradas(e);
+    Recusa pela_formatacao;
+    const std::optional<QByteArray> bytes = Formata_Pagina(1, e, &pela_formatacao);
+    if (recusado < 0) {
+        QVERIFY(!recusa);
+        QVERIFY(bytes);
+        QCOMPARE(bytes->count('\n'), 11);
+        QVERIFY(bytes->contains(*Codifica_1252(valor) + "\r\n"));
+        return;
+    }
+    QVERIFY(recusa);
+    QCOMPARE(recusa->posicao, posicao);
+    QCOMPARE(recusa->campo, campo);
+    QCOMPARE(int(recusa->caractere), recusado);
+    QVERIFY(!bytes);
+    QCOMPARE(pela_formatacao.posicao, posicao);
+    QCOMPARE(pela_formatacao.campo, campo);
+    QCOMPARE(int(pela_formatacao.caractere), recusado);
+}
+
+// Of several values it cannot hold, the one whose line comes first in the file is named.
+void tst_Pagina::confere_entradas_na_ordem_das_linhas()
+{
+    Entradas e;
+    e[4].nome = QStringLiteral("\n");
+    e[1].telefone = QStringLiteral("Ω");
+    e[3].nome = QStringLiteral("\r");
+    std::optional<Recusa> recusa = Confere_Entradas(e);
+    QVERIFY(recusa);
+    QCOMPARE(recusa->posicao, 1);
+    QCOMPARE(recusa->campo, Recusa::Campo::Telefone);
+    QCOMPARE(int(recusa->caractere), 0x03A9);
+    e[1].nome = QStringLiteral("a\u2029");
+    recusa = Confere_Entradas(e);
+    QVERIFY(recusa);
+    QCOMPARE(recusa->posicao, 1);
+    QCOMPARE(recusa->campo, Recusa::Campo::Nome);
+    QCOMPARE(int(recusa->caractere), 0x2029);
+    QVERIFY(!Confere_Entradas(Exemplo()));
+}
+
 void tst_Pagina::gravar_e_ler_de_volta()
 {
     const QString relativo = Caminho_Relativo(u'A', 3);
@@ -383,7 +465,13 @@ void tst_Pagina::caractere_fora_da_tabela_nao_grava()
     e[3].telefone = QStringLiteral("☎ 1234");
     const Resultado falha = Grava_Pagina(relativo, 1, e);
     QVERIFY(falha);
-    QVERIFY2(falha->Mensagem().contains(QStringLiteral("U+260E")), qPrintable(falha->Mensagem()));
+    QCOMPARE(falha->Mensagem(),
+        QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:\r\n"
+                       "o caractere U+260E do telefone da posição 3 não cabe no arquivo"));
+    QCOMPARE(Le_Bytes(relativo), antes);
+    // A line break the store lets through would make the phone's rest a line of its own.
+    e[3].telefone = QStringLiteral("9\r\nNome0=Intrusa");
+    QVERIFY(Grava_Pagina(relativo, 1, e));
     QCOMPARE(Le_Bytes(relativo), antes);
 }
 
