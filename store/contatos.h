@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QTextStream>
+
+// Contacts leave and enter the store as vCard or CSV files, without a window. The readers
+// (vcard.h, csv.h) and writers work on bytes only; this module reads the store, works out
+// where every contact goes before anything is written, and writes each changed page
+// through the store's own atomic save.
+
+struct Contato {
+    QString nome;
+    QString telefone;
+};
+
+// An entry as stored, with where it lives (pagina 1..10, posicao 1..5, as a user counts).
+struct Contato_Guardado {
+    Contato contato;
+    QChar letra;
+    int pagina = 0;
+    int posicao = 0;
+};
+
+// A contact as a file gives it: name and phone trimmed, or why it cannot be imported at all
+// (no name, a charset we do not know). `numero` counts the cards or data rows from 1.
+struct Contato_Lido {
+    Contato contato;
+    QString problema;
+    int numero = 0;
+};
+
+struct Leitura_Contatos {
+    QList<Contato_Lido> contatos;
+    QString erro; // not empty when the bytes are not a file of that format at all
+};
+
+// Spaces (only spaces, as the store's reader does) trimmed from both ends.
+QString Apara_Valor(QStringView texto);
+
+// Each returns the program's exit status and writes its Portuguese report to `saida`/`erros`.
+int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros);
+int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros);

@@ -1,0 +1,498 @@
+#include "vcard.h"
+
+#include "cp1252.h"
+
+#include <QStringDecoder>
+#include <climits>
+#include <optional>
+
+namespace
+{
+
+bool Branco(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool Iguais(QByteArrayView a, QByteArrayView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// CR LF, LF and a lone CR each end a line.
+QList<QByteArrayView> Divide_Fisicas(QByteArrayView bytes)
+{
+    QList<QByteArrayView> linhas;
+    const qsizetype n = bytes.size();
+    qsizetype inicio = 0;
+    while (inicio < n) {
+        qsizetype fim = inicio;
+        while (fim < n && bytes[fim] != '\n' && bytes[fim] != '\r')
+            ++fim;
+        linhas.append(bytes.sliced(inicio, fim - inicio));
+        if (fim + 1 < n && bytes[fim] == '\r' && bytes[fim + 1] == '\n')
+            inicio = fim + 2;
+        else
+            inicio = fim + 1;
+    }
+    return linhas;
+}
+
+struct Parametro {
+    QByteArray nome; // upper case; empty for a bare 2.1 value ("TEL;CELL;PREF")
+    QList<QByteArray> valores; // quotes removed, split at commas
+};
+
+struct Propriedade {
+    QByteArray nome; // upper case, without its group ("item1.TEL" is TEL)
+    QList<Parametro> parametros;
+    QByteArray valor; // still encoded and escaped
+};
+
+// "[group.]name *(;param[=value *(,value)]) : value"; nothing when the line has no ":"
+// outside the quotes of a parameter value.
+std::optional<Propriedade> Le_Propriedade(QByteArrayView linha)
+{
+    const qsizetype n = linha.size();
+    qsizetype i = 0;
+    while (i < n && linha[i] != ';' && linha[i] != ':')
+        ++i;
+    if (i == n)
+        return std::nullopt;
+    Propriedade propriedade;
+    QByteArrayView nome = linha.first(i).trimmed();
+    if (const qsizetype ponto = nome.lastIndexOf('.'); ponto >= 0)
+        nome = nome.sliced(ponto + 1);
+    propriedade.nome = nome.toByteArray().toUpper();
+
+    while (i < n && linha[i] == ';') {
+        const qsizetype inicio = ++i;
+        while (i < n && linha[i] != '=' && linha[i] != ';' && linha[i] != ':')
+            ++i;
+        const QByteArrayView nome_parametro = linha.sliced(inicio, i - inicio).trimmed();
+        Parametro parametro;
+        if (i < n && linha[i] == '=') {
+            parametro.nome = nome_parametro.toByteArray().toUpper();
+            ++i;
+            QByteArray valor;
+            bool aspas = false;
+            for (; i < n; ++i) {
+                const char c = linha[i];
+                if (c == '"')
+                    aspas = !aspas;
+                else if (!aspas && (c == ';' || c == ':'))
+                    break;
+                else if (c == ',') {
+                    parametro.valores.append(valor.trimmed());
+                    valor.clear();
+                } else
+                    valor.append(c);
+            }
+            parametro.valores.append(valor.trimmed());
+        } else {
+            parametro.valores.append(nome_parametro.toByteArray());
+        }
+        propriedade.parametros.append(std::move(parametro));
+    }
+    if (i >= n || linha[i] != ':')
+        return std::nullopt;
+    propriedade.valor = linha.sliced(i + 1).toByteArray();
+    return propriedade;
+}
+
+// Whether a parameter `nome` (empty: a bare 2.1 value) holds `valor`.
+bool Tem_Valor(const Propriedade &propriedade, QByteArrayView nome, QByteArrayView valor)
+{
+    for (const Parametro &parametro : propriedade.parametros)
+        if (parametro.nome == nome)
+            for (const QByteArray &v : parametro.valores)
+                if (Iguais(v, valor))
+                    return true;
+    return false;
+}
+
+QByteArray Primeiro_Valor(const Propriedade &propriedade, QByteArrayView nome)
+{
+    for (const Parametro &parametro : propriedade.parametros)
+        if (parametro.nome == nome && !parametro.valores.isEmpty())
+            return parametro.valores.first();
+    return {};
+}
+
+bool E_Quoted_Printable(const Propriedade &propriedade)
+{
+    return Tem_Valor(propriedade, "ENCODING", "QUOTED-PRINTABLE")
+        || Tem_Valor(propriedade, "", "QUOTED-PRINTABLE");
+}
+
+bool E_Base64(const Propriedade &propriedade)
+{
+    return Tem_Valor(propriedade, "ENCODING", "B") || Tem_Valor(propriedade, "ENCODING", "BASE64")
+        || Tem_Valor(propriedade, "", "BASE64");
+}
+
+// 1 (most preferred) to 100, or nothing when the TEL is not marked preferred.
+std::optional<int> Preferencia(const Propriedade &propriedade)
+{
+    std::optional<int> melhor;
+    const auto considera = [&melhor](int valor) {
+        if (!melhor || valor < *melhor)
+            melhor = valor;
+    };
+    for (const Parametro &parametro : propriedade.parametros) {
+        if (parametro.nome == "PREF") {
+            for (const QByteArray &v : parametro.valores) {
+                bool numero = false;
+                const int valor = v.toInt(&numero);
+                considera(numero && valor >= 1 ? valor : 1);
+            }
+        } else if (parametro.nome == "TYPE" || parametro.nome.isEmpty()) {
+            for (const QByteArray &v : parametro.valores)
+                if (Iguais(v, "PREF"))
+                    considera(1);
+        }
+    }
+    return melhor;
+}
+
+int Hexa(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Soft line breaks are joined before this; an "=" that starts no hex pair stays as it is.
+QByteArray Decodifica_Quoted_Printable(QByteArrayView valor)
+{
+    QByteArray bytes;
+    bytes.reserve(valor.size());
+    for (qsizetype i = 0; i < valor.size(); ++i) {
+        if (valor[i] == '=' && i + 2 < valor.size()) {
+            const int alto = Hexa(valor[i + 1]);
+            const int baixo = Hexa(valor[i + 2]);
+            if (alto >= 0 && baixo >= 0) {
+                bytes.append(char(alto * 16 + baixo));
+                i += 2;
+                continue;
+            }
+        }
+        bytes.append(valor[i]);
+    }
+    return bytes;
+}
+
+std::optional<QString> Utf8_Estrito(QByteArrayView bytes)
+{
+    QStringDecoder decodificador(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString texto = decodificador.decode(bytes);
+    if (decodificador.hasError())
+        return std::nullopt;
+    return texto;
+}
+
+// The property's value as text, escapes still in it; nothing when its CHARSET is one we do
+// not know, and then `problema` says which.
+std::optional<QString> Texto_Propriedade(const Propriedade &propriedade, QString &problema)
+{
+    QByteArray bytes = propriedade.valor;
+    if (E_Quoted_Printable(propriedade))
+        bytes = Decodifica_Quoted_Printable(bytes);
+    else if (E_Base64(propriedade))
+        bytes = QByteArray::fromBase64(bytes);
+
+    const QByteArray conjunto = Primeiro_Valor(propriedade, "CHARSET").toUpper();
+    if (conjunto.isEmpty() || conjunto == "US-ASCII" || conjunto == "ASCII") {
+        // Old phones wrote 2.1 cards in their own code page without saying so.
+        if (std::optional<QString> texto = Utf8_Estrito(bytes))
+            return texto;
+        return Decodifica_1252(bytes);
+    }
+    if (conjunto == "UTF-8" || conjunto == "UTF8")
+        return QString::fromUtf8(bytes);
+    if (conjunto == "ISO-8859-1" || conjunto == "ISO8859-1" || conjunto == "ISO_8859-1"
+        || conjunto == "LATIN1" || conjunto == "ISO-LATIN-1")
+        return QString::fromLatin1(bytes);
+    if (conjunto == "WINDOWS-1252" || conjunto == "CP1252" || conjunto == "X-CP1252"
+        || conjunto == "WIN-1252")
+        return Decodifica_1252(bytes);
+    problema = QStringLiteral("conjunto de caracteres desconhecido (%1)").arg(QString::fromLatin1(conjunto));
+    return std::nullopt;
+}
+
+// 3.0 and 4.0: \\ \, \; \n \N (and \: that some writers add); 2.1 knows only \; and \\.
+// Any other backslash stays as written.
+QString Desfaz_Escapes(QStringView texto, bool versao_21)
+{
+    QString limpo;
+    limpo.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        if (c == u'\\' && i + 1 < texto.size()) {
+            const QChar d = texto[i + 1];
+            if (d == u'\\' || d == u';') {
+                limpo.append(d);
+                ++i;
+                continue;
+            }
+            if (!versao_21) {
+                if (d == u',' || d == u':') {
+                    limpo.append(d);
+                    ++i;
+                    continue;
+                }
+                if (d == u'n' || d == u'N') {
+                    limpo.append(u'\n');
+                    ++i;
+                    continue;
+                }
+            }
+        }
+        limpo.append(c);
+    }
+    return limpo;
+}
+
+// Splits at every `separador` that no backslash escapes.
+QList<QStringView> Divide_Sem_Escape(QStringView texto, QChar separador)
+{
+    QList<QStringView> partes;
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        if (texto[i] == u'\\')
+            ++i;
+        else if (texto[i] == separador) {
+            partes.append(texto.sliced(inicio, i - inicio));
+            inicio = i + 1;
+        }
+    }
+    partes.append(texto.sliced(inicio));
+    return partes;
+}
+
+// N is family;given;additional;prefixes;suffixes; 3.0 and 4.0 list several values of a
+// component with commas.
+QString Nome_De_N(QStringView texto, bool versao_21)
+{
+    const QList<QStringView> componentes = Divide_Sem_Escape(texto, u';');
+    QStringList partes;
+    for (const int indice : { 1, 2, 0 }) {
+        if (indice >= componentes.size())
+            continue;
+        const QList<QStringView> valores = versao_21 ? QList<QStringView> { componentes[indice] }
+                                                     : Divide_Sem_Escape(componentes[indice], u',');
+        for (const QStringView valor : valores) {
+            const QString limpo = Apara_Valor(Desfaz_Escapes(valor, versao_21));
+            if (!limpo.isEmpty())
+                partes.append(limpo);
+        }
+    }
+    return partes.join(u' ');
+}
+
+QString Telefone_De(const Propriedade &propriedade, QStringView texto, bool versao_21)
+{
+    QString telefone = Apara_Valor(Desfaz_Escapes(texto, versao_21));
+    if (Tem_Valor(propriedade, "VALUE", "URI")
+        && telefone.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        telefone = Apara_Valor(QStringView(telefone).sliced(4));
+    return telefone;
+}
+
+Contato_Lido Interpreta_Cartao(const QList<Propriedade> &cartao, int numero)
+{
+    Contato_Lido lido;
+    lido.numero = numero;
+
+    bool versao_21 = false;
+    const Propriedade *fn = nullptr;
+    const Propriedade *n = nullptr;
+    const Propriedade *primeiro_tel = nullptr;
+    const Propriedade *preferido = nullptr;
+    int melhor = INT_MAX;
+    for (const Propriedade &propriedade : cartao) {
+        if (propriedade.nome == "VERSION")
+            versao_21 = propriedade.valor.trimmed().startsWith("2.");
+        else if (propriedade.nome == "FN" && !fn)
+            fn = &propriedade;
+        else if (propriedade.nome == "N" && !n)
+            n = &propriedade;
+        else if (propriedade.nome == "TEL") {
+            if (!primeiro_tel)
+                primeiro_tel = &propriedade;
+            if (const std::optional<int> preferencia = Preferencia(propriedade);
+                preferencia && *preferencia < melhor) {
+                melhor = *preferencia;
+                preferido = &propriedade;
+            }
+        }
+    }
+
+    QString problema_nome;
+    if (fn)
+        if (const std::optional<QString> texto = Texto_Propriedade(*fn, problema_nome))
+            lido.contato.nome = Apara_Valor(Desfaz_Escapes(*texto, versao_21));
+    if (lido.contato.nome.isEmpty() && n)
+        if (const std::optional<QString> texto = Texto_Propriedade(*n, problema_nome))
+            lido.contato.nome = Nome_De_N(*texto, versao_21);
+    if (lido.contato.nome.isEmpty()) {
+        lido.problema = problema_nome.isEmpty() ? QStringLiteral("sem nome") : problema_nome;
+        return lido;
+    }
+
+    if (const Propriedade *tel = preferido ? preferido : primeiro_tel) {
+        QString problema_fone;
+        if (const std::optional<QString> texto = Texto_Propriedade(*tel, problema_fone))
+            lido.contato.telefone = Telefone_De(*tel, *texto, versao_21);
+        else
+            lido.problema = QStringLiteral("telefone em ") + problema_fone;
+    }
+    return lido;
+}
+
+// Logical lines: folded lines unfolded (a line break and the one space or tab after it
+// removed), and the soft line breaks of a quoted-printable value joined.
+QList<QByteArray> Linhas_Logicas(QByteArrayView bytes)
+{
+    const QList<QByteArrayView> fisicas = Divide_Fisicas(bytes);
+    QList<QByteArray> logicas;
+    qsizetype i = 0;
+    while (i < fisicas.size()) {
+        QByteArray linha = fisicas[i++].toByteArray();
+        const auto desdobra = [&] {
+            while (i < fisicas.size() && !fisicas[i].isEmpty() && Branco(fisicas[i][0]))
+                linha += fisicas[i++].sliced(1);
+        };
+        desdobra();
+        const std::optional<Propriedade> cabecalho = Le_Propriedade(linha);
+        if (cabecalho && E_Quoted_Printable(*cabecalho)) {
+            // Some writers end a value with a stray "=": the card's end is never part of it.
+            while (linha.endsWith('=') && i < fisicas.size() && !Iguais(fisicas[i].trimmed(), "END:VCARD")) {
+                linha.chop(1);
+                linha += fisicas[i++];
+                desdobra();
+            }
+        }
+        logicas.append(std::move(linha));
+    }
+    return logicas;
+}
+
+bool Usada(const Propriedade &propriedade)
+{
+    return propriedade.nome == "VERSION" || propriedade.nome == "FN" || propriedade.nome == "N"
+        || propriedade.nome == "TEL";
+}
+
+QString Escapa(QStringView texto)
+{
+    QString escapado;
+    escapado.reserve(texto.size() + 8);
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        if (c == u'\\' || c == u',' || c == u';') {
+            escapado.append(u'\\').append(c);
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < texto.size() && texto[i + 1] == u'\n')
+                ++i;
+            escapado.append(QLatin1String("\\n"));
+        } else {
+            escapado.append(c);
+        }
+    }
+    return escapado;
+}
+
+// At most 75 octets a line, the leading space of a continuation included, and never
+// inside a UTF-8 sequence.
+void Acrescenta_Dobrada(QByteArray &saida, QByteArrayView linha)
+{
+    constexpr qsizetype Limite = 75;
+    qsizetype inicio = 0;
+    bool primeira = true;
+    for (;;) {
+        const qsizetype cabe = primeira ? Limite : Limite - 1;
+        if (!primeira)
+            saida += ' ';
+        if (linha.size() - inicio <= cabe) {
+            saida += linha.sliced(inicio);
+            saida += "\r\n";
+            return;
+        }
+        qsizetype corte = inicio + cabe;
+        while (corte > inicio && (static_cast<unsigned char>(linha[corte]) & 0xC0) == 0x80)
+            --corte;
+        if (corte == inicio)
+            corte = inicio + cabe;
+        saida += linha.sliced(inicio, corte - inicio);
+        saida += "\r\n";
+        inicio = corte;
+        primeira = false;
+    }
+}
+
+} // namespace
+
+Leitura_Contatos Le_Vcard(QByteArrayView bytes)
+{
+    Leitura_Contatos leitura;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    bool achou = false;
+    int profundidade = 0;
+    QList<Propriedade> cartao;
+    const auto fecha = [&] {
+        leitura.contatos.append(Interpreta_Cartao(cartao, int(leitura.contatos.size()) + 1));
+        cartao.clear();
+    };
+    for (const QByteArray &linha : Linhas_Logicas(bytes)) {
+        std::optional<Propriedade> propriedade = Le_Propriedade(linha);
+        if (!propriedade)
+            continue;
+        const bool vcard = Iguais(propriedade->valor.trimmed(), "VCARD");
+        if (propriedade->nome == "BEGIN" && vcard) {
+            // A 2.1 AGENT holds a whole card of its own: only the outer card counts.
+            if (++profundidade == 1)
+                achou = true;
+            continue;
+        }
+        if (propriedade->nome == "END" && vcard) {
+            if (profundidade == 1)
+                fecha();
+            if (profundidade > 0)
+                --profundidade;
+            continue;
+        }
+        if (profundidade == 1 && Usada(*propriedade))
+            cartao.append(std::move(*propriedade));
+    }
+    if (profundidade >= 1)
+        fecha();
+    if (!achou)
+        leitura.erro = QStringLiteral("não há nele nenhum cartão vCard (BEGIN:VCARD)");
+    return leitura;
+}
+
+QByteArray Formata_Vcard(const QList<Contato_Guardado> &contatos)
+{
+    QByteArray saida;
+    for (const Contato_Guardado &guardado : contatos) {
+        const QString &nome = guardado.contato.nome;
+        const qsizetype espaco = nome.lastIndexOf(u' ');
+        const QString familia = espaco > 0 ? nome.sliced(espaco + 1) : QString();
+        const QString dados = espaco > 0 ? Apara_Valor(QStringView(nome).first(espaco)) : nome;
+
+        saida += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+        Acrescenta_Dobrada(saida, (QStringLiteral("FN:") + Escapa(nome)).toUtf8());
+        Acrescenta_Dobrada(saida,
+            (QStringLiteral("N:") + Escapa(familia) + u';' + Escapa(dados) + QStringLiteral(";;;")).toUtf8());
+        if (!guardado.contato.telefone.isEmpty())
+            Acrescenta_Dobrada(saida, (QStringLiteral("TEL:") + Escapa(guardado.contato.telefone)).toUtf8());
+        saida += "END:VCARD\r\n";
+    }
+    return saida;
+}
