@@ -620,7 +620,7 @@ void tst_Inicio::janela_do_splash()
     QCOMPARE(splash->contentsRect().size(), QSize(404, 238));
     QCOMPARE(splash->minimumSize(), splash->maximumSize());
     QVERIFY(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
-    QCOMPARE(splash->windowType(), Qt::Window);
+    QCOMPARE(splash->windowType(), Qt::SplashScreen);
     QVERIFY(!splash->isModal());
     const QRect tela = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY2((splash->frameGeometry().center() - tela.center()).manhattanLength() <= 2,
