@@ -34,18 +34,8 @@ etapa_asan() {
         -DVARNELO_BENCH=OFF
     cmake --build "$construcao" --parallel "$nucleos"
 
-    # Plataforma_Teste ends the program by throwing through Qt's event delivery, and Qt
-    # is built without exceptions, so what that delivery held is never freed. Only those
-    # Qt objects are let pass; naming them needs the full stack (the slow unwinder).
-    local supressoes="$construcao/lsan.supp"
-    cat >"$supressoes" <<'EOF'
-leak:QSinglePointEvent::QSinglePointEvent
-leak:QMutableEventPoint::detach
-leak:QAccessibleObject::QAccessibleObject
-EOF
     echo "== ASan/UBSan: todos os testes"
-    ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1 \
-        LSAN_OPTIONS="suppressions=$supressoes:print_suppressions=0" \
+    ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$construcao" --output-on-failure --parallel "$nucleos" --timeout 1800
 }

@@ -2,7 +2,7 @@
 // a miss or a Cancel, what it shows behind the not-found message, and the found row's frame.
 
 #include "frmvarnelo.h"
-#include "tst_janela_apoio.h"
+#include "janela_teste.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -70,16 +70,6 @@ QByteArray Loja_Inteira()
     return tudo;
 }
 
-// Shows page `pagina` of `letra` through the letter bar and the arrows.
-void Vai_Para(frmVarnelo &janela, QChar letra, int pagina)
-{
-    for (size_t i = 0; i < Letras.size(); ++i)
-        if (Letras[i] == letra)
-            Pressiona(janela.Barra_Letras[i]);
-    for (int p = 1; p < pagina; ++p)
-        Pressiona(janela.Proximo);
-}
-
 // BorderStyle of the five rows, "00100" when row 2 is framed.
 QString Molduras(const frmVarnelo &janela)
 {
@@ -101,22 +91,6 @@ QString Moldura_Em(int posicao)
 QString Onde(const frmVarnelo &janela)
 {
     return janela.fra2->Titulo().left(1) + QString::number(janela.Pagina);
-}
-
-void Confere_Visualizacao(const frmVarnelo &janela)
-{
-    QVERIFY(janela.fra1->isEnabled());
-    QVERIFY(janela.fra2->isEnabled());
-    for (const Rotulo *letra : janela.Barra_Letras)
-        QVERIFY(letra->isEnabled());
-    for (int s = 0; s < 5; ++s)
-        QVERIFY(janela.lblNome[s]->isEnabled());
-    for (const Rotulo *comando : { janela.lblPesquisar, janela.lblSobre, janela.lblSair, janela.lblPagina })
-        QVERIFY(comando->isEnabled());
-    QVERIFY(!janela.lblIncluir->isEnabled());
-    QVERIFY(!janela.lblExcluir->isEnabled());
-    QCOMPARE(Setas_Efetivas(janela), Setas_Da_Pagina(janela.Pagina));
-    QCOMPARE(janela.lblCopyright->text(), QStringLiteral(".:: Varnelo"));
 }
 
 // Busy mode, as the search keeps the window while it asks and while it reports a miss.

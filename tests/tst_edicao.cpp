@@ -2,16 +2,15 @@
 // window's labels and typing into its text boxes; checked on the window and the file's bytes.
 
 #include "frmvarnelo.h"
-#include "tst_janela_apoio.h"
+#include "janela_teste.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QTest>
-#include <csignal>
 
 #ifdef Q_OS_UNIX
-#include <sys/resource.h>
+#include "limite_tamanho.h"
 #endif
 
 namespace
@@ -53,43 +52,12 @@ void Cola(QLineEdit *caixa, const QString &texto)
     QTest::keyClick(caixa, Qt::Key_V, Qt::ControlModifier);
 }
 
-// Shows page `pagina` of `letra` through the letter bar and the arrows.
-void Vai_Para(frmVarnelo &janela, QChar letra, int pagina)
-{
-    for (size_t i = 0; i < Letras.size(); ++i)
-        if (Letras[i] == letra)
-            Pressiona(janela.Barra_Letras[i]);
-    for (int p = 1; p < pagina; ++p)
-        Pressiona(janela.Proximo);
-}
-
 QList<QByteArray> Linhas(const QByteArray &bytes)
 {
     QList<QByteArray> linhas = bytes.split('\n');
     for (QByteArray &linha : linhas)
         linha.chop(linha.endsWith('\r') ? 1 : 0);
     return linhas;
-}
-
-// Viewing mode, as left by a cancel, a save or a delete.
-void Confere_Visualizacao(const frmVarnelo &janela)
-{
-    for (const Quadro *painel : janela.fraCampos)
-        QVERIFY(!Visivel(painel));
-    QVERIFY(!janela.lblIncluir->isEnabled());
-    QVERIFY(!janela.lblExcluir->isEnabled());
-    QVERIFY(janela.fra1->isEnabled());
-    QVERIFY(janela.fra2->isEnabled());
-    for (const Rotulo *letra : janela.Barra_Letras)
-        QVERIFY(letra->isEnabled());
-    for (int s = 0; s < 5; ++s) {
-        QVERIFY(janela.lblNome[s]->isEnabled());
-        QVERIFY(janela.lblMostraNome[s]->isEnabled());
-    }
-    QCOMPARE(Setas(janela), Setas_Da_Pagina(janela.Pagina));
-    for (const Rotulo *comando : { janela.lblPesquisar, janela.lblSobre, janela.lblSair, janela.lblPagina })
-        QVERIFY(comando->isEnabled());
-    QCOMPARE(janela.lblCopyright->text(), QStringLiteral(".:: Varnelo"));
 }
 
 // Editing mode with the panel of `posicao` open.
@@ -558,33 +526,28 @@ private slots:
         frmVarnelo &janela = cena.Abre();
         // Made after the page is on screen, so that only the write meets it.
         Loja_Teste::Troca_Por_Pasta(u'A', 1);
-        QString status_visto;
-        bool ocupada = false;
+        // What the window shows behind the message.
         cena.loja.plataforma.ao_mostrar_mensagem = [&](const Plataforma_Teste::Mensagem &) {
-            status_visto = janela.lblCopyright->text();
-            ocupada = !janela.fra2->isEnabled() && !janela.lblSair->isEnabled();
+            cena.loja.plataforma.notas
+                << janela.lblCopyright->text()
+                << QString::number(!janela.fra2->isEnabled() && !janela.lblSair->isEnabled());
         };
 
         Pressiona(janela.lblNome[0]);
         Digita(janela.txtNome[0], QStringLiteral("Ana Paula"));
-        int status = 0;
-        try {
-            QTest::mousePress(salvar ? janela.lblIncluir : janela.lblExcluir, Qt::LeftButton);
-        } catch (const Programa_Encerrado &fim) {
-            status = fim.status;
-        }
-        Solta_Botao();
+        const int status = Executa_Ate_Encerrar(
+            cena.loja.plataforma, [&] { Pressiona(salvar ? janela.lblIncluir : janela.lblExcluir); });
 
-        QVERIFY(status != 0);
-        QCOMPARE(cena.loja.plataforma.encerramentos, QList<int> { status });
+        QCOMPARE(status, 1);
         QCOMPARE(cena.loja.plataforma.mensagens.size(), 1);
         const auto &mensagem = cena.loja.plataforma.mensagens.first();
         QCOMPARE(mensagem.icone, Plataforma::Icone::Erro);
         QVERIFY2(mensagem.texto.contains(QStringLiteral("\\Dat\\A\\1.dat")), qPrintable(mensagem.texto));
         QVERIFY2(!mensagem.texto.section(QStringLiteral("\r\n"), 1).trimmed().isEmpty(),
             qPrintable(mensagem.texto));
-        QCOMPARE(status_visto, QString(15, u' ') + (salvar ? ".:: Salvando" : ".:: Excluindo"));
-        QVERIFY(ocupada);
+        // Busy, with the status of the command, while the message is up.
+        QCOMPARE(cena.loja.plataforma.notas,
+            QStringList({ QString(15, u' ') + (salvar ? ".:: Salvando" : ".:: Excluindo"), "1" }));
         // Nothing was put in the folder's place.
         QVERIFY(QFileInfo(Loja_Teste::Arquivo(u'A', 1)).isDir());
     }
@@ -600,21 +563,11 @@ private slots:
         Digita(janela.txtNome[0], QStringLiteral("Ana Paula"));
 
         // No file may grow past 20 bytes: the new page cannot be written (root included).
-        rlimit limite_antes {};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limite_antes), 0);
-        const auto sinal_antes = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit pequeno = limite_antes;
-        pequeno.rlim_cur = 20;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &pequeno), 0);
-        int status = 0;
-        try {
-            QTest::mousePress(janela.lblIncluir, Qt::LeftButton);
-        } catch (const Programa_Encerrado &fim) {
-            status = fim.status;
-        }
-        setrlimit(RLIMIT_FSIZE, &limite_antes);
-        std::signal(SIGXFSZ, sinal_antes);
-        Solta_Botao();
+        const int status = Executa_Ate_Encerrar(cena.loja.plataforma, [&] {
+            const Limite_Tamanho limite(20);
+            if (limite.Ativo())
+                Pressiona(janela.lblIncluir);
+        });
 
         QCOMPARE(status, 1);
         QCOMPARE(cena.loja.plataforma.mensagens.size(), 1);

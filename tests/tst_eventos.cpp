@@ -1,11 +1,10 @@
 // Underlines under the pointer, dragging the window by its background, About and Exit.
 
 #include "frmvarnelo.h"
-#include "tst_janela_apoio.h"
+#include "janela_teste.h"
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QTest>
 
 namespace
@@ -140,24 +139,6 @@ QStringList Retrato(const frmVarnelo &janela)
 
 const Entradas Pagina_A1 = { Entrada { QStringLiteral("Ana"), QStringLiteral("1111") }, Entrada {},
     Entrada { QStringLiteral("Amanda"), QStringLiteral("9876-5432") }, Entrada {}, Entrada {} };
-
-// Run as a child process: with the real desktop, an edit open on row 2 and changed, a press
-// on "Sair" must end the program at once with status 0.
-int Sai_Durante_Edicao(const QString &pasta)
-{
-    Define_Pasta_Programa(pasta);
-    frmVarnelo janela;
-    janela.show();
-    if (!QTest::qWaitForWindowExposed(&janela))
-        return 4;
-    QTest::mouseClick(janela.lblNome[2], Qt::LeftButton);
-    if (!Visivel(janela.fraCampos[2]))
-        return 5;
-    janela.txtNome[2]->setText(QStringLiteral("Alterada"));
-    janela.txtFone[2]->setText(QStringLiteral("0000"));
-    QTest::mouseClick(janela.lblSair, Qt::RightButton);
-    return 3; // still running: the press did not end the program
-}
 
 } // namespace
 
@@ -481,8 +462,7 @@ private slots:
         }
     }
 
-    // Exit ends at once, with no question and no save. Called as the press's handler: an end
-    // thrown through Qt's own event delivery would leak Qt's events.
+    // Exit ends at once, with no question and no save.
     void sair_data()
     {
         QTest::addColumn<Qt::MouseButton>("botao");
@@ -510,29 +490,10 @@ private slots:
         }
         QVERIFY(janela.lblSair->isEnabled());
 
-        QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, janela.lblSair_MouseDown(botao));
+        QCOMPARE(Executa_Ate_Encerrar(cena.loja.plataforma, [&] { Pressiona(janela.lblSair, botao); }), 0);
 
-        QCOMPARE(cena.loja.plataforma.encerramentos, QList<int> { 0 });
         QVERIFY(cena.loja.plataforma.mensagens.isEmpty());
         QVERIFY(cena.loja.plataforma.perguntas.isEmpty());
-        QCOMPARE(Loja_Teste::Bytes(u'A', 1), gravado);
-    }
-
-    // The press on the label itself, with the real desktop, in a process of its own.
-    void sair_pelo_rotulo()
-    {
-        Loja_Teste loja;
-        Loja_Teste::Grava(u'A', 1, Pagina_A1);
-        const QByteArray gravado = Loja_Teste::Bytes(u'A', 1);
-
-        QProcess filho;
-        filho.setProcessChannelMode(QProcess::ForwardedChannels);
-        filho.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--sai-durante-edicao"), loja.pasta.path() });
-        QVERIFY(filho.waitForFinished(30000));
-
-        QCOMPARE(filho.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(filho.exitCode(), 0);
         QCOMPARE(Loja_Teste::Bytes(u'A', 1), gravado);
     }
 
@@ -542,18 +503,11 @@ private slots:
         Cena cena;
         frmVarnelo &janela = cena.Abre();
         janela.Desabilita_Tudo2();
-        Pressiona(janela.lblSair);
+        QCOMPARE(
+            Executa_Ate_Encerrar(cena.loja.plataforma, [&] { Pressiona(janela.lblSair); }), Nao_Encerrou);
         QVERIFY(cena.loja.plataforma.encerramentos.isEmpty());
     }
 };
 
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--sai-durante-edicao") == 0)
-        return Sai_Durante_Edicao(QString::fromLocal8Bit(argv[2]));
-    tst_eventos teste;
-    return QTest::qExec(&teste, argc, argv);
-}
-
+QTEST_MAIN(tst_eventos)
 #include "tst_eventos.moc"

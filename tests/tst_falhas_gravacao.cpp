@@ -4,6 +4,8 @@
 
 #include "frmvarnelo.h"
 #include "letras.h"
+#include "limite_tamanho.h"
+#include "loja_teste.h"
 #include "pagina.h"
 #include "plataforma_teste.h"
 
@@ -16,10 +18,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
@@ -143,14 +143,7 @@ bool tst_Falhas_Gravacao::Prepara_Acervo(Maneira maneira)
             return false;
         montado = true;
     }
-    bool ok = !Cria_Pasta(Pasta_Dados_Relativa());
-    for (char16_t letra : Letras) {
-        ok = ok && !Cria_Pasta(Pasta_Letra_Relativa(letra));
-        for (int p = 1; p <= Paginas_Por_Letra; ++p)
-            ok = ok && !Cria_Pagina(Caminho_Relativo(letra, p), p);
-    }
-    ok = ok && !Grava_Pagina(Relativo, Pagina, Antes());
-    if (!ok)
+    if (!Monta_Loja() || Grava_Pagina(Relativo, Pagina, Antes()))
         qFatal("could not build the store in %s", qPrintable(pasta->path()));
     return true;
 }
@@ -250,55 +243,14 @@ Fim_Da_Janela tst_Falhas_Gravacao::Salva_Pela_Janela(Maneira maneira)
     if (QTest::currentTestFailed())
         return fim;
 
-    const auto pressiona_salvar = [&] {
-        try {
-            QTest::mousePress(janela.lblIncluir, Qt::LeftButton);
-        } catch (const Programa_Encerrado &encerrado) {
-            fim.status = encerrado.status;
-        }
-        fim.mensagens = plataforma.mensagens;
-    };
-    if (maneira != Maneira::Limite_Tamanho) {
-        pressiona_salvar();
-        QWidget solto; // the press that ended the program never got its release
-        QTest::mouseRelease(&solto, Qt::LeftButton);
-        return fim;
-    }
-
-    // The size limit is set in a child of this process, which ends where the program would
-    // and sends back what it saw.
-    int tubo[2];
-    if (::pipe(tubo) != 0)
-        return fim;
-    const pid_t filho = ::fork();
-    if (filho == 0) {
-        ::close(tubo[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limites {};
-        getrlimit(RLIMIT_FSIZE, &limites);
-        limites.rlim_cur = Limite;
-        setrlimit(RLIMIT_FSIZE, &limites);
-        pressiona_salvar();
-        QByteArray relato = QByteArray::number(fim.status);
-        for (const auto &mensagem : std::as_const(fim.mensagens))
-            relato += '\0' + QByteArray::number(int(mensagem.icone)) + '\0' + mensagem.texto.toUtf8();
-        ::write(tubo[1], relato.constData(), size_t(relato.size()));
-        ::_exit(0);
-    }
-    ::close(tubo[1]);
-    QByteArray relato;
-    char bloco[4096];
-    for (ssize_t n; (n = ::read(tubo[0], bloco, sizeof bloco)) > 0;)
-        relato.append(bloco, n);
-    ::close(tubo[0]);
-    int estado = 0;
-    ::waitpid(filho, &estado, 0);
-    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
-        return fim;
-    const QList<QByteArray> partes = relato.split('\0');
-    fim.status = partes.value(0).toInt();
-    for (qsizetype i = 1; i + 1 < partes.size(); i += 2)
-        fim.mensagens.append({ QString::fromUtf8(partes[i + 1]), Plataforma::Icone(partes[i].toInt()) });
+    // The size limit holds only in the child that ends where the program would.
+    fim.status = Executa_Ate_Encerrar(plataforma, [&] {
+        std::optional<Limite_Tamanho> limite;
+        if (maneira == Maneira::Limite_Tamanho && !limite.emplace(Limite).Ativo())
+            return;
+        QTest::mousePress(janela.lblIncluir, Qt::LeftButton);
+    });
+    fim.mensagens = plataforma.mensagens;
     return fim;
 }
 

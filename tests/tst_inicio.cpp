@@ -1,6 +1,7 @@
 #include "frmsplash.h"
 #include "frmvarnelo.h"
 #include "letras.h"
+#include "loja_teste.h"
 #include "mdlmain.h"
 #include "pagina.h"
 #include "plataforma_teste.h"
@@ -23,10 +24,10 @@
 #include <memory>
 
 #ifdef Q_OS_LINUX
-#include <csignal>
+#include "limite_tamanho.h"
+
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #endif
 
 using Ponteiro = Plataforma::Ponteiro;
@@ -78,20 +79,6 @@ QByteArray Conteudo(const QString &relativo)
 {
     QFile arquivo(Caminho_Completo(relativo));
     return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray();
-}
-
-// A complete store made straight through the page store, without the code under test.
-bool Monta_Loja()
-{
-    if (Cria_Pasta(Pasta_Dados_Relativa()))
-        return false;
-    for (char16_t letra : Letras)
-        if (Cria_Pasta(Pasta_Letra_Relativa(letra)))
-            return false;
-    for (const Pagina_Da_Loja &pagina : Paginas_Na_Ordem_Da_Criacao())
-        if (Cria_Pagina(pagina.relativo, pagina.numero))
-            return false;
-    return true;
 }
 
 template <class Janela> QList<Janela *> Janelas()
@@ -322,7 +309,7 @@ void tst_Inicio::criacao_nao_toca_loja_existente()
     }
     const QMap<QString, QByteArray> antes = Retrato(pasta->path());
 
-    QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, Main());
+    QCOMPARE_NE(Executa_Ate_Encerrar(*plataforma, [] { Main(); }), Nao_Encerrou);
 
     QCOMPARE(plataforma->encerramentos.size(), 1);
     QVERIFY(plataforma->encerramentos.first() != 0);
@@ -336,41 +323,27 @@ void tst_Inicio::criacao_nao_toca_loja_existente()
     QCOMPARE(Retrato(pasta->path()), antes);
     // Without a folder there is no store to take, and no creation begins.
     QCOMPARE(plataforma->ponteiros, caso == u"sem_pasta" ? Ponteiros {} : Ponteiros { Ponteiro::Ampulheta });
-    QVERIFY(Janelas<frmSplash>().isEmpty());
+    QVERIFY(!plataforma->janelas_no_fim.contains(QStringLiteral("frmSplash")));
 }
 
 void tst_Inicio::criacao_falha_ao_gravar()
 {
 #ifdef Q_OS_LINUX
     // Files may not grow past 64 bytes: the first page file cannot be written whole.
-    struct Limite {
-        rlimit antes {};
-        void (*sinal)(int) = nullptr;
-        Limite()
-        {
-            ::getrlimit(RLIMIT_FSIZE, &antes);
-            sinal = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit pequeno = antes;
-            pequeno.rlim_cur = 64;
-            ::setrlimit(RLIMIT_FSIZE, &pequeno);
-        }
-        ~Limite()
-        {
-            ::setrlimit(RLIMIT_FSIZE, &antes);
-            std::signal(SIGXFSZ, sinal);
-        }
-    };
-    {
-        Limite limite;
-        QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, Main());
-    }
+    QCOMPARE(Executa_Ate_Encerrar(*plataforma,
+                 [] {
+                     const Limite_Tamanho limite(64);
+                     if (limite.Ativo())
+                         Main();
+                 }),
+        1);
     QCOMPARE(plataforma->encerramentos, QList<int> { 1 });
     QCOMPARE(plataforma->mensagens.size(), 1);
     QCOMPARE(plataforma->mensagens.first().icone, Plataforma::Icone::Erro);
     QVERIFY(plataforma->mensagens.first().texto.startsWith(
         QStringLiteral("Não foi possível criar o arquivo \\Dat\\A\\1.dat:\r\n")));
     QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
-    QVERIFY(Janelas<frmSplash>().isEmpty());
+    QVERIFY(!plataforma->janelas_no_fim.contains(QStringLiteral("frmSplash")));
 
     // All or nothing: no Dat that every later start would refuse, and the next start,
     // with room to write, makes the whole store.
@@ -423,14 +396,14 @@ void tst_Inicio::criacao_ordem_e_parada()
     } desmonta { QFile::encodeName(raiz) };
     Define_Pasta_Programa(raiz);
 
-    QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, Main());
+    QCOMPARE_NE(Executa_Ate_Encerrar(*plataforma, [] { Main(); }), Nao_Encerrou);
     QCOMPARE(plataforma->encerramentos, QList<int> { 1 });
     QCOMPARE(plataforma->mensagens.size(), 1);
     QCOMPARE(plataforma->mensagens.first().icone, Plataforma::Icone::Erro);
     QCOMPARE(plataforma->mensagens.first().texto.section(QStringLiteral("\r\n"), 0, 0).section(u' ', -1),
         nomeado + u':');
     QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
-    QVERIFY(Janelas<frmSplash>().isEmpty());
+    QVERIFY(!plataforma->janelas_no_fim.contains(QStringLiteral("frmSplash")));
 
     // What was made before the full disk is gone again.
     QCOMPARE(Retrato(raiz).keys(), QStringList {});
@@ -520,28 +493,26 @@ void tst_Inicio::falta_pagina()
     const QMap<QString, QByteArray> antes = Retrato(pasta->path());
 
     // What stands behind the message while it is open.
-    bool splash_visivel = true;
-    QString versao;
     plataforma->ao_mostrar_mensagem = [&](const Plataforma_Teste::Mensagem &) {
         const QList<frmSplash *> splashes = Janelas<frmSplash>();
-        splash_visivel = splashes.isEmpty() || splashes.first()->isVisible();
+        plataforma->notas << QString::number(splashes.isEmpty() || splashes.first()->isVisible());
         if (!splashes.isEmpty())
-            versao = splashes.first()->findChild<QLabel *>(QStringLiteral("lblVersao"))->text();
+            plataforma->notas << splashes.first()->findChild<QLabel *>(QStringLiteral("lblVersao"))->text();
     };
 
-    QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, Main());
+    QCOMPARE_NE(Executa_Ate_Encerrar(*plataforma, [] { Main(); }), Nao_Encerrou);
 
     QCOMPARE(plataforma->mensagens.size(), 1);
     QCOMPARE(plataforma->mensagens.first().texto, Mensagem_Falta(nomeado));
     QCOMPARE(plataforma->mensagens.first().icone, Plataforma::Icone::Erro);
     QCOMPARE(plataforma->encerramentos.size(), 1);
     QVERIFY(plataforma->encerramentos.first() != 0);
-    QVERIFY(!splash_visivel);
-    QCOMPARE(versao, QStringLiteral("Versão 1.0.4"));
+    // The splash hidden, its version set.
+    QCOMPARE(plataforma->notas, QStringList({ QStringLiteral("0"), QStringLiteral("Versão 1.0.4") }));
     // The hourglass comes only after a complete check.
     QVERIFY(plataforma->ponteiros.isEmpty());
     QCOMPARE(Retrato(pasta->path()), antes);
-    QVERIFY(Janelas<frmVarnelo>().isEmpty());
+    QVERIFY(!plataforma->janelas_no_fim.contains(QStringLiteral("frmVarnelo")));
 }
 
 void tst_Inicio::search_data()
@@ -568,7 +539,7 @@ void tst_Inicio::search()
         QVERIFY(plataforma->encerramentos.isEmpty());
         return;
     }
-    QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, splash->Search(relativo));
+    QCOMPARE(Executa_Ate_Encerrar(*plataforma, [&] { splash->Search(relativo); }), 1);
     QCOMPARE(plataforma->mensagens.size(), 1);
     QCOMPARE(plataforma->mensagens.first().texto, Mensagem_Falta(relativo));
     QCOMPARE(plataforma->mensagens.first().icone, Plataforma::Icone::Erro);
@@ -596,15 +567,14 @@ void tst_Inicio::mensagem_segura_o_relogio()
     // second must not run out behind it and open the phone book.
     QVERIFY(Monta_Loja());
     QVERIFY(QFile::remove(Caminho_Completo(Caminho_Relativo(u'C', 2))));
-    bool catalogo_aberto = false;
     plataforma->ao_mostrar_mensagem = [&](const Plataforma_Teste::Mensagem &) {
         QTest::qWait(1300);
-        catalogo_aberto = !Janelas<frmVarnelo>().isEmpty();
+        plataforma->notas << QString::number(Janelas<frmVarnelo>().size());
     };
-    QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, Main());
-    QVERIFY(!catalogo_aberto);
+    QCOMPARE_NE(Executa_Ate_Encerrar(*plataforma, [] { Main(); }), Nao_Encerrou);
+    QCOMPARE(plataforma->notas, QStringList { QStringLiteral("0") });
     QCOMPARE(plataforma->mensagens.size(), 1);
-    QVERIFY(Janelas<frmVarnelo>().isEmpty());
+    QVERIFY(!plataforma->janelas_no_fim.contains(QStringLiteral("frmVarnelo")));
 }
 
 // ---------------------------------------------------------------- the splash window

@@ -1,8 +1,8 @@
 // The main window: its controls, its display modes, and showing letters and pages.
 
 #include "frmvarnelo.h"
+#include "janela_teste.h"
 #include "recursos.h"
-#include "tst_janela_apoio.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -919,21 +919,15 @@ private slots:
         Cena cena;
         if (alvo.isEmpty())
             Loja_Teste::Troca_Por_Pasta(letra.front(), pagina);
-        int status = 0;
-        try {
+        const int status = Executa_Ate_Encerrar(cena.loja.plataforma, [&] {
             frmVarnelo &janela = cena.Abre();
             if (!alvo.isEmpty()) {
                 Loja_Teste::Troca_Por_Pasta(letra.front(), pagina);
-                QTest::mousePress(Alvo(janela, alvo), Qt::LeftButton);
+                Pressiona(Alvo(janela, alvo));
             }
-        } catch (const Programa_Encerrado &fim) {
-            status = fim.status;
-        }
-        cena.janela.reset();
-        Solta_Botao();
+        });
 
-        QVERIFY(status != 0);
-        QCOMPARE(cena.loja.plataforma.encerramentos, QList<int> { status });
+        QCOMPARE(status, 1);
         QCOMPARE(cena.loja.plataforma.mensagens.size(), 1);
         const auto &mensagem = cena.loja.plataforma.mensagens.first();
         QCOMPARE(mensagem.icone, Plataforma::Icone::Erro);

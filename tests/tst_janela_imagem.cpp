@@ -2,7 +2,7 @@
 // with the design, and checks the few things of its look that a test can see in pixels.
 
 #include "frmvarnelo.h"
-#include "tst_janela_apoio.h"
+#include "janela_teste.h"
 
 #include <QDir>
 #include <QImage>

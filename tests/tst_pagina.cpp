@@ -1,5 +1,6 @@
 #include "cp1252.h"
 #include "letras.h"
+#include "limite_tamanho.h"
 #include "pagina.h"
 
 #include <QCoreApplication>
@@ -9,9 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 namespace
 {
@@ -39,29 +38,6 @@ Entradas Exemplo()
     e[4] = { QStringLiteral("Aécio"), QString() };
     return e;
 }
-
-// Sets a file size limit for the life of the object, so that a write past it fails with EFBIG.
-class Limite_Tamanho
-{
-public:
-    explicit Limite_Tamanho(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &anterior);
-        sinal_anterior = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit novo = anterior;
-        novo.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &novo);
-    }
-    ~Limite_Tamanho()
-    {
-        setrlimit(RLIMIT_FSIZE, &anterior);
-        std::signal(SIGXFSZ, sinal_anterior);
-    }
-
-private:
-    rlimit anterior {};
-    void (*sinal_anterior)(int) = nullptr;
-};
 
 } // namespace
 

@@ -6,16 +6,13 @@
 #include <QPointer>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
-// Thrown where the program would end, so a test can see that it ended and how.
-struct Programa_Encerrado {
-    int status;
-};
-
 // Answers dialogs from queues and records everything the program asked of the desktop.
 // Installs itself on construction and restores the real platform on destruction.
+// Ending the program is only possible inside Executa_Ate_Encerrar.
 class Plataforma_Teste final : public Plataforma
 {
 public:
@@ -49,4 +46,22 @@ public:
     QList<Ponteiro> ponteiros;
     QList<QPointer<QWidget>> janelas_movidas;
     QList<int> encerramentos;
+    // What a test notes while the program runs in a child process (from ao_mostrar_mensagem,
+    // say): the child's memory is gone when it ends, these come back.
+    QStringList notas;
+    // Class names of the top-level widgets alive when the program ended.
+    QStringList janelas_no_fim;
+
+private:
+    friend int Executa_Ate_Encerrar(Plataforma_Teste &, const std::function<void()> &);
+    int relato = -1; // in the child: where Encerra sends what was recorded
 };
+
+// Runs `corpo` in a child process, where the program may end as it really does: the test
+// platform's Encerra sends back what it recorded and leaves the child with the status, so
+// nothing unwinds through Qt and no event the toolkit is delivering is left half done.
+// The child's recordings then replace those of `plataforma`; the file system is shared.
+// Gives the status passed to Encerra, or Nao_Encerrou when `corpo` came back without ending
+// the program or the child died some other way (the reason goes to the test's log).
+inline constexpr int Nao_Encerrou = -1;
+int Executa_Ate_Encerrar(Plataforma_Teste &plataforma, const std::function<void()> &corpo);

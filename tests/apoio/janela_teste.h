@@ -6,6 +6,7 @@
 #include "cp1252.h"
 #include "frmvarnelo.h"
 #include "letras.h"
+#include "loja_teste.h"
 #include "pagina.h"
 #include "plataforma_teste.h"
 
@@ -22,13 +23,7 @@ struct Loja_Teste {
     Loja_Teste()
     {
         Define_Pasta_Programa(pasta.path());
-        bool ok = !Cria_Pasta(Pasta_Dados_Relativa());
-        for (char16_t letra : Letras) {
-            ok = ok && !Cria_Pasta(Pasta_Letra_Relativa(letra));
-            for (int p = 1; p <= Paginas_Por_Letra; ++p)
-                ok = ok && !Cria_Pagina(Caminho_Relativo(letra, p), p);
-        }
-        if (!ok)
+        if (!Monta_Loja())
             qFatal("could not build the test store in %s", qPrintable(pasta.path()));
     }
     ~Loja_Teste() { Define_Pasta_Programa(QString()); }
@@ -130,12 +125,36 @@ inline void Pressiona(QWidget *controle, Qt::MouseButton botao = Qt::LeftButton)
     QTest::mouseClick(controle, botao);
 }
 
-// A press whose handler ended the program never got its release: let go of the button,
-// or later presses would seem to come with it held.
-inline void Solta_Botao(Qt::MouseButton botao = Qt::LeftButton)
+// Shows page `pagina` of `letra` through the letter bar and the arrows.
+inline void Vai_Para(frmVarnelo &janela, QChar letra, int pagina)
 {
-    QWidget solto;
-    QTest::mouseRelease(&solto, botao);
+    for (size_t i = 0; i < Letras.size(); ++i)
+        if (Letras[i] == letra)
+            Pressiona(janela.Barra_Letras[i]);
+    for (int p = 1; p < pagina; ++p)
+        Pressiona(janela.Proximo);
+}
+
+// Viewing mode, as a cancel, a save, a delete or a search leaves it.
+inline void Confere_Visualizacao(const frmVarnelo &janela)
+{
+    for (const Quadro *painel : janela.fraCampos)
+        QVERIFY(!Visivel(painel));
+    QVERIFY(!janela.lblIncluir->isEnabled());
+    QVERIFY(!janela.lblExcluir->isEnabled());
+    QVERIFY(janela.fra1->isEnabled());
+    QVERIFY(janela.fra2->isEnabled());
+    for (const Rotulo *letra : janela.Barra_Letras)
+        QVERIFY(letra->isEnabled());
+    for (int s = 0; s < 5; ++s) {
+        QVERIFY(janela.lblNome[s]->isEnabled());
+        QVERIFY(janela.lblMostraNome[s]->isEnabled());
+    }
+    QCOMPARE(Setas(janela), Setas_Da_Pagina(janela.Pagina));
+    QCOMPARE(Setas_Efetivas(janela), Setas_Da_Pagina(janela.Pagina));
+    for (const Rotulo *comando : { janela.lblPesquisar, janela.lblSobre, janela.lblSair, janela.lblPagina })
+        QVERIFY(comando->isEnabled());
+    QCOMPARE(janela.lblCopyright->text(), QStringLiteral(".:: Varnelo"));
 }
 
 // The cancel label of each slot's panel, as the window has always numbered them.
