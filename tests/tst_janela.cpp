@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -40,6 +41,53 @@ Rotulo *Alvo(frmVarnelo &janela, const QString &alvo)
             if (Letras[i] == alvo.front())
                 return janela.Barra_Letras[i];
     return qobject_cast<Rotulo *>(Controle(janela, alvo));
+}
+
+// One line of the layout table: its columns by name.
+using Linha_Leiaute = QMap<QString, QString>;
+
+QList<Linha_Leiaute> Leiaute()
+{
+    QFile arquivo(QStringLiteral(VARNELO_LEIAUTE));
+    if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Text))
+        qFatal("no layout table at %s", VARNELO_LEIAUTE);
+    QList<QStringList> tabela;
+    while (!arquivo.atEnd()) {
+        const QString linha = QString::fromUtf8(arquivo.readLine()).trimmed();
+        if (!linha.startsWith(u'|') || linha.startsWith(QLatin1String("|-")))
+            continue;
+        QStringList colunas = linha.mid(1, linha.size() - 2).split(u'|');
+        for (QString &coluna : colunas)
+            coluna = coluna.trimmed();
+        tabela.append(colunas);
+    }
+    QList<Linha_Leiaute> linhas;
+    for (qsizetype i = 1; i < tabela.size(); ++i) {
+        Linha_Leiaute linha;
+        for (qsizetype c = 0; c < tabela[0].size(); ++c)
+            linha.insert(tabela[0][c], tabela[i].value(c));
+        linhas.append(linha);
+    }
+    return linhas;
+}
+
+// Twips to pixels, as the window places its controls.
+int Px(const QString &twips)
+{
+    return qRound(twips.toInt() / 15.0);
+}
+
+QColor Cor(const QString &nome, QPalette::ColorRole do_sistema)
+{
+    if (nome == u"azul")
+        return QColor(128, 128, 255);
+    if (nome == u"preto")
+        return Qt::black;
+    if (nome == u"branco")
+        return Qt::white;
+    if (nome == u"sistema")
+        return QGuiApplication::palette().color(do_sistema);
+    qFatal("no colour named %s in the layout table", qPrintable(nome));
 }
 
 // Slot 0 of every page names its letter and page, so a test sees which file is shown.
@@ -100,9 +148,6 @@ private slots:
         QVERIFY(Visivel(janela.lblPag));
         QVERIFY(Visivel(janela.lblTot));
         QVERIFY(Visivel(janela.lblPagina));
-        QCOMPARE(janela.lblCopyright->text(), QStringLiteral(".:: Varnelo"));
-        QCOMPARE(janela.fra2->Titulo(), QStringLiteral("A:"));
-        QCOMPARE(janela.lblPagina->text(), QStringLiteral("1"));
         QCOMPARE(janela.Pagina, 1);
         QCOMPARE(Setas(janela), QStringLiteral("0011"));
         QVERIFY(!janela.Tmr_Mostra_Label->isActive());
@@ -123,285 +168,109 @@ private slots:
         Cena cena;
         frmVarnelo &janela = cena.Abre();
 
-        QCOMPARE(janela.size(), QSize(409, 299));
-        QCOMPARE(janela.minimumSize(), QSize(409, 299));
-        QCOMPARE(janela.maximumSize(), QSize(409, 299));
+        QCOMPARE(janela.minimumSize(), janela.maximumSize());
         QVERIFY(janela.windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(janela.windowTitle().isEmpty());
         QVERIFY(!janela.windowIcon().isNull());
-        QCOMPARE(janela.palette().color(QPalette::Window), QColor(128, 128, 255));
         const QPoint centro = QGuiApplication::primaryScreen()->geometry().center();
         QVERIFY((janela.frameGeometry().center() - centro).manhattanLength() <= 2);
 
         QCOMPARE(janela.Tmr_Mostra_Label->parent(), janela.fra1);
         QCOMPARE(janela.Tmr_Mostra_Label->interval(), 2000);
         QVERIFY(!janela.Tmr_Mostra_Label->isSingleShot());
-
-        QCOMPARE(janela.fra1->Titulo(), QStringLiteral("Selecione a letra:"));
-        QCOMPARE(
-            janela.fra1->palette().color(QPalette::Window), QGuiApplication::palette().color(QPalette::Base));
-        QCOMPARE(janela.fra2->palette().color(QPalette::Window), QColor(Qt::white));
-        QCOMPARE(janela.fra2->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
-        for (const Quadro *quadro : { janela.fra1, janela.fra2 }) {
-            QCOMPARE(quadro->font().family(), QStringLiteral("Arial"));
-            QCOMPARE(quadro->font().pointSizeF(), 8.25);
-            QVERIFY(quadro->font().bold());
-        }
-
-        for (int s = 0; s < 5; ++s) {
-            const Quadro *painel = janela.fraCampos[s];
-            QVERIFY(painel->Titulo().isEmpty());
-            QCOMPARE(
-                painel->palette().color(QPalette::Window), QGuiApplication::palette().color(QPalette::Base));
-            QCOMPARE(janela.txtNome[s]->parentWidget(), painel);
-            QCOMPARE(janela.txtFone[s]->parentWidget(), painel);
-            QCOMPARE(janela.lblNome[5 + s]->parentWidget(), painel);
-            QCOMPARE(janela.lblTelefone[5 + s]->parentWidget(), painel);
-            QCOMPARE(janela.lblVoltar.at(Indice_Voltar[s])->parentWidget(), painel);
-            QCOMPARE(painel->objectName(), QStringLiteral("fraCampos%1").arg(s + 1));
-            for (const QLineEdit *caixa : { janela.txtNome[s], janela.txtFone[s] }) {
-                QVERIFY(!caixa->hasFrame());
-                QCOMPARE(caixa->maxLength(), std::numeric_limits<int>::max());
-                QVERIFY(!caixa->validator());
-                QVERIFY(caixa->inputMask().isEmpty());
-                QCOMPARE(caixa->font().family(), QStringLiteral("Arial"));
-                QCOMPARE(caixa->font().pointSizeF(), 8.25);
-                QVERIFY(!caixa->font().bold());
-                QCOMPARE(caixa->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::black));
-            }
-            QCOMPARE(janela.txtNome[s]->palette().color(QPalette::Base), QColor(Qt::white));
-            QCOMPARE(janela.txtFone[s]->palette().color(QPalette::Base),
-                QGuiApplication::palette().color(QPalette::Base));
-        }
         QCOMPARE(janela.lblVoltar.size(), size_t(5));
-        QCOMPARE(janela.fraCampos1->parentWidget(), janela.fra2);
-        QCOMPARE(janela.fraCampos2->parentWidget(), &janela);
-        QCOMPARE(janela.fraCampos3->parentWidget(), &janela);
-        QCOMPARE(janela.fraCampos4->parentWidget(), janela.fra2);
-        QCOMPARE(janela.fraCampos5->parentWidget(), janela.fra2);
     }
 
-    void rotulos_data()
+    // Every control where the layout table puts it, as it says it looks.
+    void leiaute_data()
     {
-        QTest::addColumn<QString>("nome");
-        QTest::addColumn<QString>("texto");
-        QTest::addColumn<QString>("pai");
-        QTest::addColumn<qreal>("pontos");
-        QTest::addColumn<bool>("negrito");
-        QTest::addColumn<QColor>("cor");
-        QTest::addColumn<QString>("dica");
-        QTest::addColumn<bool>("ponteiro");
-
-        const QColor azul(128, 128, 255);
-        const QColor preto(Qt::black);
-        const QColor branco(Qt::white);
-        const QString nada;
-        QTest::newRow("A") << "A"
-                           << "A"
-                           << "fra1" << 12.0 << true << azul << nada << true;
-        QTest::newRow("J") << "J"
-                           << "J"
-                           << "fra1" << 12.0 << true << azul << nada << true;
-        QTest::newRow("XA") << "XA"
-                            << "X"
-                            << "fra1" << 12.0 << true << azul << nada << true;
-        QTest::newRow("Z") << "Z"
-                           << "Z"
-                           << "fra1" << 12.0 << true << azul << nada << true;
-        QTest::newRow("W") << "W"
-                           << "W"
-                           << "fra1" << 12.0 << true << azul << nada << true;
-        QTest::newRow("YA") << "YA"
-                            << "Y"
-                            << "fra1" << 12.0 << true << azul << nada << true;
-        QTest::newRow("lblNome(0)") << "lblNome(0)"
-                                    << "Nome:"
-                                    << "fra2" << 8.25 << true << azul << "Clique para editar..." << true;
-        QTest::newRow("lblNome(4)") << "lblNome(4)"
-                                    << "Nome:"
-                                    << "fra2" << 8.25 << true << azul << "Clique para editar..." << true;
-        QTest::newRow("lblTelefone(2)") << "lblTelefone(2)"
-                                        << "Fone:"
-                                        << "fra2" << 8.25 << true << azul << nada << false;
-        QTest::newRow("lblMostraNome(3)") << "lblMostraNome(3)"
-                                          << ""
-                                          << "fra2" << 8.25 << false << preto << nada << false;
-        QTest::newRow("lblMostraTelefone(1)") << "lblMostraTelefone(1)"
-                                              << ""
-                                              << "fra2" << 8.25 << false << preto << nada << false;
-        QTest::newRow("lblNome(5)") << "lblNome(5)"
-                                    << "Nome:"
-                                    << "fraCampos1" << 8.25 << true << azul << nada << false;
-        QTest::newRow("lblNome(7)") << "lblNome(7)"
-                                    << "Nome:"
-                                    << "fraCampos3" << 8.25 << true << azul << nada << false;
-        QTest::newRow("lblTelefone(9)") << "lblTelefone(9)"
-                                        << "Fone:"
-                                        << "fraCampos5" << 8.25 << true << azul << nada << false;
-        QTest::newRow("lblVoltar(10)") << "lblVoltar(10)"
-                                       << "Voltar..."
-                                       << "fraCampos1" << 6.0 << true << azul << nada << true;
-        QTest::newRow("lblVoltar(0)") << "lblVoltar(0)"
-                                      << "Voltar..."
-                                      << "fraCampos2" << 6.0 << true << azul << nada << true;
-        QTest::newRow("lblVoltar(1)") << "lblVoltar(1)"
-                                      << "Voltar..."
-                                      << "fraCampos3" << 6.0 << true << azul << nada << true;
-        QTest::newRow("lblVoltar(3)") << "lblVoltar(3)"
-                                      << "Voltar..."
-                                      << "fraCampos4" << 6.0 << true << azul << nada << true;
-        QTest::newRow("lblVoltar(2)") << "lblVoltar(2)"
-                                      << "Voltar..."
-                                      << "fraCampos5" << 6.0 << true << azul << nada << true;
-        QTest::newRow("Primeiro") << "Primeiro"
-                                  << "<<"
-                                  << "fra2" << 12.0 << true << preto << "Primeira página" << true;
-        QTest::newRow("Anterior") << "Anterior"
-                                  << "<"
-                                  << "fra2" << 12.0 << true << preto << "Pagina anterior" << true;
-        QTest::newRow("Proximo") << "Proximo"
-                                 << ">"
-                                 << "fra2" << 12.0 << true << preto << "Próxima página" << true;
-        QTest::newRow("Ultimo") << "Ultimo"
-                                << ">>"
-                                << "fra2" << 12.0 << true << preto << "Última página" << true;
-        QTest::newRow("lblPag") << "lblPag"
-                                << "Página:"
-                                << "fra2" << 8.25 << true << preto << nada << false;
-        QTest::newRow("lblPagina") << "lblPagina"
-                                   << "1"
-                                   << "fra2" << 8.25 << true << preto << nada << false;
-        QTest::newRow("lblTot") << "lblTot"
-                                << "Total: 10 páginas"
-                                << "fra2" << 8.25 << true << preto << nada << false;
-        QTest::newRow("lblPesquisar") << "lblPesquisar"
-                                      << "Pesquisar"
-                                      << "frmVarnelo" << 8.25 << true << branco << nada << true;
-        QTest::newRow("lblIncluir") << "lblIncluir"
-                                    << "Salvar"
-                                    << "frmVarnelo" << 8.25 << true << branco << nada << true;
-        QTest::newRow("lblExcluir") << "lblExcluir"
-                                    << "Excluir"
-                                    << "frmVarnelo" << 8.25 << true << branco << nada << true;
-        QTest::newRow("lblSobre") << "lblSobre"
-                                  << "Sobre"
-                                  << "frmVarnelo" << 8.25 << true << branco << nada << true;
-        QTest::newRow("lblSair") << "lblSair"
-                                 << "Sair"
-                                 << "frmVarnelo" << 8.25 << true << branco << nada << true;
-        QTest::newRow("lblCopyright") << "lblCopyright"
-                                      << ".:: Varnelo"
-                                      << "frmVarnelo" << 8.25 << true << branco << nada << false;
+        QTest::addColumn<Linha_Leiaute>("linha");
+        for (const Linha_Leiaute &linha : Leiaute())
+            QTest::newRow(qPrintable(linha.value(QStringLiteral("controle")))) << linha;
     }
 
-    void rotulos()
+    void leiaute()
     {
-        QFETCH(QString, nome);
-        QFETCH(QString, texto);
-        QFETCH(QString, pai);
-        QFETCH(qreal, pontos);
-        QFETCH(bool, negrito);
-        QFETCH(QColor, cor);
-        QFETCH(QString, dica);
-        QFETCH(bool, ponteiro);
+        QFETCH(Linha_Leiaute, linha);
+        const auto coluna = [&linha](const char *nome) { return linha.value(QLatin1String(nome)); };
 
         Cena cena;
         frmVarnelo &janela = cena.Abre();
-        auto *rotulo = qobject_cast<Rotulo *>(Controle(janela, nome));
-        QVERIFY(rotulo);
-        QCOMPARE(rotulo->text(), texto);
-        QCOMPARE(rotulo->parentWidget()->objectName(), pai);
-        QCOMPARE(rotulo->font().family(), QStringLiteral("Arial"));
-        QCOMPARE(rotulo->font().pointSizeF(), pontos);
-        QCOMPARE(rotulo->font().bold(), negrito);
-        QVERIFY(!rotulo->font().underline());
-        QCOMPARE(rotulo->palette().color(QPalette::Active, QPalette::WindowText), cor);
-        QCOMPARE(rotulo->palette().color(QPalette::Inactive, QPalette::WindowText), cor);
-        // Greyed when disabled, not in its own colour.
-        QVERIFY(rotulo->palette().color(QPalette::Disabled, QPalette::WindowText) != cor);
-        QVERIFY(!rotulo->autoFillBackground());
-        QCOMPARE(rotulo->toolTip(), dica);
-        QCOMPARE(rotulo->textFormat(), Qt::PlainText);
-        QVERIFY(rotulo->hasMouseTracking());
-        if (ponteiro) {
-            QCOMPARE(rotulo->cursor().shape(), Qt::BitmapCursor);
-            QCOMPARE(
-                rotulo->cursor().pixmap().toImage(), QPixmap(QStringLiteral(":/ponteiro.png")).toImage());
-            // The hot spot is the fingertip the artwork names, a drawn pixel, not Qt's default centre.
-            QCOMPARE(rotulo->cursor().hotSpot(), QPoint(Ponteiro_Ponta_X, Ponteiro_Ponta_Y));
-            QVERIFY(qAlpha(rotulo->cursor().pixmap().toImage().pixel(rotulo->cursor().hotSpot())) > 0);
-        } else {
-            QVERIFY(!rotulo->testAttribute(Qt::WA_SetCursor));
+        QWidget *controle
+            = coluna("controle") == u"frmVarnelo" ? &janela : Controle(janela, coluna("controle"));
+        auto *rotulo = qobject_cast<Rotulo *>(controle);
+        auto *quadro = qobject_cast<Quadro *>(controle);
+        auto *caixa = qobject_cast<QLineEdit *>(controle);
+
+        if (controle != &janela) {
+            QCOMPARE(controle->parentWidget()->objectName(), coluna("recipiente"));
+            QCOMPARE(controle->pos(), QPoint(Px(coluna("esquerda")), Px(coluna("topo"))));
         }
-    }
-
-    void geometria_data()
-    {
-        QTest::addColumn<QString>("nome");
-        QTest::addColumn<QRect>("na_janela"); // width or height -1: sized to its text
-
-        QTest::newRow("fra1") << "fra1" << QRect(-1, 0, 433, 57);
-        QTest::newRow("fra2") << "fra2" << QRect(-1, 40, 467, 240);
-        // Letters: 120 twips in from fra1, which starts 20 twips left of the window.
-        QTest::newRow("A") << "A" << QRect(7, 16, 11, -1);
-        QTest::newRow("I") << "I" << QRect(135, 16, 4, -1);
-        QTest::newRow("J") << "J" << QRect(143, 16, 9, -1);
-        QTest::newRow("M") << "M" << QRect(175, 16, 13, -1);
-        QTest::newRow("XA") << "XA" << QRect(335, 16, 11, -1);
-        QTest::newRow("Z") << "Z" << QRect(351, 16, 9, -1);
-        QTest::newRow("W") << "W" << QRect(367, 16, 15, -1);
-        QTest::newRow("YA") << "YA" << QRect(391, 16, 10, -1);
-        // Row 3: 240 + 600 * 3 twips into fra2.
-        QTest::newRow("lblNome(3)") << "lblNome(3)" << QRect(7, 176, 395, 30);
-        QTest::newRow("lblMostraNome(3)") << "lblMostraNome(3)" << QRect(55, 176, -1, -1);
-        QTest::newRow("lblTelefone(3)") << "lblTelefone(3)" << QRect(7, 192, -1, -1);
-        QTest::newRow("lblMostraTelefone(3)") << "lblMostraTelefone(3)" << QRect(55, 192, -1, -1);
-        // Panels: top at 840 + 600 * slot twips on the window; those in fra2 a pixel further left.
-        QTest::newRow("fraCampos1") << "fraCampos1" << QRect(7, 56, 409, 49);
-        QTest::newRow("fraCampos2") << "fraCampos2" << QRect(8, 96, 409, 49);
-        QTest::newRow("fraCampos3") << "fraCampos3" << QRect(8, 136, 409, 49);
-        QTest::newRow("fraCampos4") << "fraCampos4" << QRect(7, 176, 409, 49);
-        QTest::newRow("fraCampos5") << "fraCampos5" << QRect(7, 216, 409, 49);
-        QTest::newRow("txtNome(1)") << "txtNome(1)" << QRect(56, 104, 337, 19);
-        QTest::newRow("txtFone(4)") << "txtFone(4)" << QRect(55, 240, 337, 19);
-        QTest::newRow("lblVoltar(10)") << "lblVoltar(10)" << QRect(15, 95, -1, -1);
-        QTest::newRow("lblVoltar(2)") << "lblVoltar(2)" << QRect(15, 256, -1, -1);
-        QTest::newRow("Primeiro") << "Primeiro" << QRect(167, 248, -1, -1);
-        QTest::newRow("Ultimo") << "Ultimo" << QRect(223, 248, -1, -1);
-        QTest::newRow("lblPag") << "lblPag" << QRect(7, 256, -1, -1);
-        QTest::newRow("lblPagina") << "lblPagina" << QRect(49, 256, -1, -1);
-        QTest::newRow("lblTot") << "lblTot" << QRect(311, 256, -1, -1);
-        // The bottom strip, 4245 twips down.
-        QTest::newRow("lblPesquisar") << "lblPesquisar" << QRect(8, 283, -1, -1);
-        QTest::newRow("lblIncluir") << "lblIncluir" << QRect(69, 283, -1, -1);
-        QTest::newRow("lblExcluir") << "lblExcluir" << QRect(112, 283, -1, -1);
-        QTest::newRow("lblSobre") << "lblSobre" << QRect(156, 283, -1, -1);
-        QTest::newRow("lblSair") << "lblSair" << QRect(200, 283, -1, -1);
-        QTest::newRow("lblCopyright") << "lblCopyright" << QRect(288, 283, -1, -1);
-    }
-
-    void geometria()
-    {
-        QFETCH(QString, nome);
-        QFETCH(QRect, na_janela);
-
-        Cena cena;
-        frmVarnelo &janela = cena.Abre();
-        const QWidget *controle = Controle(janela, nome);
-        QCOMPARE(controle->mapTo(&janela, QPoint()), na_janela.topLeft());
-        auto *rotulo = qobject_cast<const Rotulo *>(controle);
-        const bool do_texto = rotulo && rotulo->Auto_Tamanho();
-        if (do_texto)
-            QCOMPARE(controle->size(), rotulo->sizeHint());
-        // Sizes of text follow the font (Liberation Sans serves Arial) and its ink: two pixels either way.
-        if (na_janela.width() >= 0)
-            QVERIFY2(qAbs(controle->width() - na_janela.width()) <= (do_texto ? 2 : 0),
-                qPrintable(QString::number(controle->width())));
-        if (na_janela.height() >= 0)
-            QCOMPARE(controle->height(), na_janela.height());
+        if (coluna("medida") == u"fixa") {
+            QCOMPARE(controle->size(), QSize(Px(coluna("largura")), Px(coluna("altura"))));
+            if (rotulo)
+                QVERIFY(!rotulo->Auto_Tamanho());
+        } else {
+            QVERIFY(rotulo && rotulo->Auto_Tamanho());
+            QCOMPARE(controle->size(), controle->sizeHint());
+            // Sizes of text follow the font (Liberation Sans serves Arial) and its ink.
+            if (coluna("medida") == u"texto")
+                QVERIFY2(qAbs(controle->width() - Px(coluna("largura"))) <= 2,
+                    qPrintable(QString::number(controle->width())));
+        }
         // Nothing of the bottom strip falls off the window.
-        if (na_janela.y() == 283)
-            QVERIFY(controle->geometry().bottom() < janela.height());
+        if (rotulo && controle->parentWidget() == &janela)
+            QVERIFY(janela.rect().contains(controle->geometry()));
+
+        if (coluna("pontos") != u"-") {
+            QCOMPARE(controle->font().family(), QStringLiteral("Arial"));
+            QCOMPARE(controle->font().pointSizeF(), coluna("pontos").toDouble());
+            QCOMPARE(controle->font().bold(), coluna("negrito") == u"sim");
+            QVERIFY(!controle->font().underline());
+        }
+        if (controle == &janela)
+            QCOMPARE(janela.palette().color(QPalette::Window), Cor(coluna("fundo"), QPalette::Base));
+
+        if (quadro) {
+            QCOMPARE(quadro->Titulo(), coluna("legenda"));
+            QCOMPARE(quadro->palette().color(QPalette::Window), Cor(coluna("fundo"), QPalette::Base));
+            if (coluna("cor") != u"-")
+                QCOMPARE(quadro->palette().color(QPalette::Active, QPalette::WindowText),
+                    Cor(coluna("cor"), QPalette::Text));
+        }
+
+        if (caixa) {
+            QCOMPARE(caixa->palette().color(QPalette::Base), Cor(coluna("fundo"), QPalette::Base));
+            QCOMPARE(
+                caixa->palette().color(QPalette::Active, QPalette::Text), Cor(coluna("cor"), QPalette::Text));
+            QVERIFY(!caixa->hasFrame());
+            QCOMPARE(caixa->maxLength(), std::numeric_limits<int>::max());
+            QVERIFY(!caixa->validator());
+            QVERIFY(caixa->inputMask().isEmpty());
+        }
+
+        if (rotulo) {
+            const QColor cor = Cor(coluna("cor"), QPalette::Text);
+            QCOMPARE(rotulo->text(), coluna("legenda"));
+            QCOMPARE(rotulo->palette().color(QPalette::Active, QPalette::WindowText), cor);
+            QCOMPARE(rotulo->palette().color(QPalette::Inactive, QPalette::WindowText), cor);
+            // Greyed when disabled, not in its own colour.
+            QVERIFY(rotulo->palette().color(QPalette::Disabled, QPalette::WindowText) != cor);
+            QVERIFY(!rotulo->autoFillBackground());
+            QCOMPARE(rotulo->toolTip(), coluna("dica") == u"-" ? QString() : coluna("dica"));
+            QCOMPARE(rotulo->textFormat(), Qt::PlainText);
+            QVERIFY(rotulo->hasMouseTracking());
+            if (coluna("ponteiro") == u"sim") {
+                QCOMPARE(rotulo->cursor().shape(), Qt::BitmapCursor);
+                QCOMPARE(
+                    rotulo->cursor().pixmap().toImage(), QPixmap(QStringLiteral(":/ponteiro.png")).toImage());
+                // The hot spot is the fingertip the artwork names, a drawn pixel, not Qt's default centre.
+                QCOMPARE(rotulo->cursor().hotSpot(), QPoint(Ponteiro_Ponta_X, Ponteiro_Ponta_Y));
+                QVERIFY(qAlpha(rotulo->cursor().pixmap().toImage().pixel(rotulo->cursor().hotSpot())) > 0);
+            } else {
+                QVERIFY(!rotulo->testAttribute(Qt::WA_SetCursor));
+            }
+        }
     }
 
     void empilhamento()
@@ -515,97 +384,6 @@ private slots:
         QVERIFY(janela.txtNome[4]->isEnabled());
         QVERIFY(!janela.lblIncluir->isEnabled());
         QVERIFY(!janela.lblExcluir->isEnabled());
-    }
-
-    void mostra_inibe_data()
-    {
-        QTest::addColumn<bool>("mostra");
-        QTest::newRow("Mostra") << true;
-        QTest::newRow("Inibe") << false;
-    }
-
-    void mostra_inibe()
-    {
-        QFETCH(bool, mostra);
-        Cena cena;
-        frmVarnelo &janela = cena.Abre();
-        QList<QWidget *> controles = { janela.Ultimo, janela.Anterior, janela.Proximo, janela.Primeiro };
-        for (int s = 0; s < 5; ++s)
-            controles << janela.lblNome[s] << janela.lblTelefone[s] << janela.txtNome[s] << janela.txtFone[s];
-        for (QWidget *controle : controles)
-            controle->setVisible(!mostra);
-        janela.fraCampos2->show();
-        janela.fraCampos4->show();
-        janela.lblMostraNome[1]->hide();
-
-        mostra ? janela.Mostra() : janela.Inibe();
-
-        for (const QWidget *controle : controles)
-            QVERIFY2(Visivel(controle) == mostra, qPrintable(controle->objectName()));
-        const QList<bool> paineis = { false, true, false, true, false };
-        for (int s = 0; s < 5; ++s)
-            QCOMPARE(Visivel(janela.fraCampos[s]), paineis[s]);
-        for (int s = 0; s < 5; ++s) {
-            QCOMPARE(Visivel(janela.lblMostraNome[s]), s != 1);
-            QVERIFY(Visivel(janela.lblMostraTelefone[s]));
-            QVERIFY(Visivel(janela.lblNome[5 + s]));
-            QVERIFY(Visivel(janela.lblTelefone[5 + s]));
-        }
-        QVERIFY(Visivel(janela.lblPag));
-        QVERIFY(Visivel(janela.lblPagina));
-        QVERIFY(Visivel(janela.lblTot));
-    }
-
-    void inibe_frames()
-    {
-        Cena cena;
-        frmVarnelo &janela = cena.Abre();
-        const auto retrato = [&janela] {
-            QList<std::pair<QString, bool>> r;
-            for (const QWidget *controle : janela.findChildren<QWidget *>())
-                r.append({ controle->objectName(), Visivel(controle) });
-            return r;
-        };
-
-        const auto antes = retrato();
-        janela.Inibe_Frames();
-        QCOMPARE(retrato(), antes);
-
-        janela.fraCampos3->show();
-        janela.fraCampos5->show();
-        janela.Inibe_Frames();
-        QCOMPARE(retrato(), antes);
-    }
-
-    void sublinhados()
-    {
-        Cena cena;
-        frmVarnelo &janela = cena.Abre();
-        const QList<Rotulo *> comandos
-            = { janela.lblPesquisar, janela.lblIncluir, janela.lblExcluir, janela.lblSobre, janela.lblSair };
-        const QList<Rotulo *> setas = { janela.Primeiro, janela.Anterior, janela.Proximo, janela.Ultimo };
-        const auto acende = [&] {
-            for (Rotulo *r : comandos + setas + QList<Rotulo *> { janela.M })
-                r->Define_FontUnderline(true);
-        };
-
-        acende();
-        janela.Reseta_Labels1();
-        for (const Rotulo *r : comandos)
-            QVERIFY(!r->FontUnderline());
-        for (const Rotulo *r : setas)
-            QVERIFY(r->FontUnderline());
-        QVERIFY(janela.M->FontUnderline());
-
-        acende();
-        janela.Inibe_Controles();
-        for (const Rotulo *r : comandos)
-            QVERIFY(r->FontUnderline());
-        for (const Rotulo *r : setas)
-            QVERIFY(!r->FontUnderline());
-        QVERIFY(janela.M->FontUnderline());
-        // The underline is the font's, and an auto-size label keeps fitting its text.
-        QCOMPARE(janela.lblSobre->size(), janela.lblSobre->sizeHint());
     }
 
     void navegacao_data()

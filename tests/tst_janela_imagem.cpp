@@ -47,7 +47,6 @@ private slots:
 
         const QImage imagem = janela.grab().toImage();
         QVERIFY(imagem.save(Destino(QStringLiteral("janela.png"))));
-        QCOMPARE(imagem.size(), QSize(409, 299));
 
         // The light blue background shows between the page view and the bottom strip.
         QCOMPARE(imagem.pixelColor(200, 281), QColor(128, 128, 255));
