@@ -23,7 +23,6 @@ import zlib
 
 LETRAS = "ABCDEFGHIJLMNOPQRSTUVXZWY"
 TWIPS_POR_PIXEL = 15
-LARGURA_JANELA, ALTURA_JANELA = 409, 299
 LARGURA_SPLASH, ALTURA_SPLASH = 404, 238
 LARGURA_TELA, ALTURA_TELA = 1024, 768
 FERRAMENTAS = {"Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick", "convert": "imagemagick",
@@ -152,58 +151,68 @@ class Imagem:
 
 
 # ---------------------------------------------------------------------------------------
-# Where the controls are drawn, in twips of the window's client area (15 twips a pixel).
-# The letter bar fra1 sits at -20,0 and the page view fra2 at -20,600 on the window;
-# their children are placed relative to them.
+# Where the controls are drawn, in twips of the window's client area (15 twips a pixel),
+# from the layout table that tst_janela checks: each control's position in its container,
+# its containers' added up.
 
-FRA1 = (-20, 0)
-FRA2 = (-20, 600)
-
-_LETRAS_BARRA = {  # left, width inside fra1; all at top 240, height 285
-    "A": (120, 165), "B": (360, 180), "C": (600, 180), "D": (840, 180), "E": (1080, 165),
-    "F": (1320, 150), "G": (1560, 180), "H": (1800, 180), "I": (2040, 60), "J": (2160, 135),
-    "L": (2400, 150), "M": (2640, 195), "N": (2880, 180), "O": (3120, 180), "P": (3360, 165),
-    "Q": (3600, 180), "R": (3840, 180), "S": (4080, 165), "T": (4320, 150), "U": (4560, 180),
-    "V": (4800, 165), "X": (5040, 165), "Z": (5280, 135), "W": (5520, 225), "Y": (5880, 150),
-}
-
-_PAINEIS = {  # slot: (container origin, left/top inside it, top of "Voltar..." inside the panel)
-    0: (FRA2, (120, 240), 580), 1: ((0, 0), (120, 1440), 600), 2: ((0, 0), (120, 2040), 600),
-    3: (FRA2, (120, 2040), 600), 4: (FRA2, (120, 2640), 600),
-}
+LEIAUTE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "apoio", "leiaute.md")
 
 
-def _em(origem, x, y, largura, altura):
-    return (origem[0] + x, origem[1] + y, largura, altura)
+def le_leiaute(caminho=LEIAUTE):
+    """The layout table: control name -> its columns by name."""
+    tabela = []
+    with open(caminho, encoding="utf-8") as arquivo:
+        for linha in arquivo:
+            linha = linha.strip()
+            if linha.startswith("|") and not linha.startswith("|-"):
+                tabela.append([coluna.strip() for coluna in linha[1:-1].split("|")])
+    cabecalho = tabela[0]
+    return {linha[0]: dict(zip(cabecalho, linha)) for linha in tabela[1:]}
+
+
+_LEIAUTE = le_leiaute()
+LARGURA_JANELA, ALTURA_JANELA = (round(int(_LEIAUTE["frmVarnelo"][coluna]) / TWIPS_POR_PIXEL)
+                                 for coluna in ("largura", "altura"))
+
+# A label that sizes itself to its caption without a size in the table is pressed within
+# this much of its start, which its caption covers.
+_CAIXA_DE_TEXTO = (150, 135)
+
+# Names the scenarios use, and the controls they stand for.
+_COMANDOS = {"<<": "Primeiro", "<": "Anterior", ">": "Proximo", ">>": "Ultimo", "Pesquisar": "lblPesquisar",
+             "Salvar": "lblIncluir", "Excluir": "lblExcluir", "Sobre": "lblSobre", "Sair": "lblSair",
+             "status": "lblCopyright"}
+_VOLTAR = (10, 0, 1, 3, 2)  # the cancel label's index, by slot
+
+# Bare background: the form's bottom strip between "Sair" and the status line, the letter
+# bar above its letters, the page view left of the arrows.
+_FUNDOS = {"fundo:forma": (3750, 4320, 60, 60), "fundo:fra1": (4470, 90, 60, 60),
+           "fundo:fra2": (870, 3720, 60, 60)}
+
+
+def _nome_do_controle(nome):
+    if nome in _COMANDOS:
+        return _COMANDOS[nome]
+    tipo, _, resto = nome.partition(":")
+    if tipo == "letra":
+        return {"X": "XA", "Y": "YA"}.get(resto, resto)
+    posicao = int(resto)
+    return {"linha": f"lblNome({posicao})", "painel": f"fraCampos{posicao + 1}", "nome": f"txtNome({posicao})",
+            "fone": f"txtFone({posicao})", "voltar": f"lblVoltar({_VOLTAR[posicao]})"}[tipo]
 
 
 def controle(nome):
     """Rectangle (left, top, width, height) in window twips of a named control or spot."""
-    if nome.startswith("letra:"):
-        esquerda, largura = _LETRAS_BARRA[nome[6:]]
-        return _em(FRA1, esquerda, 240, largura, 285)
-    if nome.startswith("linha:"):
-        posicao = int(nome[6:])
-        return _em(FRA2, 120, 240 + 600 * posicao, 5925, 450)
-    if nome.startswith(("painel:", "nome:", "fone:", "voltar:")):
-        tipo, posicao = nome.split(":")
-        origem, (esquerda, topo), topo_voltar = _PAINEIS[int(posicao)]
-        painel = _em(origem, esquerda, topo, 6135, 735)
-        dentro = {"painel": (0, 0, 6135, 735), "nome": (720, 120, 5055, 285),
-                  "fone": (720, 360, 5055, 285), "voltar": (120, topo_voltar, 525, 135)}[tipo]
-        return (painel[0] + dentro[0], painel[1] + dentro[1], dentro[2], dentro[3])
-    fixos = {
-        "<<": _em(FRA2, 2520, 3120, 270, 285), "<": _em(FRA2, 2880, 3120, 135, 285),
-        ">": _em(FRA2, 3120, 3120, 135, 285), ">>": _em(FRA2, 3360, 3120, 270, 285),
-        "Pesquisar": (120, 4245, 855, 210), "Salvar": (1040, 4245, 525, 210),
-        "Excluir": (1680, 4245, 555, 210), "Sobre": (2340, 4245, 525, 210),
-        "Sair": (3000, 4245, 345, 210), "status": (4320, 4245, 1725, 210),
-        # Bare background: the form's bottom strip between "Sair" and the status line,
-        # the letter bar above its letters, the page view left of the arrows.
-        "fundo:forma": (3750, 4320, 60, 60), "fundo:fra1": (4470, 90, 60, 60),
-        "fundo:fra2": (870, 3720, 60, 60),
-    }
-    return fixos[nome]
+    if nome in _FUNDOS:
+        return _FUNDOS[nome]
+    linha = _LEIAUTE[_nome_do_controle(nome)]
+    largura, altura = ((int(linha["largura"]), int(linha["altura"])) if linha["largura"] != "-"
+                       else _CAIXA_DE_TEXTO)
+    esquerda = topo = 0
+    while linha is not None:
+        esquerda, topo = esquerda + int(linha["esquerda"]), topo + int(linha["topo"])
+        linha = _LEIAUTE.get(linha["recipiente"]) if linha["recipiente"] != "frmVarnelo" else None
+    return (esquerda, topo, largura, altura)
 
 
 def centro_px(retangulo):
