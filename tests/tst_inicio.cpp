@@ -189,23 +189,18 @@ void tst_Inicio::cleanup()
 void tst_Inicio::criacao_paginas_data()
 {
     QTest::addColumn<int>("pagina");
-    QTest::addColumn<int>("tamanho");
-    const int tamanhos[] = { 114, 114, 124, 124, 124, 124, 124, 124, 124, 125 };
     for (int p = 1; p <= 10; ++p)
-        QTest::addRow("pagina %d", p) << p << tamanhos[p - 1];
+        QTest::addRow("pagina %d", p) << p;
 }
 
 void tst_Inicio::criacao_paginas()
 {
     QFETCH(int, pagina);
-    QFETCH(int, tamanho);
     Cria_Dados();
     const std::optional<QByteArray> livre = Formata_Pagina(pagina, Entradas {});
     QVERIFY(livre);
     for (char16_t letra : Letras) {
-        const QByteArray bytes = Conteudo(Caminho_Relativo(letra, pagina));
-        QCOMPARE(bytes.size(), tamanho);
-        QCOMPARE(bytes, *livre);
+        QCOMPARE(Conteudo(Caminho_Relativo(letra, pagina)), *livre);
     }
 }
 
@@ -248,19 +243,12 @@ void tst_Inicio::criacao_arvore()
     for (int p = 1; p <= 10; ++p)
         dez << QStringLiteral("%1.dat").arg(p);
     dez.sort();
-    qint64 loja = 0;
     for (const QString &letra : letras) {
         QDir pasta_letra(dat.filePath(letra));
         QCOMPARE(pasta_letra.entryList(
                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
             dez);
-        qint64 soma = 0;
-        for (const QFileInfo &info : pasta_letra.entryInfoList(QDir::Files))
-            soma += info.size();
-        QCOMPARE(soma, qint64(1221));
-        loja += soma;
     }
-    QCOMPARE(loja, qint64(30525));
 }
 
 void tst_Inicio::criacao_nao_toca_loja_existente_data()

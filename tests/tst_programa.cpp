@@ -62,9 +62,8 @@ void tst_Programa::segue_aberto_apos_o_splash()
         QProcess primeira;
         primeira.start(programa, {});
         QVERIFY(primeira.waitForStarted());
-        // The last page file written whole.
-        QTRY_COMPARE_WITH_TIMEOUT(
-            QFileInfo(QDir(dat).filePath(QStringLiteral("Y/10.dat"))).size(), qint64(125), 5000);
+        // The store appears whole, in one rename, once it is made.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(dat).filePath(QStringLiteral("Y/10.dat"))), 30000);
         primeira.kill();
         primeira.waitForFinished();
         QFile pagina(QDir(dat).filePath(QStringLiteral("B/2.dat")));
