@@ -60,7 +60,8 @@ private:
 // Runs `corpo` in a child process, where the program may end as it really does: the test
 // platform's Encerra sends back what it recorded and leaves the child with the status, so
 // nothing unwinds through Qt and no event the toolkit is delivering is left half done.
-// The child's recordings then replace those of `plataforma`; the file system is shared.
+// The child's recordings, but for the windows it asked to move, then replace those of
+// `plataforma`; the file system is shared.
 // Gives the status passed to Encerra, or Nao_Encerrou when `corpo` came back without ending
 // the program or the child died some other way (the reason goes to the test's log).
 inline constexpr int Nao_Encerrou = -1;
