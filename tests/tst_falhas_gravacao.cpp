@@ -46,11 +46,6 @@ Entradas Depois()
     return e;
 }
 
-QString Sistema(int erro)
-{
-    return QString::fromLocal8Bit(std::strerror(erro));
-}
-
 // Name and bytes of everything in a folder, "<pasta>" for a folder.
 QMap<QString, QByteArray> Retrato(const QString &pasta)
 {
@@ -108,12 +103,12 @@ private:
 void tst_Falhas_Gravacao::Maneiras()
 {
     QTest::addColumn<Maneira>("maneira");
-    // What the system's words must say: the page is a folder (in Qt's words or the C
-    // library's), the file is too large, the device is full.
+    // What the message must say after its first line: the page is a folder, the file is too
+    // large, the device is full.
     QTest::addColumn<QString>("sistema");
-    QTest::newRow("pasta no lugar da pagina") << Maneira::Pasta << QStringLiteral("directory");
-    QTest::newRow("limite de tamanho (RLIMIT_FSIZE)") << Maneira::Limite_Tamanho << Sistema(EFBIG);
-    QTest::newRow("tmpfs cheio") << Maneira::Tmpfs_Cheio << Sistema(ENOSPC);
+    QTest::newRow("pasta no lugar da pagina") << Maneira::Pasta << Texto_Erro(EISDIR);
+    QTest::newRow("limite de tamanho (RLIMIT_FSIZE)") << Maneira::Limite_Tamanho << Texto_Erro(EFBIG);
+    QTest::newRow("tmpfs cheio") << Maneira::Tmpfs_Cheio << Texto_Erro(ENOSPC);
 }
 
 void tst_Falhas_Gravacao::init()
@@ -195,7 +190,7 @@ QString Sem_Tmpfs(int erro)
 {
     return QStringLiteral("o sistema recusou montar um tmpfs (%1): é preciso CAP_SYS_ADMIN, "
                           "como root fora de um contêiner restrito")
-        .arg(Sistema(erro));
+        .arg(QString::fromLocal8Bit(std::strerror(erro)));
 }
 
 void tst_Falhas_Gravacao::grava_pagina_falha()
@@ -229,8 +224,7 @@ void tst_Falhas_Gravacao::grava_pagina_falha()
     }
     QVERIFY2(mensagem.startsWith(QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:\r\n")),
         qPrintable(mensagem));
-    QVERIFY2(mensagem.section(QStringLiteral("\r\n"), 1).contains(sistema, Qt::CaseInsensitive),
-        qPrintable(mensagem));
+    QVERIFY2(mensagem.section(QStringLiteral("\r\n"), 1) == sistema, qPrintable(mensagem));
     Confere_Intacto(maneira);
 }
 
@@ -318,8 +312,7 @@ void tst_Falhas_Gravacao::janela_mostra_a_falha()
     const QString &texto = fim.mensagens.first().texto;
     QVERIFY2(texto.startsWith(QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:\r\n")),
         qPrintable(texto));
-    QVERIFY2(
-        texto.section(QStringLiteral("\r\n"), 1).contains(sistema, Qt::CaseInsensitive), qPrintable(texto));
+    QVERIFY2(texto.section(QStringLiteral("\r\n"), 1) == sistema, qPrintable(texto));
     Confere_Intacto(maneira);
 }
 
