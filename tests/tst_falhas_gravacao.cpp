@@ -1,6 +1,7 @@
 // Every way a page rewrite can be made to fail while running as root (which ignores
 // permission bits): the old page stays byte for byte, nothing else in its folder
 // changes, and the window shows the system's message and ends the program with status 1.
+// A save of values a page cannot hold fails earlier: refused, with nothing written.
 
 #include "frmvarnelo.h"
 #include "letras.h"
@@ -83,6 +84,8 @@ private slots:
     void grava_pagina_falha();
     void janela_mostra_a_falha_data() { Maneiras(); }
     void janela_mostra_a_falha();
+    void janela_recusa_o_que_a_pagina_nao_guarda_data();
+    void janela_recusa_o_que_a_pagina_nao_guarda();
 
 private:
     static void Maneiras();
@@ -314,6 +317,56 @@ void tst_Falhas_Gravacao::janela_mostra_a_falha()
         qPrintable(texto));
     QVERIFY2(texto.section(QStringLiteral("\r\n"), 1) == sistema, qPrintable(texto));
     Confere_Intacto(maneira);
+}
+
+// A save writes all five boxes, those of the closed rows too: a value a page cannot hold
+// in any of them is refused before anything is written, and the row stays open.
+void tst_Falhas_Gravacao::janela_recusa_o_que_a_pagina_nao_guarda_data()
+{
+    QTest::addColumn<int>("posicao");
+    QTest::addColumn<bool>("no_nome");
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<QString>("mensagem");
+    const QString quebra = QStringLiteral("contém um caractere que não pode ser gravado: quebra de linha.");
+    QTest::newRow("CR LF e chave intrusa num telefone fechado")
+        << 4 << false << QStringLiteral("9\r\nNome0=INJECTED") << QStringLiteral("O telefone ") + quebra;
+    QTest::newRow("U+2029 num nome fechado")
+        << 0 << true << QStringLiteral("Ana\u2029") << QStringLiteral("O nome ") + quebra;
+    QTest::newRow("omega num nome fechado")
+        << 3 << true << QStringLiteral("Ωmega")
+        << QStringLiteral("O nome contém um caractere que não pode ser gravado: \"Ω\" (U+03A9).");
+    QTest::newRow("emoji no telefone aberto")
+        << 1 << false << QString::fromUcs4(U"\U0001F4DE 1")
+        << QStringLiteral(
+               "O telefone contém um caractere que não pode ser gravado: \"\U0001F4DE\" (U+1F4DE).");
+}
+
+void tst_Falhas_Gravacao::janela_recusa_o_que_a_pagina_nao_guarda()
+{
+    QFETCH(int, posicao);
+    QFETCH(bool, no_nome);
+    QFETCH(QString, valor);
+    QFETCH(QString, mensagem);
+    QVERIFY(Prepara_Acervo(Maneira::Pasta));
+    antes = Retrato(Pasta_Letra());
+
+    Plataforma_Teste plataforma;
+    frmVarnelo janela;
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QTest::mouseClick(janela.lblNome[1], Qt::LeftButton);
+    janela.txtNome[1]->setText(QStringLiteral("Abel"));
+    (no_nome ? janela.txtNome : janela.txtFone)[posicao]->setText(valor);
+    try {
+        QTest::mouseClick(janela.lblIncluir, Qt::LeftButton);
+    } catch (const Programa_Encerrado &encerrado) {
+        QFAIL(qPrintable(QStringLiteral("the program ended with status %1").arg(encerrado.status)));
+    }
+    QCOMPARE(plataforma.mensagens.size(), 1);
+    QCOMPARE(plataforma.mensagens.first().texto, mensagem);
+    QCOMPARE(plataforma.mensagens.first().icone, Plataforma::Icone::Erro);
+    QVERIFY(janela.fraCampos[1]->isVisibleTo(&janela));
+    Confere_Intacto(Maneira::Pasta);
 }
 
 QTEST_MAIN(tst_Falhas_Gravacao)
