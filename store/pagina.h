@@ -54,6 +54,8 @@ Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas);
 // synced. A page that is a symbolic link is replaced by the new file; what the link pointed
 // at is never written. On any failure before the rename the old page is left exactly as
 // it was; when only the folder's sync fails, the new page is in place (Falha::pagina_gravada).
+// A write past the file size limit fails cleanly only where SIGXFSZ is ignored (the start-up
+// ignores it); by default that signal ends the process.
 Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas);
 
 // Writes a new page file that did not exist (store creation): same bytes, no sync.
