@@ -295,11 +295,16 @@ std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, R
             *recusa = *recusada;
         return std::nullopt;
     }
-    QString texto = QStringLiteral("{ Página %1 }\r\n").arg(pagina);
+    qsizetype tamanho = 16 + 24 * Posicoes_Por_Pagina;
+    for (const Entrada &entrada : entradas)
+        tamanho += entrada.nome.size() + entrada.telefone.size();
+    QString texto;
+    texto.reserve(tamanho);
+    texto.append(QStringLiteral("{ Página %1 }\r\n").arg(pagina));
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         const QString k = QString::number(Numero_Entrada(pagina, s));
-        texto += QStringLiteral("Nome") + k + u'=' + entradas[s].nome + QStringLiteral("\r\n");
-        texto += QStringLiteral("Telefone") + k + u'=' + entradas[s].telefone + QStringLiteral("\r\n");
+        texto.append(u"Nome").append(k).append(u'=').append(entradas[s].nome).append(u"\r\n");
+        texto.append(u"Telefone").append(k).append(u'=').append(entradas[s].telefone).append(u"\r\n");
     }
     return Codifica_1252(texto);
 }
