@@ -215,12 +215,10 @@ void Leitura_Varnelo(benchmark::State &estado)
     const QString relativo = Caminho_Relativo(u'M', 3);
     Grava_Pagina(relativo, 3, Pagina_Cheia(0));
     for (auto _ : estado) {
-        for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
-            Registro registro;
-            if (Le_Registro(relativo, Numero_Entrada(3, s), registro))
-                return void(estado.SkipWithError("leitura falhou"));
-            benchmark::DoNotOptimize(registro);
-        }
+        Entradas entradas;
+        if (Le_Pagina(relativo, 3, entradas))
+            return void(estado.SkipWithError("leitura falhou"));
+        benchmark::DoNotOptimize(entradas);
     }
 }
 
@@ -280,10 +278,10 @@ void Busca_Varnelo(benchmark::State &estado)
     QApplication::processEvents();
     janela.Letra_MouseDown(2, Qt::LeftButton);
     janela.Pagina = 4;
-    janela.Mostra_Letra(QStringLiteral("C"));
+    janela.Mostra_Letra(u'C');
     for (auto _ : estado)
         janela.lblPesquisar_MouseDown(Qt::LeftButton);
-    if (janela.Letra_Atual() != QStringLiteral("C") || janela.Pagina != 4)
+    if (janela.Letra_Atual() != u'C' || janela.Pagina != 4)
         estado.SkipWithError("a busca não voltou a C, página 4");
 }
 

@@ -37,14 +37,7 @@ QString Mensagem_Extensao(const QString &arquivo)
 
 Resultado Le_Entradas(QChar letra, int pagina, Entradas &entradas)
 {
-    const QString relativo = Caminho_Relativo(letra, pagina);
-    for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao) {
-        Registro registro;
-        if (Resultado falha = Le_Registro(relativo, Numero_Entrada(pagina, posicao), registro))
-            return falha;
-        entradas[posicao] = { registro.Nome, registro.Telefone };
-    }
-    return std::nullopt;
+    return Le_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas);
 }
 
 bool Livre(const Entrada &entrada)

@@ -44,8 +44,9 @@ bool Representavel_1252(char32_t caractere)
 
 std::optional<QByteArray> Codifica_1252(QStringView texto, char32_t *invalido)
 {
-    QByteArray bytes;
-    bytes.reserve(texto.size());
+    // Never more bytes than UTF-16 units: the buffer is sized once and cut to what was written.
+    QByteArray bytes(texto.size(), Qt::Uninitialized);
+    char *destino = bytes.data();
     for (qsizetype i = 0; i < texto.size(); ++i) {
         char32_t c = texto[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < texto.size() && texto[i + 1].isLowSurrogate()) {
@@ -58,7 +59,8 @@ std::optional<QByteArray> Codifica_1252(QStringView texto, char32_t *invalido)
                 *invalido = c;
             return std::nullopt;
         }
-        bytes.append(char(b));
+        *destino++ = char(b);
     }
+    bytes.truncate(destino - bytes.constData());
     return bytes;
 }

@@ -33,14 +33,7 @@ QString Sufixo_Aleatorio()
 
 QByteArray Nativo(const QString &relativo)
 {
-    Caminho_Nativo caminho;
-    Monta_Caminho_Nativo(relativo, caminho);
-    return QByteArray(caminho.constData());
-}
-
-QString Texto_Erro(int erro)
-{
-    return qt_error_string(erro);
+    return QFile::encodeName(Caminho_Completo(relativo));
 }
 
 // Anything at all by that name, a dangling link included, is in the way of Dat.

@@ -2,15 +2,23 @@
 
 #include <QString>
 #include <optional>
+#include <system_error>
 
 // A file or folder operation that failed: which one, on what, and the system's own words.
 struct Falha {
     QString operacao; // "criar a pasta", "abrir o arquivo", "ler o arquivo", "gravar o arquivo"
     QString relativo; // "\Dat\B\3.dat"
-    QString texto_sistema; // as the system reports it
+    QString texto_sistema; // Texto_Erro of the failure, or a text of ours
+    // Only the folder's sync after the rename failed: the new page is already in place.
+    bool pagina_gravada = false;
 
     // "Não foi possível gravar o arquivo \Dat\B\3.dat:" CR LF + the system's text
     QString Mensagem() const;
 };
 
 using Resultado = std::optional<Falha>; // empty when the operation succeeded
+
+// What an error number (errno) means: our own Portuguese words for the common ones, whatever
+// the locale, and the system's for the rest.
+QString Texto_Erro(int erro);
+QString Texto_Erro(const std::error_code &erro);

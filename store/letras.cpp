@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
-#include <cstring>
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
@@ -18,8 +17,7 @@ namespace
 {
 
 struct Pasta {
-    QString texto; // with the platform's separators
-    QByteArray nativa; // encoded once for all the paths built on it
+    QString texto;
 };
 
 Pasta &pasta_programa()
@@ -70,13 +68,12 @@ QString Pasta_Programa()
 
 QByteArray Pasta_Programa_Nativa()
 {
-    return pasta_programa().nativa;
+    return QFile::encodeName(pasta_programa().texto);
 }
 
 void Define_Pasta_Programa(const QString &pasta)
 {
-    const QString nativa = QDir::toNativeSeparators(pasta);
-    pasta_programa() = { nativa, QFile::encodeName(nativa) };
+    pasta_programa() = { pasta };
 }
 
 Resultado Localiza_Pasta_Programa()
@@ -89,7 +86,7 @@ Resultado Localiza_Pasta_Programa()
     QByteArray executavel(PATH_MAX, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", executavel.data(), size_t(executavel.size()));
     if (n <= 0 || n >= executavel.size())
-        return falha(n < 0 ? qt_error_string(errno) : QStringLiteral("o caminho do programa é longo demais"));
+        return falha(n < 0 ? Texto_Erro(errno) : QStringLiteral("o caminho do programa é longo demais"));
     executavel.truncate(n);
     const qsizetype barra = executavel.lastIndexOf('/');
     if (barra < 0)
@@ -107,13 +104,13 @@ Resultado Localiza_Pasta_Programa()
         fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return falha(qt_error_string(errno));
+        return falha(Texto_Erro(errno));
     const QString pelo_descritor = QStringLiteral("/proc/self/fd/%1").arg(fd);
     struct stat info;
     if (::stat(QFile::encodeName(pelo_descritor).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         const int erro = errno;
         ::close(fd);
-        return falha(qt_error_string(erro));
+        return falha(Texto_Erro(erro));
     }
     Define_Pasta_Programa(pelo_descritor);
     return std::nullopt;
@@ -131,24 +128,4 @@ QString Caminho_Completo(const QString &relativo)
     QString barras = relativo;
     barras.replace(u'\\', u'/');
     return pasta_programa().texto + QDir::toNativeSeparators(barras);
-}
-
-void Monta_Caminho_Nativo(const QString &relativo, Caminho_Nativo &caminho)
-{
-    const auto ascii = [](QChar c) { return c.unicode() < 0x80; };
-    if (QDir::separator() != u'/' || !std::all_of(relativo.begin(), relativo.end(), ascii)) {
-        // The codec and the platform's own rules for anything but the plain case.
-        const QByteArray todo = QFile::encodeName(Caminho_Completo(relativo));
-        caminho.resize(todo.size() + 1);
-        std::memcpy(caminho.data(), todo.constData(), size_t(todo.size()) + 1);
-        return;
-    }
-    const QByteArray &pasta = pasta_programa().nativa;
-    caminho.resize(pasta.size() + relativo.size() + 1);
-    char *destino = caminho.data();
-    std::memcpy(destino, pasta.constData(), size_t(pasta.size()));
-    destino += pasta.size();
-    for (const QChar c : relativo)
-        *destino++ = c == u'\\' ? '/' : char(c.unicode());
-    *destino = '\0';
 }

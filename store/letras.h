@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
-#include <QVarLengthArray>
 #include <array>
 
 // The fixed grid of the phone book and where each page lives on disk.
@@ -45,8 +44,3 @@ Resultado Localiza_Pasta_Programa();
 // Program folder + relative path, with the platform's separators. The one place that
 // turns a relative store path into what file calls take.
 QString Caminho_Completo(const QString &relativo);
-
-// Caminho_Completo(relativo) as the system's file calls take it (QFile::encodeName of it),
-// NUL-terminated, without building the full path in UTF-16 first.
-using Caminho_Nativo = QVarLengthArray<char, 256>;
-void Monta_Caminho_Nativo(const QString &relativo, Caminho_Nativo &caminho);

@@ -3,154 +3,31 @@
 #include "cp1252.h"
 #include "letras.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
-#include <type_traits>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <io.h>
 #endif
 
 namespace
 {
 
+const QString Abrir = QStringLiteral("abrir o arquivo");
+const QString Ler = QStringLiteral("ler o arquivo");
 const QString Gravar = QStringLiteral("gravar o arquivo");
-
-QStringView Apara_Espacos(QStringView texto)
-{
-    qsizetype inicio = 0;
-    qsizetype fim = texto.size();
-    while (inicio < fim && texto[inicio] == u' ')
-        ++inicio;
-    while (fim > inicio && texto[fim - 1] == u' ')
-        --fim;
-    return texto.sliced(inicio, fim - inicio);
-}
-
-// "Nome12" or "Telefone12", in ASCII.
-struct Chave {
-    char unidades[24];
-    qsizetype tamanho;
-};
-
-Chave Monta_Chave(const char *prefixo, int entrada)
-{
-    Chave chave {};
-    const size_t prefixo_tamanho = std::strlen(prefixo);
-    std::memcpy(chave.unidades, prefixo, prefixo_tamanho);
-    chave.tamanho = std::to_chars(chave.unidades + prefixo_tamanho, std::end(chave.unidades), entrada).ptr
-        - chave.unidades;
-    return chave;
-}
-
-template <typename Unidade> struct Trecho {
-    const Unidade *inicio = nullptr;
-    qsizetype tamanho = 0;
-};
-
-template <typename Unidade> Trecho<Unidade> Apara(const Unidade *texto, qsizetype inicio, qsizetype fim)
-{
-    while (inicio < fim && texto[inicio] == Unidade(' '))
-        ++inicio;
-    while (fim > inicio && texto[fim - 1] == Unidade(' '))
-        --fim;
-    return { texto + inicio, fim - inicio };
-}
-
-template <typename Unidade> bool Mesma_Chave(Trecho<Unidade> trecho, const Chave &chave)
-{
-    if (trecho.tamanho != chave.tamanho)
-        return false;
-    for (qsizetype i = 0; i < trecho.tamanho; ++i)
-        if (std::make_unsigned_t<Unidade>(trecho.inicio[i]) != static_cast<unsigned char>(chave.unidades[i]))
-            return false;
-    return true;
-}
-
-// The slot scan with the rules of Divide_Linhas, Extrai_Chave and Extrai_Valor, over units
-// that hold one character each: the text, or the file's bytes, whose CR, LF, "=", space
-// and ASCII letters and digits are those very characters in Windows-1252 and whose other
-// bytes are none of them. No string is made but the two values found.
-template <typename Unidade>
-std::pair<Trecho<Unidade>, Trecho<Unidade>> Varre_Pagina(const Unidade *texto, qsizetype tamanho, int entrada)
-{
-    const Chave chave_nome = Monta_Chave("Nome", entrada);
-    const Chave chave_fone = Monta_Chave("Telefone", entrada);
-    Trecho<Unidade> nome, fone;
-    qsizetype inicio = 0;
-    while (inicio < tamanho) {
-        qsizetype fim = inicio;
-        while (fim < tamanho && texto[fim] != Unidade('\n'))
-            ++fim;
-        const qsizetype proximo = fim < tamanho ? fim + 1 : tamanho;
-        if (fim < tamanho && fim > inicio && texto[fim - 1] == Unidade('\r'))
-            --fim;
-        qsizetype igual = inicio;
-        while (igual < fim && texto[igual] != Unidade('='))
-            ++igual;
-        if (igual < fim) {
-            const Trecho<Unidade> chave = Apara(texto, inicio, igual);
-            if (Mesma_Chave(chave, chave_nome))
-                nome = Apara(texto, igual + 1, fim);
-            else if (Mesma_Chave(chave, chave_fone))
-                fone = Apara(texto, igual + 1, fim);
-        }
-        inicio = proximo;
-    }
-    return { nome, fone };
-}
-
-QString Texto(Trecho<char16_t> trecho)
-{
-    return trecho.inicio ? QStringView(trecho.inicio, trecho.tamanho).toString() : QString();
-}
-
-QString Texto(Trecho<char> trecho)
-{
-    return trecho.inicio ? Decodifica_1252(QByteArrayView(trecho.inicio, trecho.tamanho)) : QString();
-}
-
-Registro Procura_Nos_Bytes(QByteArrayView bytes, int entrada)
-{
-    const auto [nome, fone] = Varre_Pagina(bytes.data(), bytes.size(), entrada);
-    return { Texto(nome), Texto(fone) };
-}
-
-std::filesystem::path Caminho_Sistema(const QString &relativo)
-{
-    return std::filesystem::path(Caminho_Completo(relativo).toStdU16String());
-}
-
-#ifdef Q_OS_UNIX
-// QSaveFile makes the new contents durable but not the rename that put them in place.
-Resultado Sincroniza_Pasta(const QString &relativo_arquivo)
-{
-    const QString pasta = relativo_arquivo.left(relativo_arquivo.lastIndexOf(u'\\'));
-    const QByteArray nativa = QFile::encodeName(Caminho_Completo(pasta));
-    const int fd = ::open(nativa.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int erro = errno;
-        if (fd >= 0)
-            ::close(fd);
-        return Falha { Gravar, relativo_arquivo, QString::fromLocal8Bit(std::strerror(erro)) };
-    }
-    ::close(fd);
-    return std::nullopt;
-}
-#else
-Resultado Sincroniza_Pasta(const QString &)
-{
-    return std::nullopt;
-}
-#endif
 
 // A line break would end the value's line early and let the rest pass for a line of its own;
 // U+2028 and U+2029 have no byte either, but they are line breaks to a reader of the text.
@@ -170,42 +47,234 @@ std::optional<char32_t> Primeiro_Recusado(QStringView valor)
 
 QString Descreve_Recusa(const Recusa &recusa)
 {
-    return QStringLiteral("o caractere U+%1 %2 da posição %3 não cabe no arquivo")
+    return QStringLiteral("O caractere U+%1 %2 da posição %3 não cabe no arquivo.")
         .arg(QString::number(uint(recusa.caractere), 16).toUpper().rightJustified(4, u'0'),
             recusa.campo == Recusa::Campo::Nome ? QStringLiteral("do nome") : QStringLiteral("do telefone"))
         .arg(recusa.posicao);
 }
 
-} // namespace
-
-QString Extrai_Chave(QStringView linha)
+std::string_view Apara(std::string_view texto)
 {
-    const qsizetype igual = linha.indexOf(u'=');
-    return igual < 0 ? QString() : Apara_Espacos(linha.first(igual)).toString();
+    const size_t inicio = texto.find_first_not_of(' ');
+    if (inicio == std::string_view::npos)
+        return {};
+    return texto.substr(inicio, texto.find_last_not_of(' ') - inicio + 1);
 }
 
-QString Extrai_Valor(QStringView linha)
+// The entry number of a key "Nome<k>" / "Telefone<k>", k in decimal as the writer puts it
+// (no sign, no leading zero); -1 for any other key.
+int Numero_Da_Chave(std::string_view chave, std::string_view prefixo)
 {
-    const qsizetype igual = linha.indexOf(u'=');
-    return igual < 0 ? QString() : Apara_Espacos(linha.sliced(igual + 1)).toString();
+    if (chave.size() <= prefixo.size() || chave.substr(0, prefixo.size()) != prefixo)
+        return -1;
+    const std::string_view digitos = chave.substr(prefixo.size());
+    if (digitos[0] < '0' || digitos[0] > '9' || (digitos[0] == '0' && digitos.size() > 1))
+        return -1;
+    int numero = -1;
+    const auto [fim, erro] = std::from_chars(digitos.data(), digitos.data() + digitos.size(), numero);
+    return erro == std::errc() && fim == digitos.data() + digitos.size() ? numero : -1;
 }
 
-QList<QStringView> Divide_Linhas(QStringView texto)
+// Qt's file engine fails with the errno of the system call it made, which the caller cleared
+// before the call: our words for it where it is known, Qt's otherwise.
+QString Texto_Do_Arquivo(const QFileDevice &arquivo, int erro)
 {
-    QList<QStringView> linhas;
-    qsizetype inicio = 0;
-    while (inicio < texto.size()) {
-        qsizetype fim = texto.indexOf(u'\n', inicio);
-        const qsizetype proximo = fim < 0 ? texto.size() : fim + 1;
-        if (fim < 0)
-            fim = texto.size();
-        else if (fim > inicio && texto[fim - 1] == u'\r')
-            --fim;
-        linhas.append(texto.sliced(inicio, fim - inicio));
-        inicio = proximo;
+#ifdef Q_OS_UNIX
+    if (erro != 0)
+        return Texto_Erro(erro);
+#else
+    Q_UNUSED(erro);
+#endif
+    return arquivo.errorString();
+}
+
+std::filesystem::path Caminho_Sistema(const QString &completo)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(completo.toStdU16String());
+#else
+    return std::filesystem::path(QFile::encodeName(completo).toStdString());
+#endif
+}
+
+QString Muito_Grande()
+{
+    return QStringLiteral("O arquivo passa de %1 MiB, o máximo de uma página.")
+        .arg(Tamanho_Maximo_Pagina / (1024 * 1024));
+}
+
+// Opens the page for reading. QFile would wait in open() for a writer on a FIFO: the file is
+// opened without waiting, and what was opened is looked at before anything is read from it.
+Resultado Abre_Para_Ler(const QString &relativo, QFile &arquivo, qint64 &tamanho)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray nativo = QFile::encodeName(Caminho_Completo(relativo));
+    int fd;
+    do
+        fd = ::open(nativo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return Falha { Abrir, relativo, Texto_Erro(errno) };
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        const int erro = errno;
+        ::close(fd);
+        return Falha { Abrir, relativo, Texto_Erro(erro) };
     }
-    return linhas;
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Falha { Abrir, relativo,
+            S_ISDIR(info.st_mode) ? Texto_Erro(EISDIR) : QStringLiteral("Não é um arquivo comum.") };
+    }
+    if (!arquivo.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Falha { Abrir, relativo, arquivo.errorString() };
+    }
+    tamanho = info.st_size;
+#else
+    const QString completo = Caminho_Completo(relativo);
+    const QFileInfo info(completo);
+    if (info.isDir())
+        return Falha { Abrir, relativo, Texto_Erro(EISDIR) };
+    if (info.exists() && !info.isFile())
+        return Falha { Abrir, relativo, QStringLiteral("Não é um arquivo comum.") };
+    arquivo.setFileName(completo);
+    if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Falha { Abrir, relativo, arquivo.errorString() };
+    tamanho = arquivo.size();
+#endif
+    return std::nullopt;
 }
+
+// The whole file in one buffer of its own size (one byte more finds the end in the same pass).
+Resultado Le_Arquivo(const QString &relativo, QByteArray &bytes)
+{
+    QFile arquivo;
+    qint64 tamanho = 0;
+    if (Resultado falha = Abre_Para_Ler(relativo, arquivo, tamanho))
+        return falha;
+    if (tamanho > Tamanho_Maximo_Pagina)
+        return Falha { Ler, relativo, Muito_Grande() };
+    bytes.resize(tamanho + 1);
+    qint64 lidos = 0;
+    for (;;) {
+        if (lidos == bytes.size()) {
+            // Grown since it was looked at, or a file whose size says nothing (/proc).
+            if (lidos > Tamanho_Maximo_Pagina)
+                return Falha { Ler, relativo, Muito_Grande() };
+            bytes.resize(std::min(2 * lidos, Tamanho_Maximo_Pagina + 1));
+        }
+        errno = 0;
+        const qint64 n = arquivo.read(bytes.data() + lidos, bytes.size() - lidos);
+        if (n < 0)
+            return Falha { Ler, relativo, Texto_Do_Arquivo(arquivo, errno) };
+        if (n == 0)
+            break;
+        lidos += n;
+    }
+    bytes.truncate(lidos);
+    return std::nullopt;
+}
+
+// A new, empty file beside the page ("3.dat.XXXXXX", its full path in `nome`), with the
+// page's permissions when the page is a file. The page's path itself is not followed.
+Resultado Cria_Temporario(const QString &relativo, QFile &arquivo, QString &nome)
+{
+    const QString destino = Caminho_Completo(relativo);
+    static constexpr char Letras_Do_Nome[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    int erro = EEXIST;
+    for (int tentativa = 0; tentativa < 100 && erro == EEXIST; ++tentativa) {
+        nome = destino + u'.';
+        for (int i = 0; i < 6; ++i)
+            nome += QLatin1Char(
+                Letras_Do_Nome[QRandomGenerator::global()->bounded(int(sizeof Letras_Do_Nome) - 1)]);
+#ifdef Q_OS_UNIX
+        int fd;
+        do
+            fd = ::open(QFile::encodeName(nome).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            erro = errno;
+            continue;
+        }
+        struct stat pagina;
+        if (::lstat(QFile::encodeName(destino).constData(), &pagina) == 0 && S_ISREG(pagina.st_mode))
+            ::fchmod(fd, pagina.st_mode & 07777);
+        // A QFile opened on a handle has no name of its own: the name is kept in `nome`.
+        if (!arquivo.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            ::unlink(QFile::encodeName(nome).constData());
+            return Falha { Gravar, relativo, arquivo.errorString() };
+        }
+        return std::nullopt;
+#else
+        arquivo.setFileName(nome);
+        if (arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            const QFileInfo pagina(destino);
+            if (pagina.isFile() && !pagina.isSymLink())
+                arquivo.setPermissions(pagina.permissions());
+            return std::nullopt;
+        }
+        erro = QFileInfo::exists(nome) ? EEXIST : 0;
+        if (erro == 0)
+            return Falha { Gravar, relativo, arquivo.errorString() };
+#endif
+    }
+    return Falha { Gravar, relativo, Texto_Erro(erro) };
+}
+
+// All the bytes, synced to the disk and the file closed.
+Resultado Escreve_Temporario(const QString &relativo, QFile &arquivo, const QByteArray &bytes)
+{
+    // A short write reports no error of its own: go on until all is written or one fails.
+    qint64 escrito = 0;
+    while (escrito < bytes.size()) {
+        errno = 0;
+        const qint64 n = arquivo.write(bytes.constData() + escrito, bytes.size() - escrito);
+        if (n <= 0)
+            return Falha { Gravar, relativo, Texto_Do_Arquivo(arquivo, errno) };
+        escrito += n;
+    }
+#if defined(Q_OS_UNIX)
+    if (::fsync(arquivo.handle()) != 0)
+        return Falha { Gravar, relativo, Texto_Erro(errno) };
+#elif defined(Q_OS_WIN)
+    if (::_commit(arquivo.handle()) != 0)
+        return Falha { Gravar, relativo, Texto_Erro(errno) };
+#endif
+    errno = 0;
+    arquivo.close();
+    if (arquivo.error() != QFileDevice::NoError)
+        return Falha { Gravar, relativo, Texto_Do_Arquivo(arquivo, errno) };
+    return std::nullopt;
+}
+
+#ifdef Q_OS_UNIX
+// The rename is durable only once the folder that holds the names is synced.
+Resultado Sincroniza_Pasta(const QString &relativo_arquivo)
+{
+    const QString pasta = relativo_arquivo.left(relativo_arquivo.lastIndexOf(u'\\'));
+    const QByteArray nativa = QFile::encodeName(Caminho_Completo(pasta));
+    const int fd = ::open(nativa.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int erro = errno;
+        if (fd >= 0)
+            ::close(fd);
+        Falha falha { Gravar, relativo_arquivo, Texto_Erro(erro) };
+        falha.pagina_gravada = true;
+        return falha;
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+#else
+Resultado Sincroniza_Pasta(const QString &)
+{
+    return std::nullopt;
+}
+#endif
+
+} // namespace
 
 std::optional<Recusa> Confere_Entradas(const Entradas &entradas)
 {
@@ -226,86 +295,67 @@ std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, R
             *recusa = *recusada;
         return std::nullopt;
     }
-    QString texto = QStringLiteral("{ Página %1 }\r\n").arg(pagina);
+    qsizetype tamanho = 16 + 24 * Posicoes_Por_Pagina;
+    for (const Entrada &entrada : entradas)
+        tamanho += entrada.nome.size() + entrada.telefone.size();
+    QString texto;
+    texto.reserve(tamanho);
+    texto.append(QStringLiteral("{ Página %1 }\r\n").arg(pagina));
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         const QString k = QString::number(Numero_Entrada(pagina, s));
-        texto += QStringLiteral("Nome") + k + u'=' + entradas[s].nome + QStringLiteral("\r\n");
-        texto += QStringLiteral("Telefone") + k + u'=' + entradas[s].telefone + QStringLiteral("\r\n");
+        texto.append(u"Nome").append(k).append(u'=').append(entradas[s].nome).append(u"\r\n");
+        texto.append(u"Telefone").append(k).append(u'=').append(entradas[s].telefone).append(u"\r\n");
     }
     return Codifica_1252(texto);
 }
 
-Registro Procura_Registro(QStringView texto, int entrada)
+// Over the file's bytes: CR, LF, "=", space and the ASCII letters and digits of a key are
+// those very bytes in Windows-1252, and no other byte is one of them. Only the ten values
+// found are decoded, once each.
+Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina)
 {
-    const auto [nome, fone] = Varre_Pagina(texto.utf16(), texto.size(), entrada);
-    return { Texto(nome), Texto(fone) };
-}
-
-#ifdef Q_OS_LINUX
-// A plain open, reads to the end and close, with the texts QFile gives for the same failures.
-Resultado Le_Registro(const QString &relativo, int entrada, Registro &registro)
-{
-    registro = Registro {};
-    Caminho_Nativo caminho;
-    Monta_Caminho_Nativo(relativo, caminho);
-    int fd;
-    do
-        fd = ::open(caminho.constData(), O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return Falha { QStringLiteral("abrir o arquivo"), relativo, qt_error_string(errno) };
-
-    char pilha[4096];
-    QByteArray maior; // only for a page that outgrows the stack
-    char *bytes = pilha;
-    qsizetype capacidade = sizeof pilha;
-    qsizetype lidos = 0;
-    for (;;) {
-        if (lidos == capacidade) {
-            capacidade *= 2;
-            if (maior.isEmpty()) {
-                maior.resize(capacidade);
-                std::memcpy(maior.data(), pilha, size_t(lidos));
-            } else {
-                maior.resize(capacidade);
-            }
-            bytes = maior.data();
-        }
-        const ssize_t n = ::read(fd, bytes + lidos, size_t(capacidade - lidos));
-        if (n > 0) {
-            lidos += n;
+    const int primeira = Numero_Entrada(pagina, 0);
+    std::array<std::string_view, 2 * Posicoes_Por_Pagina> valores {};
+    std::string_view resto(bytes.data(), size_t(bytes.size()));
+    while (!resto.empty()) {
+        const size_t fim = resto.find('\n');
+        std::string_view linha = resto.substr(0, fim);
+        resto.remove_prefix(fim == std::string_view::npos ? resto.size() : fim + 1);
+        if (fim != std::string_view::npos && !linha.empty() && linha.back() == '\r')
+            linha.remove_suffix(1);
+        const size_t igual = linha.find('=');
+        if (igual == std::string_view::npos)
             continue;
+        const std::string_view chave = Apara(linha.substr(0, igual));
+        int campo = 0;
+        int numero = Numero_Da_Chave(chave, "Nome");
+        if (numero < 0) {
+            campo = 1;
+            numero = Numero_Da_Chave(chave, "Telefone");
         }
-        if (n == 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        const int erro = errno;
-        ::close(fd);
-        // QFile refuses a folder when it opens it; here only the read finds it out.
-        if (erro == EISDIR)
-            return Falha { QStringLiteral("abrir o arquivo"), relativo,
-                QCoreApplication::translate("QIODevice", "file to open is a directory") };
-        return Falha { QStringLiteral("ler o arquivo"), relativo, qt_error_string(erro) };
+        const int posicao = numero - primeira;
+        if (numero >= 0 && posicao >= 0 && posicao < Posicoes_Por_Pagina)
+            valores[2 * posicao + campo] = Apara(linha.substr(igual + 1));
     }
-    ::close(fd);
-    registro = Procura_Nos_Bytes(QByteArrayView(bytes, lidos), entrada);
-    return std::nullopt;
+    Entradas entradas;
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
+        const std::string_view nome = valores[2 * s];
+        const std::string_view fone = valores[2 * s + 1];
+        entradas[s].nome = Decodifica_1252(QByteArrayView(nome.data(), qsizetype(nome.size())));
+        entradas[s].telefone = Decodifica_1252(QByteArrayView(fone.data(), qsizetype(fone.size())));
+    }
+    return entradas;
 }
-#else
-Resultado Le_Registro(const QString &relativo, int entrada, Registro &registro)
+
+Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas)
 {
-    registro = Registro {};
-    QFile arquivo(Caminho_Completo(relativo));
-    if (!arquivo.open(QIODevice::ReadOnly))
-        return Falha { QStringLiteral("abrir o arquivo"), relativo, arquivo.errorString() };
-    const QByteArray bytes = arquivo.readAll();
-    if (arquivo.error() != QFileDevice::NoError)
-        return Falha { QStringLiteral("ler o arquivo"), relativo, arquivo.errorString() };
-    registro = Procura_Nos_Bytes(bytes, entrada);
+    entradas = Entradas {};
+    QByteArray bytes;
+    if (Resultado falha = Le_Arquivo(relativo, bytes))
+        return falha;
+    entradas = Interpreta_Pagina(bytes, pagina);
     return std::nullopt;
 }
-#endif
 
 Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas)
 {
@@ -314,26 +364,27 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
     if (!bytes)
         return Falha { Gravar, relativo, Descreve_Recusa(recusa) };
 
-    // Unbuffered, so that a failing write shows in write()'s result: QSaveFile's commit()
-    // ignores a failed flush of its buffer and would rename a truncated page into place.
-    QSaveFile arquivo(Caminho_Completo(relativo));
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Falha { Gravar, relativo, arquivo.errorString() };
-    // A short write reports no error of its own: go on until all is written or one fails.
-    qint64 escrito = 0;
-    while (escrito < bytes->size()) {
-        const qint64 n = arquivo.write(bytes->constData() + escrito, bytes->size() - escrito);
-        if (n <= 0)
-            break;
-        escrito += n;
+    // Not QSaveFile: it resolves a symbolic link at the page's path and writes the file the
+    // link points at, wherever that is.
+    const QString destino = Caminho_Completo(relativo);
+    if (QFileInfo(destino).isDir() && !QFileInfo(destino).isSymLink())
+        return Falha { Gravar, relativo, Texto_Erro(EISDIR) };
+    QFile temporario;
+    QString nome_temporario;
+    if (Resultado falha = Cria_Temporario(relativo, temporario, nome_temporario))
+        return falha;
+    Resultado falha = Escreve_Temporario(relativo, temporario, *bytes);
+    if (!falha) {
+        std::error_code erro;
+        std::filesystem::rename(Caminho_Sistema(nome_temporario), Caminho_Sistema(destino), erro);
+        if (erro)
+            falha = Falha { Gravar, relativo, Texto_Erro(erro) };
     }
-    if (escrito != bytes->size()) {
-        const QString erro = arquivo.errorString();
-        arquivo.cancelWriting();
-        return Falha { Gravar, relativo, erro };
+    if (falha) {
+        temporario.close();
+        QFile::remove(nome_temporario);
+        return falha;
     }
-    if (!arquivo.commit())
-        return Falha { Gravar, relativo, arquivo.errorString() };
     return Sincroniza_Pasta(relativo);
 }
 
@@ -341,36 +392,31 @@ Resultado Cria_Pagina(const QString &relativo, int pagina)
 {
     const std::optional<QByteArray> bytes = Formata_Pagina(pagina, Entradas {});
     QFile arquivo(Caminho_Completo(relativo));
+    errno = 0;
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Falha { QStringLiteral("criar o arquivo"), relativo, arquivo.errorString() };
+        return Falha { QStringLiteral("criar o arquivo"), relativo, Texto_Do_Arquivo(arquivo, errno) };
+    errno = 0;
     if (arquivo.write(*bytes) != bytes->size() || !arquivo.flush())
-        return Falha { QStringLiteral("criar o arquivo"), relativo, arquivo.errorString() };
+        return Falha { QStringLiteral("criar o arquivo"), relativo, Texto_Do_Arquivo(arquivo, errno) };
+    errno = 0;
     arquivo.close();
     if (arquivo.error() != QFileDevice::NoError)
-        return Falha { QStringLiteral("criar o arquivo"), relativo, arquivo.errorString() };
+        return Falha { QStringLiteral("criar o arquivo"), relativo, Texto_Do_Arquivo(arquivo, errno) };
     return std::nullopt;
 }
 
 Resultado Cria_Pasta(const QString &relativo)
 {
     std::error_code erro;
-    if (std::filesystem::create_directory(Caminho_Sistema(relativo), erro))
+    if (std::filesystem::create_directory(Caminho_Sistema(Caminho_Completo(relativo)), erro))
         return std::nullopt;
     // A folder already there is no error to the standard library, but it is to us.
     if (!erro)
         erro = std::make_error_code(std::errc::file_exists);
-    return Falha { QStringLiteral("criar a pasta"), relativo, QString::fromLocal8Bit(erro.message()) };
+    return Falha { QStringLiteral("criar a pasta"), relativo, Texto_Erro(erro) };
 }
 
 bool Existe_Arquivo(const QString &relativo)
 {
-#ifdef Q_OS_UNIX
-    Caminho_Nativo caminho;
-    Monta_Caminho_Nativo(relativo, caminho);
-    struct stat info;
-    return ::stat(caminho.constData(), &info) == 0 && S_ISREG(info.st_mode);
-#else
-    std::error_code erro;
-    return std::filesystem::is_regular_file(Caminho_Sistema(relativo), erro);
-#endif
+    return QFileInfo(Caminho_Completo(relativo)).isFile();
 }

@@ -4,9 +4,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
 #include <QString>
-#include <QStringView>
+#include <QtGlobal>
 #include <array>
 #include <optional>
 
@@ -19,20 +18,6 @@ struct Entrada {
     QString telefone;
 };
 using Entradas = std::array<Entrada, 5>;
-
-// What one slot scan collects.
-struct Registro {
-    QString Nome;
-    QString Telefone;
-};
-
-// Key and value of a line split at its first "=", spaces (only spaces) trimmed; "" without "=".
-QString Extrai_Chave(QStringView linha);
-QString Extrai_Valor(QStringView linha);
-
-// Lines end at LF; a CR right before the LF is dropped, a lone CR stays in its line.
-// A last line without LF still counts; nothing follows a final LF.
-QList<QStringView> Divide_Linhas(QStringView texto);
 
 // Why a page cannot hold some entries: the slot, the field and the first character it cannot hold
 // (a line break is reported as the CR or LF, or U+2028/U+2029 found).
@@ -49,15 +34,28 @@ std::optional<Recusa> Confere_Entradas(const Entradas &entradas);
 // when Confere_Entradas refuses them (*recusa then receives its answer).
 std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, Recusa *recusa = nullptr);
 
-// The slot scan over a page's text: the last line whose key is "Nome<k>" / "Telefone<k>" wins.
-Registro Procura_Registro(QStringView texto, int entrada);
+// The five slots of page `pagina` in a page file's bytes. Lines end at LF, less one CR
+// right before it (a lone CR stays in its line); each is split at its first "=", key and
+// value with spaces (only spaces) trimmed; a key is "Nome<k>" or "Telefone<k>" exactly,
+// k in decimal; the last line of a key wins, and a key not found leaves its value empty.
+Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina);
 
-// Reads the page file anew and scans it for entry `entrada`.
-Resultado Le_Registro(const QString &relativo, int entrada, Registro &registro);
+// A page file above this size is not read: five entries of 100,000 characters take 1 MB,
+// far more than anyone types, and anything bigger would only cost memory and time.
+inline constexpr qint64 Tamanho_Maximo_Pagina = 16 * 1024 * 1024;
 
-// Replaces the page file in one step: the new page goes to a temporary file in the
-// same folder, is synced, renamed over the old one, and the folder is synced. On any
-// failure the old page is left exactly as it was.
+// Reads the page file once and fills the five slots from it. Only a regular file (or a link
+// to one) of at most Tamanho_Maximo_Pagina bytes is read; anything else fails at once,
+// without waiting on it. On failure every slot is left empty.
+Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas);
+
+// Replaces the page file in one step: the new page goes to a temporary file in the same
+// folder ("3.dat.XXXXXX"), is synced, renamed over the page's own path, and the folder is
+// synced. A page that is a symbolic link is replaced by the new file; what the link pointed
+// at is never written. On any failure before the rename the old page is left exactly as
+// it was; when only the folder's sync fails, the new page is in place (Falha::pagina_gravada).
+// A write past the file size limit fails cleanly only where SIGXFSZ is ignored (the start-up
+// ignores it); by default that signal ends the process.
 Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas);
 
 // Writes a new page file that did not exist (store creation): same bytes, no sync.

@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(Molduras(janela), Moldura_Em(moldura));
         QCOMPARE(janela.Posicao_Achada, std::max(moldura, 0));
         QCOMPARE(janela.Tmr_Mostra_Label->isActive(), moldura >= 0);
-        QCOMPARE(janela.Letra_Guardada, origem.left(1));
+        QCOMPARE(janela.Letra_Guardada, origem.front());
         QCOMPARE(janela.Pagina_Guardada, origem.mid(1).toInt());
         for (const Quadro *painel : janela.fraCampos)
             QVERIFY(!Visivel(painel));

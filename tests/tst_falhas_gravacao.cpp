@@ -1,6 +1,7 @@
 // Every way a page rewrite can be made to fail while running as root (which ignores
 // permission bits): the old page stays byte for byte, nothing else in its folder
 // changes, and the window shows the system's message and ends the program with status 1.
+// A save of values a page cannot hold fails earlier: refused, with nothing written.
 
 #include "frmvarnelo.h"
 #include "letras.h"
@@ -46,11 +47,6 @@ Entradas Depois()
     return e;
 }
 
-QString Sistema(int erro)
-{
-    return QString::fromLocal8Bit(std::strerror(erro));
-}
-
 // Name and bytes of everything in a folder, "<pasta>" for a folder.
 QMap<QString, QByteArray> Retrato(const QString &pasta)
 {
@@ -88,6 +84,8 @@ private slots:
     void grava_pagina_falha();
     void janela_mostra_a_falha_data() { Maneiras(); }
     void janela_mostra_a_falha();
+    void janela_recusa_o_que_a_pagina_nao_guarda_data();
+    void janela_recusa_o_que_a_pagina_nao_guarda();
 
 private:
     static void Maneiras();
@@ -108,12 +106,12 @@ private:
 void tst_Falhas_Gravacao::Maneiras()
 {
     QTest::addColumn<Maneira>("maneira");
-    // What the system's words must say: the page is a folder (in Qt's words or the C
-    // library's), the file is too large, the device is full.
+    // What the message must say after its first line: the page is a folder, the file is too
+    // large, the device is full.
     QTest::addColumn<QString>("sistema");
-    QTest::newRow("pasta no lugar da pagina") << Maneira::Pasta << QStringLiteral("directory");
-    QTest::newRow("limite de tamanho (RLIMIT_FSIZE)") << Maneira::Limite_Tamanho << Sistema(EFBIG);
-    QTest::newRow("tmpfs cheio") << Maneira::Tmpfs_Cheio << Sistema(ENOSPC);
+    QTest::newRow("pasta no lugar da pagina") << Maneira::Pasta << Texto_Erro(EISDIR);
+    QTest::newRow("limite de tamanho (RLIMIT_FSIZE)") << Maneira::Limite_Tamanho << Texto_Erro(EFBIG);
+    QTest::newRow("tmpfs cheio") << Maneira::Tmpfs_Cheio << Texto_Erro(ENOSPC);
 }
 
 void tst_Falhas_Gravacao::init()
@@ -188,7 +186,7 @@ QString Sem_Tmpfs(int erro)
 {
     return QStringLiteral("o sistema recusou montar um tmpfs (%1): é preciso CAP_SYS_ADMIN, "
                           "como root fora de um contêiner restrito")
-        .arg(Sistema(erro));
+        .arg(QString::fromLocal8Bit(std::strerror(erro)));
 }
 
 void tst_Falhas_Gravacao::grava_pagina_falha()
@@ -222,8 +220,7 @@ void tst_Falhas_Gravacao::grava_pagina_falha()
     }
     QVERIFY2(mensagem.startsWith(QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:\r\n")),
         qPrintable(mensagem));
-    QVERIFY2(mensagem.section(QStringLiteral("\r\n"), 1).contains(sistema, Qt::CaseInsensitive),
-        qPrintable(mensagem));
+    QVERIFY2(mensagem.section(QStringLiteral("\r\n"), 1) == sistema, qPrintable(mensagem));
     Confere_Intacto(maneira);
 }
 
@@ -270,9 +267,55 @@ void tst_Falhas_Gravacao::janela_mostra_a_falha()
     const QString &texto = fim.mensagens.first().texto;
     QVERIFY2(texto.startsWith(QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:\r\n")),
         qPrintable(texto));
-    QVERIFY2(
-        texto.section(QStringLiteral("\r\n"), 1).contains(sistema, Qt::CaseInsensitive), qPrintable(texto));
+    QVERIFY2(texto.section(QStringLiteral("\r\n"), 1) == sistema, qPrintable(texto));
     Confere_Intacto(maneira);
+}
+
+// A save writes all five boxes, those of the closed rows too: a value a page cannot hold
+// in any of them is refused before anything is written, and the row stays open.
+void tst_Falhas_Gravacao::janela_recusa_o_que_a_pagina_nao_guarda_data()
+{
+    QTest::addColumn<int>("posicao");
+    QTest::addColumn<bool>("no_nome");
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<QString>("mensagem");
+    const QString quebra = QStringLiteral("contém um caractere que não pode ser gravado: quebra de linha.");
+    QTest::newRow("CR LF e chave intrusa num telefone fechado")
+        << 4 << false << QStringLiteral("9\r\nNome0=INJECTED") << QStringLiteral("O telefone ") + quebra;
+    QTest::newRow("U+2029 num nome fechado")
+        << 0 << true << QStringLiteral("Ana\u2029") << QStringLiteral("O nome ") + quebra;
+    QTest::newRow("omega num nome fechado")
+        << 3 << true << QStringLiteral("Ωmega")
+        << QStringLiteral("O nome contém um caractere que não pode ser gravado: \"Ω\" (U+03A9).");
+    QTest::newRow("emoji no telefone aberto")
+        << 1 << false << QString::fromUcs4(U"\U0001F4DE 1")
+        << QStringLiteral(
+               "O telefone contém um caractere que não pode ser gravado: \"\U0001F4DE\" (U+1F4DE).");
+}
+
+void tst_Falhas_Gravacao::janela_recusa_o_que_a_pagina_nao_guarda()
+{
+    QFETCH(int, posicao);
+    QFETCH(bool, no_nome);
+    QFETCH(QString, valor);
+    QFETCH(QString, mensagem);
+    QVERIFY(Prepara_Acervo(Maneira::Pasta));
+    antes = Retrato(Pasta_Letra());
+
+    Plataforma_Teste plataforma;
+    frmVarnelo janela;
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QTest::mouseClick(janela.lblNome[1], Qt::LeftButton);
+    janela.txtNome[1]->setText(QStringLiteral("Abel"));
+    (no_nome ? janela.txtNome : janela.txtFone)[posicao]->setText(valor);
+    // A refusal is a message, never the end: Encerra would abort the test here.
+    QTest::mouseClick(janela.lblIncluir, Qt::LeftButton);
+    QCOMPARE(plataforma.mensagens.size(), 1);
+    QCOMPARE(plataforma.mensagens.first().texto, mensagem);
+    QCOMPARE(plataforma.mensagens.first().icone, Plataforma::Icone::Erro);
+    QVERIFY(janela.fraCampos[1]->isVisibleTo(&janela));
+    Confere_Intacto(Maneira::Pasta);
 }
 
 QTEST_MAIN(tst_Falhas_Gravacao)

@@ -585,7 +585,7 @@ private slots:
         }
         QCOMPARE(caixa->text(), entradas[1].nome);
 
-        janela.Mostra_Letra(QStringLiteral("A"));
+        janela.Mostra_Letra(u'A');
         QCOMPARE(caixa->text(), entradas[1].nome);
         QCOMPARE(caixa->cursorPosition(), int(entradas[1].nome.size()));
         QVERIFY(!caixa->hasSelectedText());

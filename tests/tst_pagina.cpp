@@ -3,14 +3,23 @@
 #include "limite_tamanho.h"
 #include "pagina.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLibraryInfo>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -51,11 +60,9 @@ private slots:
     void caminhos_data();
     void caminhos();
 
-    void divide_linha_data();
-    void divide_linha();
-
-    void fins_de_linha_data();
-    void fins_de_linha();
+    void interpreta_pagina_data();
+    void interpreta_pagina();
+    void cinco_posicoes_de_uma_leitura();
 
     void tamanho_da_pagina_vazia_data();
     void tamanho_da_pagina_vazia();
@@ -63,31 +70,35 @@ private slots:
     void pagina_dois_linha_a_linha();
     void valores_gravados_sem_aparar();
 
-    void leitor_tolerante_data();
-    void leitor_tolerante();
-    void linha_muito_longa();
-    void tamanhos_em_volta_da_pilha_data();
-    void tamanhos_em_volta_da_pilha();
+    void pagina_de_um_mega();
+    void pagina_grande_demais_data();
+    void pagina_grande_demais();
+    void fifo_falha_sem_esperar();
 
     void confere_entradas_data();
     void confere_entradas();
     void confere_entradas_na_ordem_das_linhas();
 
     void gravar_e_ler_de_volta();
-    void caractere_fora_da_tabela_nao_grava();
+    void recusada_nao_grava_data();
+    void recusada_nao_grava();
+    void grava_sem_seguir_ligacao_data();
+    void grava_sem_seguir_ligacao();
     void gravacao_falha_sobre_pasta();
     void gravacao_falha_no_limite_de_tamanho();
-    void leitura_de_arquivo_ausente();
-    void falha_de_leitura_como_qfile_data();
-    void falha_de_leitura_como_qfile();
+    void falha_de_leitura_data();
+    void falha_de_leitura();
+
+    void texto_erro_data();
+    void texto_erro();
+    void mensagem_da_falha_data();
+    void mensagem_da_falha();
 
     void criar_pasta_que_ja_existe_data();
     void criar_pasta_que_ja_existe();
     void existe_arquivo_data();
     void existe_arquivo();
 
-    void caminho_nativo_data();
-    void caminho_nativo();
     void pasta_com_acentos();
 
 private:
@@ -124,70 +135,129 @@ void tst_Pagina::caminhos()
     QCOMPARE(QDir::fromNativeSeparators(Caminho_Completo(relativo)), esperado);
 }
 
-void tst_Pagina::divide_linha_data()
+Q_DECLARE_METATYPE(Recusa::Campo)
+
+// Each row reads one slot out of a page's bytes; every other rule of the format has a row.
+void tst_Pagina::interpreta_pagina_data()
 {
-    QTest::addColumn<QString>("linha");
-    QTest::addColumn<QString>("chave");
-    QTest::addColumn<QString>("valor");
-    QTest::newRow("simples") << "Nome0=Ana"
-                             << "Nome0"
-                             << "Ana";
-    QTest::newRow("espacos em volta") << "  Nome5  =  Ana Maria  "
-                                      << "Nome5"
-                                      << "Ana Maria";
-    QTest::newRow("igual no valor") << "Telefone3=a=b = c"
-                                    << "Telefone3"
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("pagina");
+    QTest::addColumn<int>("posicao");
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("telefone");
+
+    const QByteArray h = "{ P\xE1gina 1 }\r\n";
+    QTest::newRow("CR LF") << h + "Nome0=Ana\r\nTelefone0=1\r\n"
+                           << 1 << 0 << "Ana"
+                           << "1";
+    QTest::newRow("so LF") << h + "Nome0=Ana\nTelefone0=1\n"
+                           << 1 << 0 << "Ana"
+                           << "1";
+    QTest::newRow("CR solto fica na linha") << h + "Nome0=Ana\rTelefone0=1\r\n"
+                                            << 1 << 0 << "Ana\rTelefone0=1"
+                                            << "";
+    QTest::newRow("so um CR sai antes do LF") << h + "Nome0=Ana\r\r\n"
+                                              << 1 << 0 << "Ana\r"
+                                              << "";
+    QTest::newRow("CR no fim sem LF fica") << h + "Telefone0=1\r" << 1 << 0 << ""
+                                           << "1\r";
+    QTest::newRow("ultima linha sem LF") << h + "Nome0=Ana\r\nTelefone0=9" << 1 << 0 << "Ana"
+                                         << "9";
+    QTest::newRow("linhas vazias") << "\r\n\n\r\n" + h + "\r\nNome0=Ana\r\n\r\n"
+                                   << 1 << 0 << "Ana"
+                                   << "";
+    QTest::newRow("espacos em volta") << h + "   Nome0   =   Ana Maria   \r\nTelefone0=  1 2  \r\n"
+                                      << 1 << 0 << "Ana Maria"
+                                      << "1 2";
+    QTest::newRow("so espacos saem") << h + "Nome0=\t\xA0x\xA0\t\r\nNome0\t=y\r\n\tTelefone0=z\r\n"
+                                     << 1 << 0 << "\t\u00A0x\u00A0\t"
+                                     << "";
+    QTest::newRow("primeiro igual") << h + "Telefone0=a=b = c\r\nNome0==\r\n"
+                                    << 1 << 0 << "="
                                     << "a=b = c";
-    QTest::newRow("valor vazio") << "Nome7="
-                                 << "Nome7"
-                                 << "";
-    QTest::newRow("sem igual") << "{ Página 1 }"
-                               << ""
-                               << "";
-    QTest::newRow("linha vazia") << ""
-                                 << ""
-                                 << "";
-    QTest::newRow("so igual") << "="
-                              << ""
-                              << "";
-    QTest::newRow("tabulacao fica") << "\tNome1\t=\tx\t"
-                                    << "\tNome1\t"
-                                    << "\tx\t";
-    QTest::newRow("CR solto fica") << "Nome1=x\r"
-                                   << "Nome1"
-                                   << "x\r";
+    QTest::newRow("sem igual e so igual") << h + "Nome0 Ana\r\nNome0\r\n=\r\n=Nome0\r\n"
+                                          << 1 << 0 << ""
+                                          << "";
+    QTest::newRow("a ultima vale") << h + "Telefone2=1\r\nNome2=Ana\r\nTelefone2=2\r\n"
+                                   << 1 << 2 << "Ana"
+                                   << "2";
+    QTest::newRow("a ultima vale mesmo vazia") << h + "Nome0=Ana\r\nNome0=\r\n"
+                                               << 1 << 0 << ""
+                                               << "";
+    QTest::newRow("chave em outra caixa") << h + "nome0=Ana\r\nTELEFONE0=1\r\nnOME0=X\r\n"
+                                          << 1 << 0 << ""
+                                          << "";
+    QTest::newRow("chaves que so parecem")
+        << h + "Nome00=A\r\nNome01=B\r\nNome+0=C\r\nNome 0=D\r\nNome0x=E\r\nApelidoNome0=F\r\nNome=G\r\n"
+        << 1 << 0 << ""
+        << "";
+    QTest::newRow("chave de outra pagina") << h + "Nome5=Bia\r\nTelefone5=5\r\nNome50=X\r\n"
+                                           << 1 << 0 << ""
+                                           << "";
+    QTest::newRow("numero grande demais") << h + "Nome99999999999999999999=X\r\nNome4294967296=Y\r\n"
+                                          << 1 << 0 << ""
+                                          << "";
+    QTest::newRow("so o cabecalho") << h << 1 << 4 << ""
+                                    << "";
+    QTest::newRow("arquivo vazio") << QByteArray() << 1 << 0 << ""
+                                   << "";
+    QTest::newRow("cabecalho errado nao importa")
+        << QByteArray("{ P\xE1gina 9 }\r\nNome0=Ana") << 1 << 0 << "Ana"
+        << "";
+    QTest::newRow("acentos 1252") << h + "Nome0=Jo\xE3o \x80\x96\r\n"
+                                  << 1 << 0 << "João €–"
+                                  << "";
+    QTest::newRow("bytes indefinidos") << h + "Telefone0=\x81\x8D\x8F\x90\x9D\r\n"
+                                       << 1 << 0 << ""
+                                       << "\u0081\u008D\u008F\u0090\u009D";
+    QTest::newRow("NUL no valor") << QByteArray("Nome0=a\0b\r\n", 11) << 1 << 0
+                                  << QString::fromUtf16(u"a\0b", 3) << "";
+    QTest::newRow("fora de ordem na pagina 10")
+        << QByteArray("Telefone48=9\r\nNome48=Eva\r\n{ P\xE1gina 10 }\r\nNome4=X\r\n") << 10 << 3 << "Eva"
+        << "9";
+    QTest::newRow("pagina 2, entrada 5 aparada") << QByteArray("  Nome5  =  Ana  \r\n") << 2 << 0 << "Ana"
+                                                 << "";
 }
 
-void tst_Pagina::divide_linha()
+void tst_Pagina::interpreta_pagina()
 {
-    QFETCH(QString, linha);
-    QFETCH(QString, chave);
-    QFETCH(QString, valor);
-    QCOMPARE(Extrai_Chave(linha), chave);
-    QCOMPARE(Extrai_Valor(linha), valor);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, pagina);
+    QFETCH(int, posicao);
+    QFETCH(QString, nome);
+    QFETCH(QString, telefone);
+    const Entradas entradas = Interpreta_Pagina(bytes, pagina);
+    QCOMPARE(entradas[posicao].nome, nome);
+    QCOMPARE(entradas[posicao].telefone, telefone);
+
+    // The file holds what its bytes hold.
+    const QString relativo = Caminho_Relativo(u'A', pagina);
+    Escreve_Bytes(relativo, bytes);
+    Entradas lidas { { { QStringLiteral("resto"), QStringLiteral("resto") } } };
+    QVERIFY(!Le_Pagina(relativo, pagina, lidas));
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
+        QCOMPARE(lidas[s].nome, entradas[s].nome);
+        QCOMPARE(lidas[s].telefone, entradas[s].telefone);
+    }
 }
 
-void tst_Pagina::fins_de_linha_data()
+// Each slot takes its own two keys out of one read, whatever the order of the lines.
+void tst_Pagina::cinco_posicoes_de_uma_leitura()
 {
-    QTest::addColumn<QString>("texto");
-    QTest::addColumn<QStringList>("linhas");
-    QTest::newRow("CR LF") << "a\r\nb\r\n" << QStringList { "a", "b" };
-    QTest::newRow("so LF") << "a\nb\n" << QStringList { "a", "b" };
-    QTest::newRow("CR solto") << "a\rb\r\n" << QStringList { "a\rb" };
-    QTest::newRow("ultima sem fim") << "a\r\nb" << QStringList { "a", "b" };
-    QTest::newRow("linha vazia no meio") << "a\r\n\r\nb\r\n" << QStringList { "a", "", "b" };
-    QTest::newRow("dois CR antes do LF") << "a\r\r\n" << QStringList { "a\r" };
-    QTest::newRow("vazio") << "" << QStringList {};
-}
-
-void tst_Pagina::fins_de_linha()
-{
-    QFETCH(QString, texto);
-    QFETCH(QStringList, linhas);
-    QStringList achadas;
-    for (QStringView linha : Divide_Linhas(texto))
-        achadas.append(linha.toString());
-    QCOMPARE(achadas, linhas);
+    const QByteArray bytes
+        = "Telefone34=4\r\nNome29=anterior\r\nNome32=Caio\r\nNome30=Ana\r\n{ P\xE1gina 7 }\r\n"
+          "Telefone31=1\r\nNome35=seguinte\r\nNome34=Edu\r\nTelefone30=0\r\nNome31=Bia\r\n"
+          "Telefone35=5\r\nTelefone32=2\r\n";
+    const QString relativo = Caminho_Relativo(u'A', 7);
+    Escreve_Bytes(relativo, bytes);
+    Entradas lidas;
+    QVERIFY(!Le_Pagina(relativo, 7, lidas));
+    const QStringList nomes { "Ana", "Bia", "Caio", "", "Edu" };
+    const QStringList fones { "0", "1", "2", "", "4" };
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
+        QCOMPARE(lidas[s].nome, nomes[s]);
+        QCOMPARE(lidas[s].telefone, fones[s]);
+    }
 }
 
 void tst_Pagina::tamanho_da_pagina_vazia_data()
@@ -234,110 +304,137 @@ void tst_Pagina::valores_gravados_sem_aparar()
     QVERIFY(bytes.contains("\r\nNome1=  Ana  \r\nTelefone1== 12\r\n"));
 }
 
-void tst_Pagina::leitor_tolerante_data()
+// Five entries of 100,000 characters each, far more than anyone types, still open.
+void tst_Pagina::pagina_de_um_mega()
 {
-    QTest::addColumn<QByteArray>("conteudo");
-    QTest::addColumn<int>("entrada");
-    QTest::addColumn<QString>("nome");
-    QTest::addColumn<QString>("telefone");
-
-    const QByteArray cabecalho = "{ P\xE1gina 2 }\r\n";
-    QTest::newRow("espacos em chave e valor") << cabecalho + "   Nome5   =   Ana   \r\nTelefone5=1\r\n"
-                                              << 5 << "Ana"
-                                              << "1";
-    QTest::newRow("igual dentro do valor") << cabecalho + "Nome5=a=b\r\n"
-                                           << 5 << "a=b"
-                                           << "";
-    QTest::newRow("chave em outra caixa") << cabecalho + "nome5=Ana\r\nTELEFONE5=1\r\n"
-                                          << 5 << ""
-                                          << "";
-    QTest::newRow("chave alheia") << cabecalho + "Nome6=Bia\r\nNome50=X\r\nApelido5=Y\r\n"
-                                  << 5 << ""
-                                  << "";
-    QTest::newRow("chave repetida, a ultima vale")
-        << cabecalho + "Telefone7=1\r\nNome7=Ana\r\nTelefone7=2\r\n"
-        << 7 << "Ana"
-        << "2";
-    QTest::newRow("linha sem igual") << cabecalho + "Nome5 Ana\r\nNome5\r\n"
-                                     << 5 << ""
-                                     << "";
-    QTest::newRow("linha vazia") << cabecalho + "\r\n\r\nNome5=Ana\r\n"
-                                 << 5 << "Ana"
-                                 << "";
-    QTest::newRow("so o cabecalho") << cabecalho << 5 << ""
-                                    << "";
-    QTest::newRow("arquivo vazio") << QByteArray() << 5 << ""
-                                   << "";
-    QTest::newRow("cabecalho errado nao importa")
-        << QByteArray("{ P\xE1gina 9 }\r\nNome5=Ana\r\n") << 5 << "Ana"
-        << "";
-    QTest::newRow("so LF") << cabecalho + "Nome5=Ana\nTelefone5=1\n"
-                           << 5 << "Ana"
-                           << "1";
-    QTest::newRow("CR solto fica na linha") << cabecalho + "Nome5=Ana\rTelefone5=1\r\n"
-                                            << 5 << "Ana\rTelefone5=1"
-                                            << "";
-    QTest::newRow("sem fim na ultima") << cabecalho + "Nome5=Ana" << 5 << "Ana"
-                                       << "";
-    QTest::newRow("acentos 1252") << cabecalho + "Nome5=Jo\xE3o \x80\r\n"
-                                  << 5 << "João €"
-                                  << "";
-    QTest::newRow("fora de ordem") << "Telefone8=9\r\nNome8=Eva\r\n" + cabecalho << 8 << "Eva"
-                                   << "9";
+    Entradas e;
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
+        e[s] = { QString(100000, QChar(u'á' + s)), QString(99999, QChar(u'0' + s)) + u'€' };
+    const QString relativo = Caminho_Relativo(u'A', 1);
+    QVERIFY(!Grava_Pagina(relativo, 1, e));
+    QVERIFY(QFileInfo(Caminho_Completo(relativo)).size() > 1000000);
+    Entradas lidas;
+    QVERIFY(!Le_Pagina(relativo, 1, lidas));
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
+        QCOMPARE(lidas[s].nome, e[s].nome);
+        QCOMPARE(lidas[s].telefone, e[s].telefone);
+    }
 }
 
-void tst_Pagina::leitor_tolerante()
+// A page bigger than the bound is not read at all; one of exactly the bound is, to its end.
+// The files are sparse: only their first and last bytes are written.
+void tst_Pagina::pagina_grande_demais_data()
 {
-    QFETCH(QByteArray, conteudo);
-    QFETCH(int, entrada);
-    QFETCH(QString, nome);
-    QFETCH(QString, telefone);
+    QTest::addColumn<qint64>("tamanho");
+    QTest::addColumn<bool>("abre");
+    QTest::newRow("no limite") << Tamanho_Maximo_Pagina << true;
+    QTest::newRow("um byte alem") << Tamanho_Maximo_Pagina + 1 << false;
+    QTest::newRow("3 GiB") << (qint64(3) << 30) << false;
+}
+
+void tst_Pagina::pagina_grande_demais()
+{
+    QFETCH(qint64, tamanho);
+    QFETCH(bool, abre);
+    const QString relativo = Caminho_Relativo(u'A', 8);
+    const QByteArray inicio = "Nome35=Ana\r\n";
+    const QByteArray fim = "\nTelefone35=9";
+    {
+        QFile arquivo(Caminho_Completo(relativo));
+        QVERIFY(arquivo.open(QIODevice::WriteOnly));
+        QCOMPARE(arquivo.write(inicio), inicio.size());
+        QVERIFY(arquivo.seek(tamanho - fim.size()));
+        QCOMPARE(arquivo.write(fim), fim.size());
+    }
+    QCOMPARE(QFileInfo(Caminho_Completo(relativo)).size(), tamanho);
+
+    Entradas lidas { { { QStringLiteral("resto"), QStringLiteral("resto") } } };
+    const Resultado falha = Le_Pagina(relativo, 8, lidas);
+    if (abre) {
+        QVERIFY(!falha);
+        QCOMPARE(lidas[0].nome, QStringLiteral("Ana"));
+        QCOMPARE(lidas[0].telefone, QStringLiteral("9"));
+        return;
+    }
+    QVERIFY(falha);
+    QCOMPARE(falha->operacao, QStringLiteral("ler o arquivo"));
+    QCOMPARE(falha->Mensagem(),
+        QStringLiteral("Não foi possível ler o arquivo \\Dat\\A\\8.dat:\r\n"
+                       "O arquivo passa de %1 MiB, o máximo de uma página.")
+            .arg(Tamanho_Maximo_Pagina >> 20));
+    QCOMPARE(lidas[0].nome, QString());
+    QCOMPARE(QFileInfo(Caminho_Completo(relativo)).size(), tamanho);
+}
+
+namespace
+{
+
+// Should a read wait for a writer on the FIFO, this opens the writing end after a long
+// while, so that the test fails instead of hanging. A read that does not wait never
+// meets it.
+class Destrava_Fifo
+{
+public:
+    explicit Destrava_Fifo(const QByteArray &caminho)
+        : fio([this, caminho] {
+            std::unique_lock trava(mutex);
+            if (condicao.wait_for(trava, std::chrono::seconds(60), [this] { return terminado; }))
+                return;
+            destravou = true;
+            const int fd = ::open(caminho.constData(), O_WRONLY | O_NONBLOCK);
+            condicao.wait(trava, [this] { return terminado; });
+            if (fd >= 0)
+                ::close(fd);
+        })
+    {
+    }
+    // Whether the read had to be set free.
+    bool Termina()
+    {
+        {
+            const std::lock_guard trava(mutex);
+            terminado = true;
+        }
+        condicao.notify_all();
+        fio.join();
+        return destravou;
+    }
+    ~Destrava_Fifo()
+    {
+        if (fio.joinable())
+            Termina();
+    }
+    Destrava_Fifo(const Destrava_Fifo &) = delete;
+    Destrava_Fifo &operator=(const Destrava_Fifo &) = delete;
+
+private:
+    std::mutex mutex;
+    std::condition_variable condicao;
+    bool terminado = false;
+    bool destravou = false;
+    std::thread fio;
+};
+
+} // namespace
+
+void tst_Pagina::fifo_falha_sem_esperar()
+{
     const QString relativo = Caminho_Relativo(u'A', 2);
-    Escreve_Bytes(relativo, conteudo);
-    Registro registro { QStringLiteral("resto"), QStringLiteral("resto") };
-    QVERIFY(!Le_Registro(relativo, entrada, registro));
-    QCOMPARE(registro.Nome, nome);
-    QCOMPARE(registro.Telefone, telefone);
-}
+    const QByteArray caminho = QFile::encodeName(Caminho_Completo(relativo));
+    QCOMPARE(::mkfifo(caminho.constData(), 0600), 0);
 
-void tst_Pagina::linha_muito_longa()
-{
-    const QByteArray longo(100000, 'x');
-    const QString relativo = Caminho_Relativo(u'A', 1);
-    Escreve_Bytes(relativo, "{ P\xE1gina 1 }\r\nNome0=" + longo + "\r\nTelefone0=" + longo + "y\r\n");
-    Registro registro;
-    QVERIFY(!Le_Registro(relativo, 0, registro));
-    QCOMPARE(registro.Nome.size(), 100000);
-    QCOMPARE(registro.Telefone.size(), 100001);
-    QVERIFY(registro.Telefone.endsWith(u'y'));
+    Destrava_Fifo guarda(caminho);
+    Entradas lidas { { { QStringLiteral("resto"), QStringLiteral("resto") } } };
+    const Resultado falha = Le_Pagina(relativo, 2, lidas);
+    QVERIFY2(!guarda.Termina(), "the read waited on the FIFO");
+    QVERIFY(falha);
+    QCOMPARE(falha->Mensagem(),
+        QStringLiteral("Não foi possível abrir o arquivo \\Dat\\A\\2.dat:\r\nNão é um arquivo comum."));
+    QCOMPARE(lidas[0].nome, QString());
+    struct stat info;
+    QCOMPARE(::lstat(caminho.constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
 }
-
-// The reader keeps a page on its stack and moves to the heap only past that: the first
-// and the last bytes of a page of any size are read.
-void tst_Pagina::tamanhos_em_volta_da_pilha_data()
-{
-    QTest::addColumn<int>("tamanho");
-    for (int tamanho : { 4095, 4096, 4097, 8192, 12289 })
-        QTest::newRow(qPrintable(QString::number(tamanho))) << tamanho;
-}
-
-void tst_Pagina::tamanhos_em_volta_da_pilha()
-{
-    QFETCH(int, tamanho);
-    const QByteArray inicio = "Nome0=In\xED"
-                              "cio\r\n";
-    const QByteArray fim = "\r\nTelefone0=Fim";
-    const QByteArray bytes = inicio + QByteArray(tamanho - inicio.size() - fim.size(), 'x') + fim;
-    QCOMPARE(bytes.size(), tamanho);
-    const QString relativo = Caminho_Relativo(u'A', 1);
-    Escreve_Bytes(relativo, bytes);
-    Registro registro;
-    QVERIFY(!Le_Registro(relativo, 0, registro));
-    QCOMPARE(registro.Nome, QStringLiteral("Início"));
-    QCOMPARE(registro.Telefone, QStringLiteral("Fim"));
-}
-
-Q_DECLARE_METATYPE(Recusa::Campo)
 
 // What a page file cannot hold, in whichever of the five entries it stands.
 void tst_Pagina::confere_entradas_data()
@@ -419,36 +516,127 @@ void tst_Pagina::gravar_e_ler_de_volta()
 {
     const QString relativo = Caminho_Relativo(u'A', 3);
     Escreve_Bytes(relativo, "lixo antigo, bem mais longo que qualquer pagina nova " + QByteArray(500, '#'));
+    const QByteArray caminho = QFile::encodeName(Caminho_Completo(relativo));
+    QCOMPARE(::chmod(caminho.constData(), 0640), 0);
     QVERIFY(!Grava_Pagina(relativo, 3, Exemplo()));
     QCOMPARE(Le_Bytes(relativo), *Formata_Pagina(3, Exemplo()));
+    struct stat info;
+    QCOMPARE(::stat(caminho.constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0640));
+    Entradas lidas;
+    QVERIFY(!Le_Pagina(relativo, 3, lidas));
     for (int s = 0; s < 5; ++s) {
-        Registro registro;
-        QVERIFY(!Le_Registro(relativo, Numero_Entrada(3, s), registro));
-        QCOMPARE(registro.Nome, Exemplo()[s].nome);
-        QCOMPARE(registro.Telefone, Exemplo()[s].telefone);
+        QCOMPARE(lidas[s].nome, Exemplo()[s].nome);
+        QCOMPARE(lidas[s].telefone, Exemplo()[s].telefone);
     }
     // Only the page itself is left in the folder: no temporary file stays behind.
     QCOMPARE(QDir(Caminho_Completo(Pasta_Letra_Relativa(u'A'))).entryList(QDir::Files | QDir::Hidden),
         QStringList { QStringLiteral("3.dat") });
 }
 
-void tst_Pagina::caractere_fora_da_tabela_nao_grava()
+// A value the page cannot hold, in any slot, is refused by the save itself, which names
+// the slot, the field and the character, and leaves the page as it was.
+void tst_Pagina::recusada_nao_grava_data()
 {
+    QTest::addColumn<int>("posicao");
+    QTest::addColumn<Recusa::Campo>("campo");
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<QString>("motivo");
+    const auto nome = Recusa::Campo::Nome;
+    const auto fone = Recusa::Campo::Telefone;
+    QTest::newRow("CR LF e uma chave intrusa")
+        << 1 << fone << QStringLiteral("9\r\nNome0=Intrusa")
+        << QStringLiteral("O caractere U+000D do telefone da posição 1 não cabe no arquivo.");
+    QTest::newRow("LF no nome de uma posicao fechada")
+        << 4 << nome << QStringLiteral("Abel\nTelefone4=0")
+        << QStringLiteral("O caractere U+000A do nome da posição 4 não cabe no arquivo.");
+    QTest::newRow("U+2028") << 2 << nome << QStringLiteral("a\u2028b")
+                            << QStringLiteral("O caractere U+2028 do nome da posição 2 não cabe no arquivo.");
+    QTest::newRow("telefone de disco")
+        << 3 << fone << QStringLiteral("☎ 1234")
+        << QStringLiteral("O caractere U+260E do telefone da posição 3 não cabe no arquivo.");
+    QTest::newRow("omega") << 0 << nome << QStringLiteral("Ωmega")
+                           << QStringLiteral("O caractere U+03A9 do nome da posição 0 não cabe no arquivo.");
+    QTest::newRow("emoji") << 0 << fone << QString::fromUcs4(U"12 \U0001F4DE")
+                           << QStringLiteral(
+                                  "O caractere U+1F4DE do telefone da posição 0 não cabe no arquivo.");
+}
+
+void tst_Pagina::recusada_nao_grava()
+{
+    QFETCH(int, posicao);
+    QFETCH(Recusa::Campo, campo);
+    QFETCH(QString, valor);
+    QFETCH(QString, motivo);
     const QString relativo = Caminho_Relativo(u'A', 1);
     const QByteArray antes = *Formata_Pagina(1, Exemplo());
     Escreve_Bytes(relativo, antes);
     Entradas e = Exemplo();
-    e[3].telefone = QStringLiteral("☎ 1234");
+    (campo == Recusa::Campo::Nome ? e[posicao].nome : e[posicao].telefone) = valor;
+
     const Resultado falha = Grava_Pagina(relativo, 1, e);
     QVERIFY(falha);
-    QCOMPARE(falha->Mensagem(),
-        QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:\r\n"
-                       "o caractere U+260E do telefone da posição 3 não cabe no arquivo"));
+    QCOMPARE(
+        falha->Mensagem(), QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:\r\n") + motivo);
     QCOMPARE(Le_Bytes(relativo), antes);
-    // A line break the store lets through would make the phone's rest a line of its own.
-    e[3].telefone = QStringLiteral("9\r\nNome0=Intrusa");
-    QVERIFY(Grava_Pagina(relativo, 1, e));
-    QCOMPARE(Le_Bytes(relativo), antes);
+    QCOMPARE(QDir(Caminho_Completo(Pasta_Letra_Relativa(u'A'))).entryList(QDir::Files | QDir::Hidden),
+        QStringList { QStringLiteral("1.dat") });
+}
+
+// A save replaces the page's own name. What a link at that name points at is never
+// written or created; folders that are links (a store moved to another disk) still work.
+void tst_Pagina::grava_sem_seguir_ligacao_data()
+{
+    QTest::addColumn<QString>("ligacao");
+    QTest::newRow("pagina ligada a um arquivo de fora") << "pagina";
+    QTest::newRow("pagina ligada a nada") << "pendente";
+    QTest::newRow("pasta Dat ligada") << "Dat";
+    QTest::newRow("pasta da letra ligada") << "letra";
+}
+
+void tst_Pagina::grava_sem_seguir_ligacao()
+{
+    QFETCH(QString, ligacao);
+    const QString relativo = Caminho_Relativo(u'A', 3);
+    const QString fora = pasta->filePath(QStringLiteral("fora"));
+    QVERIFY(QDir().mkpath(fora));
+    const QString alvo = fora + QStringLiteral("/alvo.dat");
+    const QByteArray de_fora = "Nome10=De fora\r\n";
+    QString pasta_real = Caminho_Completo(Pasta_Letra_Relativa(u'A'));
+
+    if (ligacao == u"pagina") {
+        Escreve_Bytes(QStringLiteral("\\fora\\alvo.dat"), de_fora);
+        QVERIFY(QFile::link(alvo, Caminho_Completo(relativo)));
+        // Read through the link, as a page moved by hand would be.
+        Entradas lidas;
+        QVERIFY(!Le_Pagina(relativo, 3, lidas));
+        QCOMPARE(lidas[0].nome, QStringLiteral("De fora"));
+    } else if (ligacao == u"pendente") {
+        QVERIFY(QFile::link(alvo, Caminho_Completo(relativo)));
+    } else {
+        const QString origem = ligacao == u"Dat" ? Caminho_Completo(Pasta_Dados_Relativa()) : pasta_real;
+        const QString movida = fora + QStringLiteral("/movida");
+        QVERIFY(QDir().rename(origem, movida));
+        QVERIFY(QFile::link(movida, origem));
+        pasta_real = ligacao == u"Dat" ? movida + QStringLiteral("/A") : movida;
+        Escreve_Bytes(relativo, de_fora);
+    }
+
+    QVERIFY(!Grava_Pagina(relativo, 3, Exemplo()));
+    const QFileInfo pagina(pasta_real + QStringLiteral("/3.dat"));
+    QVERIFY(pagina.isFile());
+    QVERIFY(!pagina.isSymLink());
+    QCOMPARE(Le_Bytes(relativo), *Formata_Pagina(3, Exemplo()));
+    QCOMPARE(QDir(pasta_real).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList { QStringLiteral("3.dat") });
+    if (ligacao == u"pagina")
+        QCOMPARE(Le_Bytes(QStringLiteral("\\fora\\alvo.dat")), de_fora);
+    if (ligacao == u"pendente")
+        QVERIFY(!QFileInfo::exists(alvo));
+    if (ligacao == u"Dat")
+        QVERIFY(QFileInfo(Caminho_Completo(Pasta_Dados_Relativa())).isSymLink());
+    if (ligacao == u"letra")
+        QVERIFY(QFileInfo(Caminho_Completo(Pasta_Letra_Relativa(u'A'))).isSymLink());
 }
 
 void tst_Pagina::gravacao_falha_sobre_pasta()
@@ -457,10 +645,8 @@ void tst_Pagina::gravacao_falha_sobre_pasta()
     QVERIFY(QDir().mkpath(Caminho_Completo(relativo)));
     const Resultado falha = Grava_Pagina(relativo, 4, Exemplo());
     QVERIFY(falha);
-    QCOMPARE(falha->relativo, relativo);
-    QVERIFY(!falha->texto_sistema.isEmpty());
-    QVERIFY(falha->Mensagem().startsWith(
-        QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\4.dat:\r\n")));
+    QCOMPARE(falha->Mensagem(),
+        QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\4.dat:\r\n") + Texto_Erro(EISDIR));
     QVERIFY(QFileInfo(Caminho_Completo(relativo)).isDir());
 }
 
@@ -477,60 +663,95 @@ void tst_Pagina::gravacao_falha_no_limite_de_tamanho()
         falha = Grava_Pagina(relativo, 5, e);
     }
     QVERIFY(falha);
-    QVERIFY2(falha->texto_sistema.contains(QStringLiteral("large"), Qt::CaseInsensitive),
-        qPrintable(falha->texto_sistema));
+    QCOMPARE(falha->texto_sistema, Texto_Erro(EFBIG));
     QCOMPARE(Le_Bytes(relativo), antes);
     QCOMPARE(QDir(Caminho_Completo(Pasta_Letra_Relativa(u'A'))).entryList(QDir::Files | QDir::Hidden),
         QStringList { QStringLiteral("5.dat") });
 }
 
-void tst_Pagina::leitura_de_arquivo_ausente()
+// A page that cannot be opened is named with our words for why, and no slot keeps a value.
+void tst_Pagina::falha_de_leitura_data()
 {
-    Registro registro;
-    const Resultado falha = Le_Registro(Caminho_Relativo(u'A', 9), 40, registro);
-    QVERIFY(falha);
-    QCOMPARE(falha->operacao, QStringLiteral("abrir o arquivo"));
-    QVERIFY(falha->Mensagem().startsWith(
-        QStringLiteral("Não foi possível abrir o arquivo \\Dat\\A\\9.dat:\r\n")));
-    QVERIFY(!falha->texto_sistema.isEmpty());
+    QTest::addColumn<QString>("no_lugar"); // what stands where the page should be
+    QTest::addColumn<int>("erro");
+    QTest::newRow("ausente") << "" << ENOENT;
+    QTest::newRow("pasta no lugar") << "pasta" << EISDIR;
+    QTest::newRow("arquivo no lugar da pasta da letra") << "letra" << ENOTDIR;
 }
 
-// A page that cannot be read is reported in QFile's own words, translated as QFile's are.
-void tst_Pagina::falha_de_leitura_como_qfile_data()
+void tst_Pagina::falha_de_leitura()
 {
-    QTest::addColumn<bool>("pasta_no_lugar");
-    QTest::addColumn<bool>("traduzido");
-    QTest::newRow("ausente") << false << false;
-    QTest::newRow("pasta no lugar") << true << false;
-    QTest::newRow("ausente, em portugues") << false << true;
-    QTest::newRow("pasta no lugar, em portugues") << true << true;
-}
-
-void tst_Pagina::falha_de_leitura_como_qfile()
-{
-    QFETCH(bool, pasta_no_lugar);
-    QFETCH(bool, traduzido);
+    QFETCH(QString, no_lugar);
+    QFETCH(int, erro);
     const QString relativo = Caminho_Relativo(u'A', 6);
-    if (pasta_no_lugar)
+    if (no_lugar == u"pasta")
         QVERIFY(QDir().mkpath(Caminho_Completo(relativo)));
-    QTranslator traducao;
-    if (traduzido) {
-        if (!traducao.load(
-                QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QSKIP("Qt's Portuguese translation is not installed (qt6-translations-l10n)");
-        QCoreApplication::installTranslator(&traducao);
+    if (no_lugar == u"letra") {
+        QVERIFY(QDir(Caminho_Completo(Pasta_Letra_Relativa(u'A'))).removeRecursively());
+        Escreve_Bytes(Pasta_Letra_Relativa(u'A'), "x");
     }
-    QFile arquivo(Caminho_Completo(relativo));
-    QVERIFY(!arquivo.open(QIODevice::ReadOnly));
-    Registro registro { QStringLiteral("resto"), QStringLiteral("resto") };
-    const Resultado falha = Le_Registro(relativo, 25, registro);
-    QCoreApplication::removeTranslator(&traducao);
+    Entradas lidas { { { QStringLiteral("resto"), QStringLiteral("resto") } } };
+    const Resultado falha = Le_Pagina(relativo, 6, lidas);
     QVERIFY(falha);
-    QCOMPARE(falha->operacao, QStringLiteral("abrir o arquivo"));
-    QCOMPARE(falha->relativo, relativo);
-    QCOMPARE(falha->texto_sistema, arquivo.errorString());
-    QCOMPARE(registro.Nome, QString());
-    QCOMPARE(registro.Telefone, QString());
+    QCOMPARE(falha->Mensagem(),
+        QStringLiteral("Não foi possível abrir o arquivo \\Dat\\A\\6.dat:\r\n") + Texto_Erro(erro));
+    for (const Entrada &entrada : lidas)
+        QVERIFY(entrada.nome.isEmpty() && entrada.telefone.isEmpty());
+}
+
+// Our own words for the errors a user meets, whatever the locale; the system's for the rest.
+void tst_Pagina::texto_erro_data()
+{
+    QTest::addColumn<int>("erro");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("ENOSPC") << ENOSPC << "Não há espaço livre no disco.";
+    QTest::newRow("EDQUOT") << EDQUOT << "A cota de disco do usuário acabou.";
+    QTest::newRow("EACCES") << EACCES << "Permissão negada.";
+    QTest::newRow("EPERM") << EPERM << "Permissão negada.";
+    QTest::newRow("EROFS") << EROFS << "O disco só permite leitura.";
+    QTest::newRow("EEXIST") << EEXIST << "O arquivo ou a pasta já existe.";
+    QTest::newRow("ENOENT") << ENOENT << "O arquivo ou a pasta não foi encontrado.";
+    QTest::newRow("ENOTDIR") << ENOTDIR << "Uma parte do caminho não é uma pasta.";
+    QTest::newRow("EISDIR") << EISDIR << "Há uma pasta no lugar do arquivo.";
+    QTest::newRow("EFBIG") << EFBIG << "O arquivo ficaria maior do que o sistema permite.";
+    QTest::newRow("EIO") << EIO << "Erro de entrada e saída no disco.";
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << "O nome do arquivo é longo demais.";
+    QTest::newRow("ELOOP") << ELOOP << "Há ligações simbólicas demais no caminho.";
+    QTest::newRow("EMLINK") << EMLINK << "Há ligações demais para o arquivo ou a pasta.";
+    QTest::newRow("EBADF, do sistema") << EBADF << QString::fromLocal8Bit(std::strerror(EBADF));
+    QTest::newRow("EXDEV, do sistema") << EXDEV << QString::fromLocal8Bit(std::strerror(EXDEV));
+}
+
+void tst_Pagina::texto_erro()
+{
+    QFETCH(int, erro);
+    QFETCH(QString, texto);
+    QCOMPARE(Texto_Erro(erro), texto);
+    QCOMPARE(Texto_Erro(std::error_code(erro, std::generic_category())), texto);
+    QCOMPARE(Texto_Erro(std::error_code(erro, std::system_category())), texto);
+}
+
+// A save whose rename took place says so, even when the folder's sync failed after it.
+void tst_Pagina::mensagem_da_falha_data()
+{
+    QTest::addColumn<bool>("pagina_gravada");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("antes da troca") << false
+                                    << "Não foi possível gravar o arquivo \\Dat\\B\\3.dat:\r\n"
+                                       "Erro de entrada e saída no disco.";
+    QTest::newRow("so a confirmacao falhou")
+        << true
+        << "A página \\Dat\\B\\3.dat foi gravada, mas não foi possível confirmar que ela está no disco:\r\n"
+           "Erro de entrada e saída no disco.";
+}
+
+void tst_Pagina::mensagem_da_falha()
+{
+    QFETCH(bool, pagina_gravada);
+    QFETCH(QString, mensagem);
+    Falha falha { QStringLiteral("gravar o arquivo"), Caminho_Relativo(u'B', 3), Texto_Erro(EIO) };
+    falha.pagina_gravada = pagina_gravada;
+    QCOMPARE(falha.Mensagem(), mensagem);
 }
 
 void tst_Pagina::criar_pasta_que_ja_existe_data()
@@ -551,8 +772,8 @@ void tst_Pagina::criar_pasta_que_ja_existe()
     }
     const Resultado falha = Cria_Pasta(relativo);
     QVERIFY(falha);
-    QCOMPARE(falha->operacao, QStringLiteral("criar a pasta"));
-    QVERIFY(!falha->texto_sistema.isEmpty());
+    QCOMPARE(falha->Mensagem(),
+        QStringLiteral("Não foi possível criar a pasta \\Dat\\B:\r\n") + Texto_Erro(EEXIST));
 }
 
 void tst_Pagina::existe_arquivo_data()
@@ -579,33 +800,6 @@ void tst_Pagina::existe_arquivo()
     QCOMPARE(Existe_Arquivo(relativo), existe);
 }
 
-// The system's form of a path is the full path's, whatever the program folder holds.
-void tst_Pagina::caminho_nativo_data()
-{
-    QTest::addColumn<QString>("pasta_programa");
-    QTest::addColumn<QString>("relativo");
-    const QString pagina = Caminho_Relativo(u'M', 10);
-    QTest::newRow("sem pasta") << QString() << pagina;
-    QTest::newRow("simples") << QStringLiteral("/opt/varnelo") << pagina;
-    QTest::newRow("acentos e espacos") << QStringLiteral("/home/joão/Minha Agenda ü") << pagina;
-    QTest::newRow("barra invertida na pasta") << QStringLiteral("/tmp/a\\b") << pagina;
-    QTest::newRow("fora do ascii no relativo")
-        << QStringLiteral("/opt/varnelo") << QStringLiteral("\\Dat\\Ç\\1.dat");
-    QTest::newRow("pasta de letra") << QStringLiteral("/opt/varnelo") << Pasta_Letra_Relativa(u'Y');
-    QTest::newRow("vazio") << QStringLiteral("/opt/varnelo") << QString();
-}
-
-void tst_Pagina::caminho_nativo()
-{
-    QFETCH(QString, pasta_programa);
-    QFETCH(QString, relativo);
-    Define_Pasta_Programa(pasta_programa);
-    Caminho_Nativo caminho;
-    Monta_Caminho_Nativo(relativo, caminho);
-    QCOMPARE(QByteArray(caminho.constData()), QFile::encodeName(Caminho_Completo(relativo)));
-    QCOMPARE(caminho.size(), QFile::encodeName(Caminho_Completo(relativo)).size() + 1);
-}
-
 void tst_Pagina::pasta_com_acentos()
 {
     const QString programa = pasta->path() + QStringLiteral("/Agenda Ção ü");
@@ -616,10 +810,10 @@ void tst_Pagina::pasta_com_acentos()
     QVERIFY(!Grava_Pagina(relativo, 3, Exemplo()));
     QVERIFY(Existe_Arquivo(relativo));
     QVERIFY(QFile::exists(programa + QStringLiteral("/Dat/A/3.dat")));
-    Registro registro;
-    QVERIFY(!Le_Registro(relativo, Numero_Entrada(3, 2), registro));
-    QCOMPARE(registro.Nome, Exemplo()[2].nome);
-    QCOMPARE(registro.Telefone, Exemplo()[2].telefone);
+    Entradas lidas;
+    QVERIFY(!Le_Pagina(relativo, 3, lidas));
+    QCOMPARE(lidas[2].nome, Exemplo()[2].nome);
+    QCOMPARE(lidas[2].telefone, Exemplo()[2].telefone);
 }
 
 QTEST_GUILESS_MAIN(tst_Pagina)

@@ -179,21 +179,20 @@ void tst_Queda::temporario_deixado_nao_e_pagina()
 
     // Beside the page, the page is what is read.
     const Entradas antes = Conteudo(0);
+    Entradas lidas;
+    QVERIFY(!Le_Pagina(Relativo, Pagina, lidas));
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
-        Registro registro;
-        QVERIFY(!Le_Registro(Relativo, Numero_Entrada(Pagina, s), registro));
-        QCOMPARE(registro.Nome, antes[s].nome);
-        QCOMPARE(registro.Telefone, antes[s].telefone);
+        QCOMPARE(lidas[s].nome, antes[s].nome);
+        QCOMPARE(lidas[s].telefone, antes[s].telefone);
     }
 
     // In place of the page, it does not stand in for it.
     QVERIFY(QFile::remove(Caminho_Completo(Relativo)));
     QVERIFY(!Existe_Arquivo(Relativo));
-    Registro registro;
-    const Resultado falha = Le_Registro(Relativo, Numero_Entrada(Pagina, 0), registro);
+    const Resultado falha = Le_Pagina(Relativo, Pagina, lidas);
     QVERIFY(falha);
     QCOMPARE(falha->operacao, QStringLiteral("abrir o arquivo"));
-    QCOMPARE(registro.Nome, QString());
+    QCOMPARE(lidas[0].nome, QString());
 
     // A save afterwards makes the page again and leaves the stray as it was.
     QVERIFY(!Grava_Pagina(Relativo, Pagina, Conteudo(0)));

@@ -302,9 +302,10 @@ void frmVarnelo::Liga_Eventos()
     Liga_Realce_E_Arraste();
 }
 
-QString frmVarnelo::Letra_Atual() const
+QChar frmVarnelo::Letra_Atual() const
 {
-    return fra2->Titulo().left(1);
+    const QString titulo = fra2->Titulo();
+    return titulo.isEmpty() ? QChar() : titulo.front();
 }
 
 QString frmVarnelo::Status_Ocupado(const QString &texto)
@@ -445,7 +446,7 @@ void frmVarnelo::Define_Setas_Pela_Pagina()
     Ultimo->setEnabled(Pagina != 10);
 }
 
-void frmVarnelo::Mostra_Letra(const QString &letra)
+void frmVarnelo::Mostra_Letra(QChar letra)
 {
     Mostra();
     Define_Setas_Pela_Pagina();
@@ -454,30 +455,30 @@ void frmVarnelo::Mostra_Letra(const QString &letra)
     lblPagina->setVisible(true);
     lblPagina->Define_Texto(QString::number(Pagina));
 
-    const QString caminho = Caminho_Relativo(letra.front(), Pagina);
+    Entradas entradas;
+    if (const Resultado falha = Le_Pagina(Caminho_Relativo(letra, Pagina), Pagina, entradas))
+        Encerra_Com_Falha(*falha);
     for (int s = 0; s < 5; ++s) {
-        if (const Resultado falha = Le_Registro(caminho, Numero_Entrada(Pagina, s), Registro))
-            Encerra_Com_Falha(*falha);
-        Define_Caixa(txtNome[s], Registro.Nome);
-        Define_Caixa(txtFone[s], Registro.Telefone);
-        lblMostraNome[s]->Define_Texto(Registro.Nome);
-        lblMostraTelefone[s]->Define_Texto(Registro.Telefone);
+        Define_Caixa(txtNome[s], entradas[s].nome);
+        Define_Caixa(txtFone[s], entradas[s].telefone);
+        lblMostraNome[s]->Define_Texto(entradas[s].nome);
+        lblMostraTelefone[s]->Define_Texto(entradas[s].telefone);
     }
 }
 
 void frmVarnelo::Form_Load()
 {
     Pagina = 1;
-    Mostra_Letra(A->text());
+    Mostra_Letra(QChar(Letras[0]));
     fra2->Define_Titulo(QStringLiteral("A:"));
 }
 
 void frmVarnelo::Letra_MouseDown(int indice, Qt::MouseButton)
 {
-    const QString letra { QChar(Letras[indice]) };
+    const QChar letra = Letras[indice];
     Pagina = 1;
     Mostra_Letra(letra);
-    fra2->Define_Titulo(letra + u':');
+    fra2->Define_Titulo(QString(letra) + u':');
 }
 
 void frmVarnelo::Primeiro_MouseDown(Qt::MouseButton)

@@ -9,7 +9,7 @@
 // window itself, report MouseDown/MouseMove as signals, and the constructor connects
 // them to the handlers below (named control_Evento). Display modes are the nine
 // methods that switch Visible/Enabled. Page files are read and written only through
-// the store (Le_Registro, Grava_Pagina) from within a handler; any store failure ends
+// the store (Le_Pagina, Grava_Pagina) from within a handler; any store failure ends
 // the program through the desktop seam (Encerra_Com_Falha), as do all dialogs.
 //
 // frmvarnelo.cpp builds the window and shows pages; frmvarnelo_edicao.cpp opens, cancels,
@@ -50,13 +50,13 @@ public:
     void Habilita_Tudo2();
 
     // Puts page Pagina of `letra` on screen, read anew from its page file.
-    void Mostra_Letra(const QString &letra);
+    void Mostra_Letra(QChar letra);
     // Writes page Pagina from the five text boxes to `caminho` (relative, "\Dat\B\3.dat"),
     // then back to viewing mode with page Pagina_Guardada shown as stored.
     void Salva(const QString &caminho);
 
     // The letter of the page on screen, from fra2's caption.
-    QString Letra_Atual() const;
+    QChar Letra_Atual() const;
     // 15 spaces and the text: the status line while a command runs.
     static QString Status_Ocupado(const QString &texto);
     // The status line at rest.
@@ -77,7 +77,7 @@ public:
     // Search by name (frmvarnelo_busca.cpp).
     void lblPesquisar_MouseDown(Qt::MouseButton botao);
     void Tmr_Mostra_Label_Timer();
-    QString Letra_Guardada;
+    QChar Letra_Guardada;
     int Posicao_Achada = 0;
 
     // Pointer feedback, window drag, About and Exit (frmvarnelo_eventos.cpp).
@@ -163,16 +163,15 @@ private:
     void Cria_Faixa_Comandos();
     void Liga_Eventos();
 
-    // Whether the entry of slot `posicao` fits in a page file; otherwise says why.
-    bool Aceita_Caracteres(int posicao);
+    // What the five text boxes hold: exactly what a save writes.
+    Entradas Entradas_Das_Caixas() const;
+    // Whether a page file can hold the five entries; otherwise says why.
+    bool Aceita_Caracteres(const Entradas &entradas);
     // A box hidden with the focus would keep it: the window takes it instead.
     void Recolhe_Foco();
 
     void Prepara_Acessibilidade();
     void Marca_Letra_Atual();
-
-    // What one slot scan of a page file collects.
-    ::Registro Registro;
 
     // Search, feedback and drag: their connections, and the drag the window does itself.
     void Liga_Pesquisa();

@@ -32,7 +32,7 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
             fra2->Define_Titulo(QString(letra) + u':');
             for (int p = 1; p <= Paginas_Por_Letra; ++p) {
                 Pagina = p;
-                Mostra_Letra(QString(letra));
+                Mostra_Letra(letra);
                 for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
                     if (lblMostraNome[s]->text().toUpper() != chave)
                         continue;
@@ -51,7 +51,7 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
             Plataforma::Icone::Informacao);
     }
 
-    fra2->Define_Titulo(Letra_Guardada + u':');
+    fra2->Define_Titulo(QString(Letra_Guardada) + u':');
     Pagina = Pagina_Guardada;
     Mostra_Letra(Letra_Guardada);
     Habilita_Tudo2();

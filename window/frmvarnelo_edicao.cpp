@@ -1,6 +1,5 @@
 // Opening, cancelling, saving and deleting the entry of one row.
 
-#include "cp1252.h"
 #include "frmvarnelo.h"
 #include "letras.h"
 #include "plataforma.h"
@@ -48,24 +47,21 @@ void frmVarnelo::lblVoltar_MouseDown(int indice, Qt::MouseButton)
 void frmVarnelo::lblIncluir_MouseDown(Qt::MouseButton)
 {
     QString inicial;
-    int aberta = -1;
     for (int s = 0; s < 5; ++s)
-        if (Visivel(fraCampos[s])) {
+        if (Visivel(fraCampos[s]))
             inicial = txtNome[s]->text().left(1);
-            aberta = s;
-        }
     if (inicial.toUpper() != Letra_Atual()) {
         Plataforma::Atual().Mostra_Mensagem(
             this, QStringLiteral("Nome diferente da letra da varnelo!"), Plataforma::Icone::Erro);
         return;
     }
-    if (!Aceita_Caracteres(aberta))
+    if (!Aceita_Caracteres(Entradas_Das_Caixas()))
         return;
 
     Desabilita_Tudo2();
     Pagina_Guardada = Pagina;
     lblCopyright->Define_Texto(Status_Ocupado(QStringLiteral(".:: Salvando")));
-    Salva(Caminho_Relativo(Letra_Atual().front(), Pagina));
+    Salva(Caminho_Relativo(Letra_Atual(), Pagina));
 }
 
 void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
@@ -78,16 +74,13 @@ void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
         Desabilita_Tudo2();
         Pagina_Guardada = Pagina;
         lblCopyright->Define_Texto(Status_Ocupado(QStringLiteral(".:: Excluindo")));
-        Salva(Caminho_Relativo(Letra_Atual().front(), Pagina));
+        Salva(Caminho_Relativo(Letra_Atual(), Pagina));
     }
 }
 
 void frmVarnelo::Salva(const QString &caminho)
 {
-    Entradas entradas;
-    for (int s = 0; s < 5; ++s)
-        entradas[s] = { txtNome[s]->text(), txtFone[s]->text() };
-    if (const Resultado falha = Grava_Pagina(caminho, Pagina, entradas))
+    if (const Resultado falha = Grava_Pagina(caminho, Pagina, Entradas_Das_Caixas()))
         Encerra_Com_Falha(*falha);
 
     Inibe_Frames();
@@ -97,32 +90,31 @@ void frmVarnelo::Salva(const QString &caminho)
     Mostra_Letra(Letra_Atual());
 }
 
-// A page file holds one line per value in Windows-1252: a line break would split the
-// entry and shift every line after it, and a character outside the code page has no byte.
-bool frmVarnelo::Aceita_Caracteres(int posicao)
+Entradas frmVarnelo::Entradas_Das_Caixas() const
 {
-    if (posicao < 0)
+    Entradas entradas;
+    for (int s = 0; s < 5; ++s)
+        entradas[s] = { txtNome[s]->text(), txtFone[s]->text() };
+    return entradas;
+}
+
+// Every slot a save writes is checked, not only the open one: a box of a closed panel
+// still goes to the file.
+bool frmVarnelo::Aceita_Caracteres(const Entradas &entradas)
+{
+    const std::optional<Recusa> recusa = Confere_Entradas(entradas);
+    if (!recusa)
         return true;
-    const std::pair<QString, const QLineEdit *> campos[] = {
-        { QStringLiteral("O nome"), txtNome[posicao] },
-        { QStringLiteral("O telefone"), txtFone[posicao] },
-    };
-    for (const auto &[campo, caixa] : campos) {
-        const QString texto = caixa->text();
-        QString qual;
-        char32_t invalido = 0;
-        if (texto.contains(u'\r') || texto.contains(u'\n'))
-            qual = QStringLiteral("quebra de linha");
-        else if (!Codifica_1252(texto, &invalido))
-            qual = QStringLiteral("\"%1\" (%2)").arg(QString::fromUcs4(&invalido, 1), Codigo(invalido));
-        if (qual.isEmpty())
-            continue;
-        Plataforma::Atual().Mostra_Mensagem(this,
-            QStringLiteral("%1 contém um caractere que não pode ser gravado: %2.").arg(campo, qual),
-            Plataforma::Icone::Erro);
-        return false;
-    }
-    return true;
+    const char32_t c = recusa->caractere;
+    const bool quebra = c == U'\r' || c == U'\n' || c == 0x2028 || c == 0x2029;
+    const QString qual = quebra ? QStringLiteral("quebra de linha")
+                                : QStringLiteral("\"%1\" (%2)").arg(QString::fromUcs4(&c, 1), Codigo(c));
+    const QString campo
+        = recusa->campo == Recusa::Campo::Nome ? QStringLiteral("O nome") : QStringLiteral("O telefone");
+    Plataforma::Atual().Mostra_Mensagem(this,
+        QStringLiteral("%1 contém um caractere que não pode ser gravado: %2.").arg(campo, qual),
+        Plataforma::Icone::Erro);
+    return false;
 }
 
 void frmVarnelo::Recolhe_Foco()

@@ -1,6 +1,6 @@
-// Any bytes as a page file: the codec, the line split, the key and value split and the
-// reader must neither crash nor disagree with a plain model of the format written over
-// bytes, and what the reader finds must survive a rewrite of the page.
+// Any bytes as a page file: the codec and the reader must neither crash nor disagree with
+// a plain model of the format written over bytes, the file read must give what its bytes
+// give, and what the reader finds must survive a rewrite of the page.
 
 #include "cp1252.h"
 #include "letras.h"
@@ -32,15 +32,6 @@ std::string_view Apara(std::string_view texto)
         texto.remove_prefix(1);
     while (!texto.empty() && texto.back() == ' ')
         texto.remove_suffix(1);
-    return texto;
-}
-
-QStringView Apara(QStringView texto)
-{
-    while (!texto.isEmpty() && texto.front() == u' ')
-        texto = texto.sliced(1);
-    while (!texto.isEmpty() && texto.back() == u' ')
-        texto.chop(1);
     return texto;
 }
 
@@ -103,54 +94,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho)
     const std::optional<QByteArray> de_volta = Codifica_1252(texto);
     Exige(de_volta && *de_volta == bytes, "ida e volta do 1252");
 
-    // The line split: no line holds an LF, and only a final LF adds no line.
-    const QList<QStringView> linhas = Divide_Linhas(texto);
-    qsizetype esperadas = texto.count(u'\n');
-    if (!texto.isEmpty() && !texto.endsWith(u'\n'))
-        ++esperadas;
-    Exige(linhas.size() == esperadas, "número de linhas");
-    for (QStringView linha : linhas) {
-        Exige(!linha.contains(u'\n'), "LF dentro de uma linha");
-        const QString chave = Extrai_Chave(linha);
-        const QString valor = Extrai_Valor(linha);
-        const qsizetype igual = linha.indexOf(u'=');
-        if (igual < 0) {
-            Exige(chave.isEmpty() && valor.isEmpty(), "linha sem = não tem chave nem valor");
-            continue;
-        }
-        Exige(!chave.contains(u'='), "chave com =");
-        Exige(!chave.startsWith(u' ') && !chave.endsWith(u' '), "chave aparada");
-        Exige(!valor.startsWith(u' ') && !valor.endsWith(u' '), "valor aparado");
-        Exige(
-            chave == Apara(linha.first(igual)) && valor == Apara(linha.sliced(igual + 1)), "partes da linha");
+    // The reader over the bytes, against the model.
+    const int pagina = int(tamanho % Paginas_Por_Letra) + 1;
+    const Entradas lidas = Interpreta_Pagina(bytes, pagina);
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
+        const Modelo modelo = Procura_No_Modelo(crus, Numero_Entrada(pagina, s));
+        Exige(lidas[s].nome == Texto(modelo.nome), "nome como no modelo");
+        Exige(lidas[s].telefone == Texto(modelo.telefone), "telefone como no modelo");
     }
 
-    // The reader, from a real file, slot by slot as a page is shown.
-    const int pagina = int(tamanho % Paginas_Por_Letra) + 1;
+    // The same from a real file.
     const QString relativo = Caminho_Relativo(u'A', pagina);
     {
         QFile arquivo(Caminho_Completo(relativo));
         Exige(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate), "abrir a página");
         Exige(arquivo.write(bytes.data(), bytes.size()) == bytes.size(), "escrever a página");
     }
-    Entradas lidas;
-    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
-        const int entrada = Numero_Entrada(pagina, s);
-        Registro registro;
-        Exige(!Le_Registro(relativo, entrada, registro), "ler a página");
-        const Modelo modelo = Procura_No_Modelo(crus, entrada);
-        Exige(registro.Nome == Texto(modelo.nome), "nome como no modelo");
-        Exige(registro.Telefone == Texto(modelo.telefone), "telefone como no modelo");
-        lidas[s] = { registro.Nome, registro.Telefone };
-    }
+    Entradas do_arquivo;
+    Exige(!Le_Pagina(relativo, pagina, do_arquivo), "ler a página");
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
+        Exige(do_arquivo[s].nome == lidas[s].nome && do_arquivo[s].telefone == lidas[s].telefone,
+            "arquivo como os bytes");
 
-    // What was read, written as a page and read again, is what was read.
-    const std::optional<QByteArray> reescrita = Formata_Pagina(pagina, lidas);
-    Exige(reescrita.has_value(), "formatar o que foi lido");
-    const QString texto_reescrito = Decodifica_1252(*reescrita);
-    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
-        const Registro registro = Procura_Registro(texto_reescrito, Numero_Entrada(pagina, s));
-        Exige(registro.Nome == lidas[s].nome && registro.Telefone == lidas[s].telefone, "reescrita fiel");
+    // What was read, written as a page and read again, is what was read. A lone CR is the
+    // one thing a value read can hold that a page must not be written with.
+    Recusa recusa;
+    const std::optional<QByteArray> reescrita = Formata_Pagina(pagina, lidas, &recusa);
+    if (!reescrita) {
+        Exige(recusa.caractere == U'\r', "só um CR solto impede a reescrita");
+        return 0;
     }
+    const Entradas relidas = Interpreta_Pagina(*reescrita, pagina);
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
+        Exige(relidas[s].nome == lidas[s].nome && relidas[s].telefone == lidas[s].telefone, "reescrita fiel");
     return 0;
 }
