@@ -200,7 +200,7 @@ int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
     }
 
     QList<Contato_Guardado> contatos;
-    for (const char16_t letra : Letras) {
+    for (const QChar letra : Letras) {
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             Entradas entradas;
             if (Resultado falha = Le_Entradas(letra, pagina, entradas)) {
@@ -210,8 +210,8 @@ int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
             }
             for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
                 if (!entradas[posicao].nome.isEmpty())
-                    contatos.append({ { entradas[posicao].nome, entradas[posicao].telefone }, QChar(letra),
-                        pagina, posicao + 1 });
+                    contatos.append({ { entradas[posicao].nome, entradas[posicao].telefone }, letra, pagina,
+                        posicao + 1 });
         }
     }
 
@@ -280,9 +280,8 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
         const Contato &contato = lido.contato;
         // The window's save rule, to the letter.
         const QString inicial = contato.nome.left(1).toUpper();
-        const auto onde = inicial.size() == 1
-            ? std::find(Letras.begin(), Letras.end(), inicial.front().unicode())
-            : Letras.end();
+        const auto onde
+            = inicial.size() == 1 ? std::find(Letras.begin(), Letras.end(), inicial.front()) : Letras.end();
         if (onde == Letras.end()) {
             nao_importados.append({ rotulo,
                 QStringLiteral("a inicial %1 não é uma das letras da agenda").arg(Para_Relato(inicial)) });

@@ -74,7 +74,7 @@ Entradas Entradas_Da_Pagina(const Agenda &agenda, QChar letra, int pagina)
 
 bool Grava_Agenda(const Agenda &agenda)
 {
-    for (const char16_t letra : Letras)
+    for (const QChar letra : Letras)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             const Entradas entradas = Entradas_Da_Pagina(agenda, letra, pagina);
             const bool vazia = std::all_of(entradas.begin(), entradas.end(),
@@ -88,7 +88,7 @@ bool Grava_Agenda(const Agenda &agenda)
 // The first page whose bytes are not those of the expected entries, or nothing.
 QString Diferenca_Agenda(const Agenda &esperada)
 {
-    for (const char16_t letra : Letras)
+    for (const QChar letra : Letras)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             const QString relativo = Caminho_Relativo(letra, pagina);
             const std::optional<QByteArray> esperados
