@@ -2,8 +2,8 @@
 # What a plain build cannot show, each in a build of its own under PASTA:
 #   asan   the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #          (build-asan, g++);
-#   fuzz   the page-file fuzzer (libFuzzer, ASan, UBSan; build-fuzz, clang) for about a
-#          minute from the corpus in tests/fuzz/corpus; any finding fails;
+#   fuzz   the page-file, vCard and CSV fuzzers (libFuzzer, ASan, UBSan; build-fuzz, clang),
+#          each for about a minute from its corpus in tests/fuzz; any finding fails;
 #   bench  the benchmarks against the file system's floor and the start-up against a bare
 #          Qt window in Xvfb (build-bench, release). It measures; it fails only when it
 #          cannot run.
@@ -46,23 +46,30 @@ etapa_fuzz() {
     echo "== fuzz: construindo em $construcao"
     CC=clang CXX=clang++ cmake -S "$fontes" -B "$construcao" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DVARNELO_FUZZ=ON -DVARNELO_BENCH=OFF
-    cmake --build "$construcao" --parallel "$nucleos" --target fuzz_pagina
+    cmake --build "$construcao" --parallel "$nucleos" --target fuzz_pagina fuzz_vcard fuzz_csv
 
-    # New inputs go to a folder of the run; the corpus in the sources is only read.
-    local novos="$construcao/fuzz-novos" achados="$construcao/fuzz-achados"
-    rm -rf "$novos" "$achados"
-    mkdir -p "$novos" "$achados"
-    echo "== fuzz: ${segundos} s a partir de tests/fuzz/corpus"
-    local status=0
-    "$construcao/tests/fuzz/fuzz_pagina" "$novos" "$fontes/tests/fuzz/corpus" \
-        -max_total_time="$segundos" -max_len=40000 -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$achados/" -print_final_stats=1 || status=$?
-    if [ "$status" -ne 0 ] || [ -n "$(ls -A "$achados")" ]; then
-        echo "== fuzz: achado (status $status) em $achados:" >&2
-        ls -l "$achados" >&2
-        echo "   repita com: $construcao/tests/fuzz/fuzz_pagina ARQUIVO; corrija e junte-o a tests/fuzz/corpus" >&2
-        return 1
-    fi
+    # Each reader from its own corpus. New inputs go to a folder of the run; the corpus in
+    # the sources is only read.
+    local falhou=0 alvo corpus
+    for alvo in pagina:corpus vcard:corpus_vcard csv:corpus_csv; do
+        corpus=${alvo#*:}
+        alvo=fuzz_${alvo%%:*}
+        local novos="$construcao/$alvo-novos" achados="$construcao/$alvo-achados"
+        rm -rf "$novos" "$achados"
+        mkdir -p "$novos" "$achados"
+        echo "== fuzz: $alvo, ${segundos} s a partir de tests/fuzz/$corpus"
+        local status=0
+        "$construcao/tests/fuzz/$alvo" "$novos" "$fontes/tests/fuzz/$corpus" \
+            -max_total_time="$segundos" -max_len=40000 -timeout=10 -rss_limit_mb=2048 \
+            -artifact_prefix="$achados/" -print_final_stats=1 || status=$?
+        if [ "$status" -ne 0 ] || [ -n "$(ls -A "$achados")" ]; then
+            echo "== fuzz: achado (status $status) em $achados:" >&2
+            ls -l "$achados" >&2
+            echo "   repita com: $construcao/tests/fuzz/$alvo ARQUIVO; corrija e junte-o a tests/fuzz/$corpus" >&2
+            falhou=1
+        fi
+    done
+    [ "$falhou" -eq 0 ] || return 1
     echo "== fuzz: nada encontrado"
 }
 

@@ -1,6 +1,7 @@
 #include "linha_comando.h"
 
 #include "atalho.h"
+#include "contatos.h"
 #include "letras.h"
 #include "mdlmain.h"
 #include "versao.h"
@@ -45,6 +46,12 @@ const std::vector<Opcao> &Opcoes()
         { { QStringLiteral("remover-atalho") }, {},
             QStringLiteral("Tira do menu o atalho e os ícones que --instalar-atalho gravou."), Remove_Atalho,
             false },
+        { { QStringLiteral("exportar") }, QStringLiteral("ARQUIVO"),
+            QStringLiteral("Grava todos os contatos em ARQUIVO (.vcf: vCard; .csv: planilha) e termina."),
+            Exporta_Contatos, true },
+        { { QStringLiteral("importar") }, QStringLiteral("ARQUIVO"),
+            QStringLiteral("Junta à agenda os contatos de ARQUIVO (.vcf ou .csv) e termina."),
+            Importa_Contatos, true },
     };
     return opcoes;
 }

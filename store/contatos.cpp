@@ -1,9 +1,10 @@
 #include "contatos.h"
 
-#include "cp1252.h"
+#include "criacao.h"
 #include "csv.h"
 #include "letras.h"
 #include "pagina.h"
+#include "trava.h"
 #include "vcard.h"
 
 #include <QFile>
@@ -35,6 +36,7 @@ QString Mensagem_Extensao(const QString &arquivo)
     return QStringLiteral("O arquivo %1 deve ter a extensão .vcf (vCard) ou .csv.").arg(arquivo);
 }
 
+// Every read of the store goes through here: the five slots of one page.
 Resultado Le_Entradas(QChar letra, int pagina, Entradas &entradas)
 {
     return Le_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas);
@@ -45,31 +47,23 @@ bool Livre(const Entrada &entrada)
     return entrada.nome.isEmpty() && entrada.telefone.isEmpty();
 }
 
-bool Quebra_De_Linha(char32_t c)
-{
-    return c == U'\r' || c == U'\n' || c == 0x2028 || c == 0x2029;
-}
-
-// Why a page cannot hold the contact, in the user's words, or nothing.
+// Why a page cannot hold the contact, in the user's words, or nothing: the page's own check,
+// so that an import never plans what the save would refuse.
 std::optional<QString> Motivo_Recusa(const Contato &contato)
 {
-    const std::array<std::pair<const QString *, QString>, 2> campos = {
-        { { &contato.nome, QStringLiteral("o nome") }, { &contato.telefone, QStringLiteral("o telefone") } }
-    };
-    for (const auto &[texto, campo] : campos) {
-        for (const char32_t c : texto->toUcs4()) {
-            if (Quebra_De_Linha(c))
-                return campo + QStringLiteral(" tem uma quebra de linha");
-            if (!Representavel_1252(c)) {
-                const QString codigo = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
-                const QString mostrado = QChar::isPrint(c) ? QString::fromUcs4(&c, 1) + u' ' : QString();
-                return campo
-                    + QStringLiteral(" tem o caractere %1(%2), que a agenda não guarda")
-                          .arg(mostrado, codigo);
-            }
-        }
-    }
-    return std::nullopt;
+    Entradas entradas {};
+    entradas[0] = { contato.nome, contato.telefone };
+    const std::optional<Recusa> recusa = Confere_Entradas(entradas);
+    if (!recusa)
+        return std::nullopt;
+    const QString campo
+        = recusa->campo == Recusa::Campo::Nome ? QStringLiteral("o nome") : QStringLiteral("o telefone");
+    const char32_t c = recusa->caractere;
+    if (c == U'\r' || c == U'\n' || c == 0x2028 || c == 0x2029)
+        return campo + QStringLiteral(" tem uma quebra de linha");
+    const QString codigo = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    const QString mostrado = QChar::isPrint(c) ? QString::fromUcs4(&c, 1) + u' ' : QString();
+    return campo + QStringLiteral(" tem o caractere %1(%2), que a agenda não guarda").arg(mostrado, codigo);
 }
 
 // A name as a report line shows it: on one line.
@@ -152,22 +146,6 @@ bool Existe_Armazenamento()
     return Existe_Arquivo(Caminho_Relativo(u'A', 1));
 }
 
-// Until the one-program-per-store lock and the all-or-nothing creation land: the creation
-// of the first start, folder by folder.
-Resultado Cria_Armazenamento_Provisorio()
-{
-    if (Resultado falha = Cria_Pasta(Pasta_Dados_Relativa()))
-        return falha;
-    for (const char16_t letra : Letras)
-        if (Resultado falha = Cria_Pasta(Pasta_Letra_Relativa(letra)))
-            return falha;
-    for (const char16_t letra : Letras)
-        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-            if (Resultado falha = Cria_Pagina(Caminho_Relativo(letra, pagina), pagina))
-                return falha;
-    return std::nullopt;
-}
-
 struct Letra_Planejada {
     std::array<Entradas, Paginas_Por_Letra> paginas {};
     std::array<bool, Paginas_Por_Letra> mudou {};
@@ -215,7 +193,7 @@ int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
     }
 
     QList<Contato_Guardado> contatos;
-    for (const char16_t letra : Letras) {
+    for (const QChar letra : Letras) {
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             Entradas entradas;
             if (Resultado falha = Le_Entradas(letra, pagina, entradas)) {
@@ -225,8 +203,8 @@ int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
             }
             for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
                 if (!entradas[posicao].nome.isEmpty())
-                    contatos.append({ { entradas[posicao].nome, entradas[posicao].telefone }, QChar(letra),
-                        pagina, posicao + 1 });
+                    contatos.append({ { entradas[posicao].nome, entradas[posicao].telefone }, letra, pagina,
+                        posicao + 1 });
         }
     }
 
@@ -267,8 +245,18 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
             QStringLiteral("O arquivo %1 não é um arquivo %2: %3.").arg(arquivo, tipo, leitura.erro), 2);
     }
 
+    // As a window's start: the store taken before any of it is looked at, leftovers of an
+    // interrupted save or creation cleared, and the store made whole if there is none.
+    Trava trava = Trava::Ocupada;
+    if (Resultado falha = Trava_Dados(trava))
+        return falha_final(falha->Mensagem(), 1);
+    if (trava == Trava::Ocupada)
+        return falha_final(Mensagem_Agenda_Aberta()
+                + QStringLiteral(" Feche a agenda e importe de novo: nada foi importado."),
+            1);
+    Remove_Sobras();
     if (!Existe_Armazenamento())
-        if (Resultado falha = Cria_Armazenamento_Provisorio())
+        if (Resultado falha = Cria_Armazenamento())
             return falha_final(falha->Mensagem(), 1);
 
     // Every placement is worked out before the first page is written.
@@ -285,9 +273,8 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
         const Contato &contato = lido.contato;
         // The window's save rule, to the letter.
         const QString inicial = contato.nome.left(1).toUpper();
-        const auto onde = inicial.size() == 1
-            ? std::find(Letras.begin(), Letras.end(), inicial.front().unicode())
-            : Letras.end();
+        const auto onde
+            = inicial.size() == 1 ? std::find(Letras.begin(), Letras.end(), inicial.front()) : Letras.end();
         if (onde == Letras.end()) {
             nao_importados.append({ rotulo,
                 QStringLiteral("a inicial %1 não é uma das letras da agenda").arg(Para_Relato(inicial)) });

@@ -355,7 +355,8 @@ Contato_Lido Interpreta_Cartao(const QList<Propriedade> &cartao, int numero)
 }
 
 // Logical lines: folded lines unfolded (a line break and the one space or tab after it
-// removed), and the soft line breaks of a quoted-printable value joined.
+// removed), and the soft line breaks of a quoted-printable value joined. A soft break comes
+// first: after "=" at the end of a line, a space that starts the next one is text.
 QList<QByteArray> Linhas_Logicas(QByteArrayView bytes)
 {
     const QList<QByteArrayView> fisicas = Divide_Fisicas(bytes);
@@ -363,18 +364,22 @@ QList<QByteArray> Linhas_Logicas(QByteArrayView bytes)
     qsizetype i = 0;
     while (i < fisicas.size()) {
         QByteArray linha = fisicas[i++].toByteArray();
-        const auto desdobra = [&] {
-            while (i < fisicas.size() && !fisicas[i].isEmpty() && Branco(fisicas[i][0]))
-                linha += fisicas[i++].sliced(1);
+        std::optional<bool> quoted_printable; // known once the line holds its ":"
+        const auto e_quoted_printable = [&] {
+            if (!quoted_printable)
+                if (const std::optional<Propriedade> cabecalho = Le_Propriedade(linha))
+                    quoted_printable = E_Quoted_Printable(*cabecalho);
+            return quoted_printable.value_or(false);
         };
-        desdobra();
-        const std::optional<Propriedade> cabecalho = Le_Propriedade(linha);
-        if (cabecalho && E_Quoted_Printable(*cabecalho)) {
+        while (i < fisicas.size()) {
             // Some writers end a value with a stray "=": the card's end is never part of it.
-            while (linha.endsWith('=') && i < fisicas.size() && !Iguais(fisicas[i].trimmed(), "END:VCARD")) {
+            if (linha.endsWith('=') && e_quoted_printable() && !Iguais(fisicas[i].trimmed(), "END:VCARD")) {
                 linha.chop(1);
                 linha += fisicas[i++];
-                desdobra();
+            } else if (!fisicas[i].isEmpty() && Branco(fisicas[i][0])) {
+                linha += fisicas[i++].sliced(1);
+            } else {
+                break;
             }
         }
         logicas.append(std::move(linha));

@@ -1,0 +1,691 @@
+#include "contatos.h"
+#include "cp1252.h"
+#include "criacao.h"
+#include "csv.h"
+#include "letras.h"
+#include "pagina.h"
+#include "vcard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+// Export and import of the whole phone book against a real store in a folder of each test.
+// What an import leaves is checked page by page against the bytes the page writer makes
+// for the expected entries, so every one of the 250 pages is compared, changed or not.
+
+namespace
+{
+
+struct Guardada {
+    QChar letra;
+    int pagina = 1;
+    int posicao = 1;
+    QString nome;
+    QString telefone;
+};
+using Agenda = QList<Guardada>;
+
+struct Execucao {
+    int status = -1;
+    QString saida;
+    QString erros;
+};
+
+using Operacao = int (*)(const QString &, QTextStream &, QTextStream &);
+
+Execucao Executa(Operacao operacao, const QString &arquivo)
+{
+    Execucao execucao;
+    QTextStream saida(&execucao.saida);
+    QTextStream erros(&execucao.erros);
+    execucao.status = operacao(arquivo, saida, erros);
+    return execucao;
+}
+
+QByteArray Le_Bytes(const QString &caminho)
+{
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        return QByteArray("<ausente>");
+    return arquivo.readAll();
+}
+
+bool Escreve_Bytes(const QString &caminho, const QByteArray &bytes)
+{
+    QFile arquivo(caminho);
+    return arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) && arquivo.write(bytes) == bytes.size();
+}
+
+Entradas Entradas_Da_Pagina(const Agenda &agenda, QChar letra, int pagina)
+{
+    Entradas entradas {};
+    for (const Guardada &g : agenda)
+        if (g.letra == letra && g.pagina == pagina)
+            entradas[g.posicao - 1] = { g.nome, g.telefone };
+    return entradas;
+}
+
+bool Grava_Agenda(const Agenda &agenda)
+{
+    for (const QChar letra : Letras)
+        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
+            const Entradas entradas = Entradas_Da_Pagina(agenda, letra, pagina);
+            const bool vazia = std::all_of(entradas.begin(), entradas.end(),
+                [](const Entrada &e) { return e.nome.isEmpty() && e.telefone.isEmpty(); });
+            if (!vazia && Grava_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas))
+                return false;
+        }
+    return true;
+}
+
+// The first page whose bytes are not those of the expected entries, or nothing.
+QString Diferenca_Agenda(const Agenda &esperada)
+{
+    for (const QChar letra : Letras)
+        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
+            const QString relativo = Caminho_Relativo(letra, pagina);
+            const std::optional<QByteArray> esperados
+                = Formata_Pagina(pagina, Entradas_Da_Pagina(esperada, letra, pagina));
+            const QByteArray lidos = Le_Bytes(Caminho_Completo(relativo));
+            if (!esperados)
+                return relativo + QStringLiteral(": entradas esperadas que a página não guarda");
+            if (lidos != *esperados)
+                return QStringLiteral("%1 contém\n%2\nem vez de\n%3")
+                    .arg(relativo, Decodifica_1252(lidos), Decodifica_1252(*esperados));
+        }
+    return {};
+}
+
+// The first `ate` slots of letter `letra`, in order, each with a name of its own.
+Agenda Letra_Cheia(QChar letra, int ate = Paginas_Por_Letra * Posicoes_Por_Pagina)
+{
+    Agenda agenda;
+    for (int i = 0; i < ate; ++i)
+        agenda.append({ letra, i / Posicoes_Por_Pagina + 1, i % Posicoes_Por_Pagina + 1,
+            QStringLiteral("%1a %2").arg(letra).arg(i + 1), QString::number(i + 1) });
+    return agenda;
+}
+
+QString Descreve(const Contato_Lido &lido)
+{
+    if (!lido.problema.isEmpty())
+        return QStringLiteral("[%1] %2").arg(lido.problema).arg(lido.numero);
+    return lido.contato.nome + QStringLiteral(" | ") + lido.contato.telefone;
+}
+
+QStringList Descreve(const Leitura_Contatos &leitura)
+{
+    QStringList linhas;
+    if (!leitura.erro.isEmpty())
+        linhas << QStringLiteral("erro: ") + leitura.erro;
+    for (const Contato_Lido &lido : leitura.contatos)
+        linhas << Descreve(lido);
+    return linhas;
+}
+
+QByteArray Fixture(const char *nome)
+{
+    return Le_Bytes(QStringLiteral(DADOS_CONTATOS "/") + QLatin1String(nome));
+}
+
+// A file size limit for the life of the object: a write past it fails with EFBIG.
+class Limite_Tamanho
+{
+public:
+    explicit Limite_Tamanho(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &anterior);
+        sinal_anterior = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit novo = anterior;
+        novo.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &novo);
+    }
+    ~Limite_Tamanho()
+    {
+        setrlimit(RLIMIT_FSIZE, &anterior);
+        std::signal(SIGXFSZ, sinal_anterior);
+    }
+    Limite_Tamanho(const Limite_Tamanho &) = delete;
+    Limite_Tamanho &operator=(const Limite_Tamanho &) = delete;
+
+private:
+    rlimit anterior {};
+    void (*sinal_anterior)(int) = nullptr;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Guardada)
+
+class tst_Contatos : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void exporta_na_ordem_da_agenda_data();
+    void exporta_na_ordem_da_agenda();
+    void ida_e_volta_data();
+    void ida_e_volta();
+    void exportacao_substitui_so_quando_completa_data();
+    void exportacao_substitui_so_quando_completa();
+
+    void le_vcard_data();
+    void le_vcard();
+    void le_csv_data();
+    void le_csv();
+
+    void importa_data();
+    void importa();
+    void estados_de_saida_data();
+    void estados_de_saida();
+    void gravacao_que_falha_no_meio();
+
+private:
+    QString Arquivo(const QString &nome) const { return QDir(pasta->path()).filePath(nome); }
+
+    std::unique_ptr<QTemporaryDir> pasta;
+};
+
+void tst_Contatos::init()
+{
+    pasta = std::make_unique<QTemporaryDir>();
+    QVERIFY(pasta->isValid());
+    Define_Pasta_Programa(pasta->path());
+}
+
+void tst_Contatos::cleanup()
+{
+    pasta.reset();
+}
+
+void tst_Contatos::exporta_na_ordem_da_agenda_data()
+{
+    QTest::addColumn<QString>("nome_arquivo");
+    QTest::addColumn<QByteArray>("esperado");
+
+    QTest::newRow("csv") << QStringLiteral("agenda.csv")
+                         << QByteArray("Nome,Telefone,Letra,P\xC3\xA1gina,Posi\xC3\xA7\xC3\xA3o\r\n"
+                                       "Abc\\Def,2,A,1,2\r\n"
+                                       "\"Ana, \"\"Nina\"\"\",11 11,A,10,5\r\n"
+                                       "Cid,,C,1,1\r\n"
+                                       "Z\xC3\xA9,,Z,1,1\r\n"
+                                       "Wagner; Filho,99,W,3,4\r\n");
+    QTest::newRow("vcf") << QStringLiteral("agenda.VCF")
+                         << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Abc\\\\Def\r\nN:;Abc\\\\Def;;;\r\n"
+                                       "TEL:2\r\nEND:VCARD\r\n"
+                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\\, \"Nina\"\r\n"
+                                       "N:\"Nina\";Ana\\,;;;\r\nTEL:11 11\r\nEND:VCARD\r\n"
+                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cid\r\nN:;Cid;;;\r\nEND:VCARD\r\n"
+                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Z\xC3\xA9\r\nN:;Z\xC3\xA9;;;\r\n"
+                                       "END:VCARD\r\n"
+                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Wagner\\; Filho\r\n"
+                                       "N:Filho;Wagner\\;;;;\r\nTEL:99\r\nEND:VCARD\r\n");
+}
+
+// Letters as on the bar (Z before W), pages 1 to 10, slots 1 to 5; names as the window
+// shows them; a slot with a phone and no name is not an entry.
+void tst_Contatos::exporta_na_ordem_da_agenda()
+{
+    QFETCH(QString, nome_arquivo);
+    QFETCH(QByteArray, esperado);
+    QVERIFY(!Cria_Armazenamento());
+    QVERIFY(Grava_Agenda({ { u'W', 3, 4, QStringLiteral("Wagner; Filho"), QStringLiteral("99") },
+        { u'Z', 1, 1, QStringLiteral("Zé"), QString() },
+        { u'A', 10, 5, QStringLiteral("Ana, \"Nina\""), QStringLiteral("11 11") },
+        { u'C', 1, 1, QStringLiteral("  Cid  "), QStringLiteral("  ") },
+        { u'B', 2, 3, QString(), QStringLiteral("555") },
+        { u'A', 1, 2, QStringLiteral("Abc\\Def"), QStringLiteral("2") } }));
+
+    const Execucao execucao = Executa(Exporta_Contatos, Arquivo(nome_arquivo));
+    QCOMPARE(execucao.erros, QString());
+    QCOMPARE(execucao.status, 0);
+    QCOMPARE(execucao.saida, QStringLiteral("5 contatos exportados para %1.\n").arg(Arquivo(nome_arquivo)));
+    QCOMPARE(Le_Bytes(Arquivo(nome_arquivo)), esperado);
+}
+
+void tst_Contatos::ida_e_volta_data()
+{
+    QTest::addColumn<QString>("nome_arquivo");
+    QTest::newRow("vCard") << QStringLiteral("ida.vcf");
+    QTest::newRow("CSV") << QStringLiteral("ida.csv");
+}
+
+// Export, then import into a folder with no store yet: the same entries in the same places.
+void tst_Contatos::ida_e_volta()
+{
+    QFETCH(QString, nome_arquivo);
+    // Two- and three-octet sequences, so that folding at 75 octets meets them at every offset.
+    QString longo = QStringLiteral("Alcântara");
+    for (int i = 0; i < 40; ++i)
+        longo += QStringLiteral(" €çã") + QString::number(i);
+    Agenda agenda = {
+        { u'A', 1, 1, QStringLiteral("Aurélia Müller-Çelik"), QStringLiteral("+55 (11) 3333-4444") },
+        { u'A', 1, 2, QStringLiteral("Antônio; Filho"), QStringLiteral("1;2") },
+        { u'A', 1, 3, QStringLiteral("Ana, a \"Nina\""), QString() },
+        { u'A', 1, 4, QStringLiteral("André \\ Barra\\"), QStringLiteral("12\\34") },
+        { u'A', 1, 5, QStringLiteral("Aço, Ferro & Cia; Ltda."), QStringLiteral("\"1\",2") },
+        { u'A', 2, 1, longo, QStringLiteral("9") },
+        { u'B', 1, 1, QStringLiteral("bia minúscula"), QString() },
+        { u'M', 1, 1, QStringLiteral("Mário: sócio=1\tguia"), QStringLiteral("ramal: 2") },
+        { u'Z', 1, 1, QStringLiteral("Zoë Ñúñez"), QStringLiteral("œ ‰ „") },
+        { u'W', 1, 1, QStringLiteral("Wanda"), QStringLiteral("1") },
+        { u'Y', 1, 1, QStringLiteral("yuri"), QStringLiteral("2") },
+    };
+    QVERIFY(!Cria_Armazenamento());
+    QVERIFY(Grava_Agenda(agenda));
+    const QString arquivo = Arquivo(nome_arquivo);
+    const Execucao exportacao = Executa(Exporta_Contatos, arquivo);
+    QCOMPARE(exportacao.status, 0);
+
+    const QByteArray bytes = Le_Bytes(arquivo);
+    if (nome_arquivo.endsWith(QLatin1String(".vcf"))) {
+        // CR LF only; no line over 75 octets; every line UTF-8 on its own; some line folded.
+        QVERIFY(bytes.endsWith("\r\n"));
+        QList<QByteArray> linhas = bytes.split('\n');
+        linhas.removeLast();
+        bool dobrou = false;
+        for (const QByteArray &linha : linhas) {
+            QVERIFY2(linha.endsWith('\r') && linha.count('\r') == 1, linha.constData());
+            QVERIFY2(linha.size() - 1 <= 75, linha.constData());
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            (void)utf8.decode(linha);
+            QVERIFY2(!utf8.hasError(), linha.constData());
+            dobrou = dobrou || linha.startsWith(' ');
+        }
+        QVERIFY(dobrou);
+    }
+
+    QTemporaryDir outra;
+    QVERIFY(outra.isValid());
+    Define_Pasta_Programa(outra.path());
+    const Execucao importacao = Executa(Importa_Contatos, arquivo);
+    QCOMPARE(importacao.erros, QString());
+    QCOMPARE(importacao.saida, QStringLiteral("11 importados, 0 já existentes, 0 não importados\n"));
+    QCOMPARE(importacao.status, 0);
+    const QString diferenca = Diferenca_Agenda(agenda);
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+}
+
+void tst_Contatos::exportacao_substitui_so_quando_completa_data()
+{
+    QTest::addColumn<QString>("como");
+    QTest::addColumn<int>("status");
+    QTest::newRow("exportação completa") << QStringLiteral("completa") << 0;
+    QTest::newRow("disco cheio no meio") << QStringLiteral("limite") << 1;
+    QTest::newRow("página ilegível") << QStringLiteral("ilegivel") << 1;
+}
+
+// The old file stays byte for byte until a whole new one replaces it, and no partial file
+// is left beside it.
+void tst_Contatos::exportacao_substitui_so_quando_completa()
+{
+    QFETCH(QString, como);
+    QFETCH(int, status);
+    QVERIFY(!Cria_Armazenamento());
+    QVERIFY(Grava_Agenda(Letra_Cheia(u'D', 12)));
+    QVERIFY(QDir(pasta->path()).mkdir(QStringLiteral("saida")));
+    const QString arquivo = Arquivo(QStringLiteral("saida/agenda.vcf"));
+    const QByteArray antigo = "BEGIN:VCARD\r\nFN:Antigo\r\nEND:VCARD\r\n";
+    QVERIFY(Escreve_Bytes(arquivo, antigo));
+
+    Execucao execucao;
+    if (como == QLatin1String("limite")) {
+        const Limite_Tamanho limite(100);
+        execucao = Executa(Exporta_Contatos, arquivo);
+    } else {
+        if (como == QLatin1String("ilegivel"))
+            QVERIFY(QFile::remove(Caminho_Completo(Caminho_Relativo(u'D', 3))));
+        execucao = Executa(Exporta_Contatos, arquivo);
+    }
+    QCOMPARE(execucao.status, status);
+    QCOMPARE(QDir(Arquivo(QStringLiteral("saida")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList { QStringLiteral("agenda.vcf") });
+    if (status == 0) {
+        QCOMPARE(execucao.erros, QString());
+        QCOMPARE(Le_Bytes(arquivo).count("BEGIN:VCARD"), 12);
+    } else {
+        QCOMPARE(execucao.saida, QString());
+        QVERIFY2(execucao.erros.startsWith(QStringLiteral("Não foi possível")), qPrintable(execucao.erros));
+        QCOMPARE(Le_Bytes(arquivo), antigo);
+    }
+}
+
+void tst_Contatos::le_vcard_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("esperado");
+
+    QTest::newRow("2.1 do Android, quoted-printable UTF-8 com quebra suave e foto")
+        << Fixture("android_21_qp.vcf")
+        << QStringList { QStringLiteral("João Simões da Conceição e Albuquerque Melão | +55 11 98888-7777"),
+               QStringLiteral("Érica | 0800 123 456"), QStringLiteral("Luís Barbosa | ") };
+    QTest::newRow("2.1 de celular antigo, ISO-8859-1, Windows-1252 e sem charset")
+        << Fixture("celular_antigo_21.vcf")
+        << QStringList { QStringLiteral("Antônio Gonçalves | 9999-0000"),
+               QStringLiteral("Padaria Pão “Quente” | 3232-1010"),
+               QStringLiteral("Zélia Araújo | 7070-8080") };
+    QTest::newRow("3.0 do iPhone, type=pref e TYPE=CELL,pref")
+        << Fixture("iphone_30.vcf")
+        << QStringList { QStringLiteral("Mariana Lopes Ferreira | (21) 99876-5432"),
+               QStringLiteral("Dr. Paulo Oliveira, Jr. | 99111-2222") };
+    QTest::newRow("4.0 de servidor, tel: em URI e pref=1 antes de pref=2")
+        << Fixture("servidor_40.vcf")
+        << QStringList { QStringLiteral("Renata Kühn | +55-11-97070-6060"),
+               QStringLiteral("Tiago Nunes | 98181-7070") };
+    QTest::newRow("só LF, N sem FN, vários TEL")
+        << Fixture("so_lf_n_sem_fn.vcf")
+        << QStringList { QStringLiteral("Beatriz Helena Costa | 4141-5151"),
+               QStringLiteral("Vinícius Prado | 4242-5252") };
+
+    QTest::newRow("quebra suave no meio de um caractere")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Jo=C3=\r\n"
+                      "=A3o=20=\r\nda Silva\r\nTEL;PREF;ENCODING=QUOTED-PRINTABLE:1=\r\n2\r\nEND:VCARD\r\n")
+        << QStringList { QStringLiteral("João da Silva | 12") };
+    QTest::newRow("linhas dobradas com espaço e tabulação")
+        << QByteArray(
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\n  Maria\r\n\tSousa\r\nTEL:1\r\n 2\r\nEND:VCARD\r\n")
+        << QStringList { QStringLiteral("Ana MariaSousa | 12") };
+    QTest::newRow("escapes do 3.0") << QByteArray(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\\;B\\,C\\\\D\\:E\\x\r\nTEL:1\\,2\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ana\\nMaria\r\nEND:VCARD\r\n")
+                                    << QStringList { QStringLiteral("A;B,C\\D:E\\x | 1,2"),
+                                           QStringLiteral("Ana\nMaria | ") };
+    QTest::newRow("N com partes vazias e FN vazio")
+        << QByteArray("BEGIN:VCARD\nVERSION:3.0\nFN:  \nN:Lima;;;Sr.;\nEND:VCARD\n")
+        << QStringList { QStringLiteral("Lima | ") };
+    QTest::newRow("sem nome, charset desconhecido, telefone em charset desconhecido")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:1\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=KOI8-R:abc\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Rui\r\nTEL;CHARSET=EBCDIC:1\r\nEND:VCARD\r\n")
+        << QStringList { QStringLiteral("[sem nome] 1"),
+               QStringLiteral("[conjunto de caracteres desconhecido (KOI8-R)] 2"),
+               QStringLiteral("[telefone em conjunto de caracteres desconhecido (EBCDIC)] 3") };
+    QTest::newRow("CR solto, BOM, minúsculas, grupo e propriedades desconhecidas") << QByteArray(
+        "\xEF\xBB\xBF"
+        "begin:vcard\rversion:3.0\rX-FOO;X-BAR=\"a:b\":FN:Falso\ritem9.fn:Rita\r"
+        "item9.tel:3\rend:vcard\r") << QStringList { QStringLiteral("Rita | 3") };
+    QTest::newRow("cartão de AGENT dentro de um cartão")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Chefe\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
+                      "FN:Secretária\r\nTEL:2\r\nEND:VCARD\r\nTEL:1\r\nEND:VCARD\r\n")
+        << QStringList { QStringLiteral("Chefe | 1") };
+    QTest::newRow("último cartão sem END")
+        << QByteArray("BEGIN:VCARD\r\nFN:Ivo\r\nTEL:5\r\n") << QStringList { QStringLiteral("Ivo | 5") };
+    QTest::newRow("texto que não é vCard")
+        << QByteArray("FN:Ana\r\nTEL:1\r\n")
+        << QStringList { QStringLiteral("erro: não há nele nenhum cartão vCard (BEGIN:VCARD)") };
+    QTest::newRow("arquivo vazio") << QByteArray()
+                                   << QStringList { QStringLiteral(
+                                          "erro: não há nele nenhum cartão vCard (BEGIN:VCARD)") };
+}
+
+void tst_Contatos::le_vcard()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, esperado);
+    QVERIFY(!bytes.startsWith("<ausente>"));
+    QCOMPARE(Descreve(Le_Vcard(bytes)), esperado);
+}
+
+void tst_Contatos::le_csv_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("esperado");
+
+    QTest::newRow("como a exportação grava, com BOM")
+        << QByteArray("\xEF\xBB\xBFNome,Telefone,Letra,P\xC3\xA1gina,Posi\xC3\xA7\xC3\xA3o\r\n"
+                      "Jos\xC3\xA9,1,J,1,1\r\n\"Ana, \"\"Nina\"\"\",\"2,3\",A,1,1\r\n")
+        << QStringList { QStringLiteral("José | 1"), QStringLiteral("Ana, \"Nina\" | 2,3") };
+    QTest::newRow("só LF, duas colunas, cabeçalho em minúsculas, espaços e linhas em branco")
+        << QByteArray("nome , TELEFONE\n\n  Rui  ,  9 9 \n\nBia\n")
+        << QStringList { QStringLiteral("Rui | 9 9"), QStringLiteral("Bia | ") };
+    QTest::newRow("campo entre aspas em várias linhas, e a linha de cada registro")
+        << QByteArray("Nome,Telefone\r\n\"Dora\r\nLima\",1\r\n,2\r\nEva,3\r\n")
+        << QStringList { QStringLiteral("Dora\r\nLima | 1"), QStringLiteral("[sem nome] 4"),
+               QStringLiteral("Eva | 3") };
+    QTest::newRow("só o cabeçalho") << QByteArray("Nome,Telefone,Letra,Página,Posição") << QStringList {};
+    QTest::newRow("outro cabeçalho") << QByteArray("Name,Phone\r\nAna,1\r\n")
+                                     << QStringList { QStringLiteral(
+                                            "erro: a primeira linha não é o cabeçalho "
+                                            "Nome,Telefone,Letra,Página,Posição") };
+    QTest::newRow("vazio")
+        << QByteArray()
+        << QStringList { QStringLiteral(
+               "erro: a primeira linha não é o cabeçalho Nome,Telefone,Letra,Página,Posição") };
+    QTest::newRow("aspas que não se fecham")
+        << QByteArray("Nome,Telefone\r\nAna,1\r\n\"Bia,2\r\nCid,3\r\n")
+        << QStringList { QStringLiteral("erro: as aspas abertas na linha 3 não se fecham") };
+    QTest::newRow("Latin-1 em vez de UTF-8")
+        << QByteArray("Nome,Telefone\r\nJos\xE9,1\r\n")
+        << QStringList { QStringLiteral("erro: o texto não está em UTF-8") };
+}
+
+void tst_Contatos::le_csv()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, esperado);
+    QCOMPARE(Descreve(Le_Csv(bytes)), esperado);
+}
+
+void tst_Contatos::importa_data()
+{
+    QTest::addColumn<bool>("com_agenda");
+    QTest::addColumn<Agenda>("antes");
+    QTest::addColumn<QByteArray>("linhas"); // of a CSV file, after its header
+    QTest::addColumn<QString>("relato");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<Agenda>("novas");
+
+    QTest::newRow("sem agenda ainda: criada como na primeira vez")
+        << false << Agenda {} << QByteArray("Ana,1\r\nBia,2\r\n")
+        << QStringLiteral("2 importados, 0 já existentes, 0 não importados\n") << 0
+        << Agenda { { u'A', 1, 1, QStringLiteral("Ana"), QStringLiteral("1") },
+               { u'B', 1, 1, QStringLiteral("Bia"), QStringLiteral("2") } };
+    QTest::newRow("primeira posição livre, e um telefone sem nome ocupa a sua")
+        << true
+        << Agenda { { u'A', 1, 1, QStringLiteral("Ana"), QStringLiteral("1") },
+               { u'A', 1, 2, QString(), QStringLiteral("555") },
+               { u'A', 1, 4, QStringLiteral("Alda"), QStringLiteral("4") } }
+        << QByteArray("Abel,7\r\nana maria,8\r\nAldo,9\r\n")
+        << QStringLiteral("3 importados, 0 já existentes, 0 não importados\n") << 0
+        << Agenda { { u'A', 1, 3, QStringLiteral("Abel"), QStringLiteral("7") },
+               { u'A', 1, 5, QStringLiteral("ana maria"), QStringLiteral("8") },
+               { u'A', 2, 1, QStringLiteral("Aldo"), QStringLiteral("9") } };
+    QTest::newRow("letras X, Y, Z e W em minúsculas")
+        << true << Agenda {} << QByteArray("xuxa,1\r\nyara,2\r\nzeca,3\r\nwilson,4\r\n")
+        << QStringLiteral("4 importados, 0 já existentes, 0 não importados\n") << 0
+        << Agenda { { u'X', 1, 1, QStringLiteral("xuxa"), QStringLiteral("1") },
+               { u'Y', 1, 1, QStringLiteral("yara"), QStringLiteral("2") },
+               { u'Z', 1, 1, QStringLiteral("zeca"), QStringLiteral("3") },
+               { u'W', 1, 1, QStringLiteral("wilson"), QStringLiteral("4") } };
+    QTest::newRow("inicial que não está na barra")
+        << true << Agenda {}
+        << QByteArray("K\xC3\xA1tia,1\r\n\xC3\x89rica,2\r\n3M,3\r\n\xC3\x9f"
+                      "ertha,4\r\nIvo,5\r\n")
+        << QStringLiteral("Kátia: a inicial K não é uma das letras da agenda\n"
+                          "Érica: a inicial É não é uma das letras da agenda\n"
+                          "3M: a inicial 3 não é uma das letras da agenda\n"
+                          "ßertha: a inicial SS não é uma das letras da agenda\n"
+                          "1 importados, 0 já existentes, 4 não importados\n")
+        << 1 << Agenda { { u'I', 1, 1, QStringLiteral("Ivo"), QStringLiteral("5") } };
+    QTest::newRow("texto que a página não guarda")
+        << true << Agenda {}
+        << QByteArray("Ana \xF0\x9F\x98\x80,1\r\nBia,\xE2\x98\x8E 123\r\nCida\xC5\x81,3\r\n"
+                      "\"Dora\nLima\",4\r\nEdu,\"1\r\n2\"\r\nFabio,\"\xE2\x80\xA8\"\r\nGil,7\r\n")
+        << QStringLiteral("Ana 😀: o nome tem o caractere 😀 (U+1F600), que a agenda não guarda\n"
+                          "Bia: o telefone tem o caractere ☎ (U+260E), que a agenda não guarda\n"
+                          "CidaŁ: o nome tem o caractere Ł (U+0141), que a agenda não guarda\n"
+                          "Dora\\nLima: o nome tem uma quebra de linha\n"
+                          "Edu: o telefone tem uma quebra de linha\n"
+                          "Fabio: o telefone tem uma quebra de linha\n"
+                          "1 importados, 0 já existentes, 6 não importados\n")
+        << 1 << Agenda { { u'G', 1, 1, QStringLiteral("Gil"), QStringLiteral("7") } };
+    QTest::newRow("sem nome") << true << Agenda {} << QByteArray(",123\r\n  ,4\r\n")
+                              << QStringLiteral("linha 2: sem nome\nlinha 3: sem nome\n"
+                                                "0 importados, 0 já existentes, 2 não importados\n")
+                              << 1 << Agenda {};
+    QTest::newRow("repetidos, os da agenda e os do próprio arquivo")
+        << true << Agenda { { u'A', 1, 1, QStringLiteral("Ana"), QStringLiteral("1") } }
+        << QByteArray("Ana,1\r\n  Ana ,  1\r\nAna,2\r\nana,1\r\nBia,3\r\nBia,3\r\n")
+        << QStringLiteral("3 importados, 3 já existentes, 0 não importados\n") << 0
+        << Agenda { { u'A', 1, 2, QStringLiteral("Ana"), QStringLiteral("2") },
+               { u'A', 1, 3, QStringLiteral("ana"), QStringLiteral("1") },
+               { u'B', 1, 1, QStringLiteral("Bia"), QStringLiteral("3") } };
+    QTest::newRow("letra cheia: recusa o novo, reconhece o repetido")
+        << true << Letra_Cheia(u'A') << QByteArray("Ana,1\r\nAa 50,50\r\nBia,2\r\n")
+        << QStringLiteral("Ana: a letra A está cheia (50 contatos)\n"
+                          "1 importados, 1 já existentes, 1 não importados\n")
+        << 1 << Agenda { { u'B', 1, 1, QStringLiteral("Bia"), QStringLiteral("2") } };
+    QTest::newRow("a última posição da letra")
+        << true << Letra_Cheia(u'A', 49) << QByteArray("Ana,1\r\nAlice,2\r\n")
+        << QStringLiteral("Alice: a letra A está cheia (50 contatos)\n"
+                          "1 importados, 0 já existentes, 1 não importados\n")
+        << 1 << Agenda { { u'A', 10, 5, QStringLiteral("Ana"), QStringLiteral("1") } };
+    QTest::newRow("nada a importar") << true << Letra_Cheia(u'C', 3) << QByteArray()
+                                     << QStringLiteral("0 importados, 0 já existentes, 0 não importados\n")
+                                     << 0 << Agenda {};
+}
+
+void tst_Contatos::importa()
+{
+    QFETCH(bool, com_agenda);
+    QFETCH(Agenda, antes);
+    QFETCH(QByteArray, linhas);
+    QFETCH(QString, relato);
+    QFETCH(int, status);
+    QFETCH(Agenda, novas);
+    if (com_agenda) {
+        QVERIFY(!Cria_Armazenamento());
+        QVERIFY(Grava_Agenda(antes));
+    }
+    const QString arquivo = Arquivo(QStringLiteral("contatos.csv"));
+    QVERIFY(Escreve_Bytes(arquivo, QByteArray("Nome,Telefone\r\n") + linhas));
+
+    const Execucao execucao = Executa(Importa_Contatos, arquivo);
+    QCOMPARE(execucao.erros, QString());
+    QCOMPARE(execucao.saida, relato);
+    QCOMPARE(execucao.status, status);
+    const QString diferenca = Diferenca_Agenda(antes + novas);
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+}
+
+void tst_Contatos::estados_de_saida_data()
+{
+    QTest::addColumn<bool>("importar");
+    QTest::addColumn<bool>("com_agenda");
+    QTest::addColumn<QString>("nome_arquivo");
+    QTest::addColumn<QByteArray>("conteudo"); // null: no such file; "/": a folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("erro");
+
+    const QByteArray um_cartao = "BEGIN:VCARD\r\nFN:Ana\r\nEND:VCARD\r\n";
+    const QString extensao = QStringLiteral("deve ter a extensão .vcf (vCard) ou .csv");
+    QTest::newRow("exportar .txt") << false << true << QStringLiteral("a.txt") << QByteArray() << 2
+                                   << extensao;
+    QTest::newRow("exportar sem extensão")
+        << false << true << QStringLiteral("agenda") << QByteArray() << 2 << extensao;
+    QTest::newRow("exportar sem agenda") << false << false << QStringLiteral("a.csv") << QByteArray() << 1
+                                         << QStringLiteral("Não há agenda para exportar");
+    QTest::newRow("importar .vcard") << true << false << QStringLiteral("a.vcard") << um_cartao << 2
+                                     << extensao;
+    QTest::newRow("importar .vcf.bak")
+        << true << true << QStringLiteral("a.vcf.bak") << um_cartao << 2 << extensao;
+    QTest::newRow("importar arquivo que não existe")
+        << true << false << QStringLiteral("nada.vcf") << QByteArray() << 2
+        << QStringLiteral("o arquivo não existe");
+    QTest::newRow("importar uma pasta") << true << true << QStringLiteral("pasta.csv") << QByteArray("/") << 2
+                                        << QStringLiteral("não é um arquivo comum");
+    QTest::newRow("importar .vcf que não é vCard")
+        << true << false << QStringLiteral("a.vcf") << QByteArray("Nome,Telefone\r\nAna,1\r\n") << 2
+        << QStringLiteral("não é um arquivo vCard");
+    QTest::newRow("importar .csv que não é CSV da agenda")
+        << true << true << QStringLiteral("a.csv") << um_cartao << 2
+        << QStringLiteral("não é um arquivo CSV");
+    QTest::newRow("importar .VCF em maiúsculas")
+        << true << false << QStringLiteral("A.VCF") << um_cartao << 0 << QString();
+}
+
+// Only a file read whole as its format changes the store; anything else leaves it, or its
+// absence, as it was.
+void tst_Contatos::estados_de_saida()
+{
+    QFETCH(bool, importar);
+    QFETCH(bool, com_agenda);
+    QFETCH(QString, nome_arquivo);
+    QFETCH(QByteArray, conteudo);
+    QFETCH(int, status);
+    QFETCH(QString, erro);
+    const Agenda agenda = { { u'C', 1, 1, QStringLiteral("Cid"), QStringLiteral("1") } };
+    if (com_agenda) {
+        QVERIFY(!Cria_Armazenamento());
+        QVERIFY(Grava_Agenda(agenda));
+    }
+    const QString arquivo = Arquivo(nome_arquivo);
+    if (conteudo == "/")
+        QVERIFY(QDir(pasta->path()).mkdir(nome_arquivo));
+    else if (!conteudo.isNull())
+        QVERIFY(Escreve_Bytes(arquivo, conteudo));
+
+    const Execucao execucao = Executa(importar ? Importa_Contatos : Exporta_Contatos, arquivo);
+    QCOMPARE(execucao.status, status);
+    if (erro.isEmpty())
+        QCOMPARE(execucao.erros, QString());
+    else
+        QVERIFY2(execucao.erros.contains(erro), qPrintable(execucao.erros));
+    if (status != 0) {
+        QCOMPARE(execucao.saida, QString());
+        if (com_agenda) {
+            const QString diferenca = Diferenca_Agenda(agenda);
+            QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+        } else {
+            QVERIFY(!QFileInfo::exists(Caminho_Completo(Pasta_Dados_Relativa())));
+        }
+        if (!importar)
+            QVERIFY(!QFileInfo::exists(arquivo));
+    }
+}
+
+// A page whose save fails keeps its old bytes, and its contacts and those of every page
+// after it are reported; the pages saved before it keep theirs.
+void tst_Contatos::gravacao_que_falha_no_meio()
+{
+    QVERIFY(!Cria_Armazenamento());
+    const QString longo = QStringLiteral("Bruno ") + QString(120, u'b');
+    const QString arquivo = Arquivo(QStringLiteral("contatos.csv"));
+    QVERIFY(
+        Escreve_Bytes(arquivo, QStringLiteral("Nome,Telefone\nCris,3\n%1,2\nAna,1\n").arg(longo).toUtf8()));
+
+    Execucao execucao;
+    {
+        // An empty page has 125 bytes: room for Ana and Cris, not for the long name.
+        const Limite_Tamanho limite(200);
+        execucao = Executa(Importa_Contatos, arquivo);
+    }
+    QCOMPARE(execucao.status, 1);
+    QVERIFY2(execucao.erros.startsWith(QStringLiteral("Não foi possível gravar o arquivo \\Dat\\B\\1.dat")),
+        qPrintable(execucao.erros));
+    QCOMPARE(execucao.saida,
+        QStringLiteral("Cris: a gravação da página falhou\n") + longo
+            + QStringLiteral(": a gravação da página falhou\n"
+                             "1 importados, 0 já existentes, 2 não importados\n"));
+    const QString diferenca
+        = Diferenca_Agenda({ { u'A', 1, 1, QStringLiteral("Ana"), QStringLiteral("1") } });
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    QCOMPARE(QDir(Caminho_Completo(Pasta_Letra_Relativa(u'B')))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                 .size(),
+        Paginas_Por_Letra);
+}
+
+QTEST_GUILESS_MAIN(tst_Contatos)
+#include "tst_contatos.moc"

@@ -1,0 +1,204 @@
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// --exportar and --importar through the built program, each copy in a folder of its own
+// (the store goes beside the executable), with no window.
+class tst_Contatos_Programa : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opcoes_data();
+    void opcoes();
+    void ida_e_volta_entre_duas_copias();
+    void recusa_com_a_agenda_aberta();
+};
+
+namespace
+{
+
+struct Resposta {
+    int status = -1;
+    QString saida;
+    QString erros;
+};
+
+// A copy of the program in a new folder.
+class Copia
+{
+public:
+    Copia()
+    {
+        programa = pasta.filePath(QStringLiteral("varnelo"));
+        valida = pasta.isValid() && QFile::copy(QStringLiteral(VARNELO_PROGRAMA), programa);
+    }
+
+    Resposta Roda(const QStringList &argumentos) const
+    {
+        QProcess processo;
+        processo.setWorkingDirectory(pasta.path());
+        processo.start(programa, argumentos);
+        Resposta resposta;
+        if (!processo.waitForFinished(30000) || processo.exitStatus() != QProcess::NormalExit)
+            return resposta;
+        resposta.status = processo.exitCode();
+        resposta.saida = QString::fromUtf8(processo.readAllStandardOutput());
+        resposta.erros = QString::fromUtf8(processo.readAllStandardError());
+        return resposta;
+    }
+
+    QString Caminho(const QString &nome) const { return pasta.filePath(nome); }
+
+    // Names and bytes of every page file, in name order.
+    QByteArray Paginas() const
+    {
+        const QString dat = Caminho(QStringLiteral("Dat"));
+        QStringList nomes;
+        QDirIterator it(dat, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            nomes << QDir(dat).relativeFilePath(it.next());
+        nomes.sort();
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const QString &nome : nomes) {
+            QFile arquivo(QDir(dat).filePath(nome));
+            hash.addData(nome.toUtf8());
+            if (arquivo.open(QIODevice::ReadOnly))
+                hash.addData(arquivo.readAll());
+        }
+        return QByteArray::number(nomes.size()) + ' ' + hash.result().toHex();
+    }
+
+    QTemporaryDir pasta;
+    QString programa;
+    bool valida = false;
+};
+
+QByteArray Le_Bytes(const QString &caminho)
+{
+    QFile arquivo(caminho);
+    return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray("<ausente>");
+}
+
+const QString Fixture_Iphone = QStringLiteral(DADOS_CONTATOS "/iphone_30.vcf");
+
+} // namespace
+
+void tst_Contatos_Programa::opcoes_data()
+{
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("saida");
+    QTest::addColumn<QString>("erros");
+
+    QTest::newRow("a ajuda cita as duas")
+        << QStringList { QStringLiteral("--help") } << 0
+        << QStringLiteral("  --exportar ARQUIVO  Grava todos os contatos em ARQUIVO") << QString();
+    QTest::newRow("exportar sem arquivo") << QStringList { QStringLiteral("--exportar") } << 2 << QString()
+                                          << QStringLiteral("varnelo: falta o valor de --exportar");
+    QTest::newRow("importar de extensão errada")
+        << QStringList { QStringLiteral("--importar"), QStringLiteral("lista.txt") } << 2 << QString()
+        << QStringLiteral("O arquivo lista.txt deve ter a extensão .vcf (vCard) ou .csv.");
+    QTest::newRow("as duas de uma vez")
+        << QStringList { QStringLiteral("--exportar=a.vcf"), QStringLiteral("--importar=b.vcf") } << 2
+        << QString() << QStringLiteral("use uma opção de cada vez (--exportar, --importar)");
+}
+
+// None of these leaves a store behind.
+void tst_Contatos_Programa::opcoes()
+{
+    QFETCH(QStringList, argumentos);
+    QFETCH(int, status);
+    QFETCH(QString, saida);
+    QFETCH(QString, erros);
+    const Copia copia;
+    QVERIFY(copia.valida);
+    const Resposta resposta = copia.Roda(argumentos);
+    QCOMPARE(resposta.status, status);
+    QVERIFY2(resposta.saida.contains(saida), qPrintable(resposta.saida));
+    QVERIFY2(erros.isEmpty() ? resposta.erros.isEmpty() : resposta.erros.contains(erros),
+        qPrintable(resposta.erros));
+    QVERIFY(!QFileInfo::exists(copia.Caminho(QStringLiteral("Dat"))));
+}
+
+// A phone's cards into one copy, its CSV into another, and both export the same cards.
+void tst_Contatos_Programa::ida_e_volta_entre_duas_copias()
+{
+    const Copia primeira;
+    QVERIFY(primeira.valida);
+    Resposta resposta = primeira.Roda({ QStringLiteral("--importar"), Fixture_Iphone });
+    QCOMPARE(resposta.erros, QString());
+    QCOMPARE(resposta.saida, QStringLiteral("2 importados, 0 já existentes, 0 não importados\n"));
+    QCOMPARE(resposta.status, 0);
+    QVERIFY(primeira.Paginas().startsWith("250 "));
+
+    resposta = primeira.Roda({ QStringLiteral("--importar"), Fixture_Iphone });
+    QCOMPARE(resposta.saida, QStringLiteral("0 importados, 2 já existentes, 0 não importados\n"));
+    QCOMPARE(resposta.status, 0);
+
+    // A path relative to the folder the program is started from.
+    resposta = primeira.Roda({ QStringLiteral("--exportar"), QStringLiteral("agenda.csv") });
+    QCOMPARE(resposta.status, 0);
+    QCOMPARE(resposta.saida, QStringLiteral("2 contatos exportados para agenda.csv.\n"));
+    QCOMPARE(Le_Bytes(primeira.Caminho(QStringLiteral("agenda.csv"))),
+        QByteArray("Nome,Telefone,Letra,P\xC3\xA1gina,Posi\xC3\xA7\xC3\xA3o\r\n"
+                   "\"Dr. Paulo Oliveira, Jr.\",99111-2222,D,1,1\r\n"
+                   "Mariana Lopes Ferreira,(21) 99876-5432,M,1,1\r\n"));
+
+    const Copia segunda;
+    QVERIFY(segunda.valida);
+    resposta = segunda.Roda({ QStringLiteral("--importar"), primeira.Caminho(QStringLiteral("agenda.csv")) });
+    QCOMPARE(resposta.status, 0);
+    QCOMPARE(segunda.Paginas(), primeira.Paginas());
+
+    QCOMPARE(
+        primeira.Roda({ QStringLiteral("--exportar"), primeira.Caminho(QStringLiteral("a.vcf")) }).status, 0);
+    QCOMPARE(
+        segunda.Roda({ QStringLiteral("--exportar"), segunda.Caminho(QStringLiteral("b.vcf")) }).status, 0);
+    const QByteArray cartoes = Le_Bytes(primeira.Caminho(QStringLiteral("a.vcf")));
+    QVERIFY(cartoes.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dr. Paulo Oliveira\\, Jr.\r\n"));
+    QCOMPARE(Le_Bytes(segunda.Caminho(QStringLiteral("b.vcf"))), cartoes);
+}
+
+// While a window holds the store an import changes nothing; an export only reads, and runs.
+void tst_Contatos_Programa::recusa_com_a_agenda_aberta()
+{
+    const Copia copia;
+    QVERIFY(copia.valida);
+    QProcess janela;
+    janela.setWorkingDirectory(copia.pasta.path());
+    janela.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    janela.start(copia.programa, {});
+    QVERIFY(janela.waitForStarted());
+    // The store is made whole under another name and renamed into place, so once Dat shows,
+    // the window holds it.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copia.Caminho(QStringLiteral("Dat/Y/10.dat"))), 20000);
+    const QByteArray antes = copia.Paginas();
+
+    Resposta resposta = copia.Roda({ QStringLiteral("--importar"), Fixture_Iphone });
+    QCOMPARE(resposta.status, 1);
+    QCOMPARE(resposta.saida, QString());
+    QVERIFY2(resposta.erros.startsWith(QStringLiteral("O Varnelo já está aberto com esta agenda.")),
+        qPrintable(resposta.erros));
+    QCOMPARE(copia.Paginas(), antes);
+
+    resposta = copia.Roda({ QStringLiteral("--exportar"), copia.Caminho(QStringLiteral("a.csv")) });
+    QCOMPARE(resposta.status, 0);
+    QCOMPARE(resposta.saida,
+        QStringLiteral("0 contatos exportados para %1.\n").arg(copia.Caminho(QStringLiteral("a.csv"))));
+
+    QCOMPARE(janela.state(), QProcess::Running);
+    janela.kill();
+    QVERIFY(janela.waitForFinished());
+    resposta = copia.Roda({ QStringLiteral("--importar"), Fixture_Iphone });
+    QCOMPARE(resposta.status, 0);
+    QVERIFY(copia.Paginas() != antes);
+}
+
+QTEST_GUILESS_MAIN(tst_Contatos_Programa)
+#include "tst_contatos_programa.moc"
