@@ -3,7 +3,6 @@
 #include "cp1252.h"
 
 #include <QStringDecoder>
-#include <climits>
 #include <optional>
 
 namespace
@@ -131,28 +130,22 @@ bool E_Base64(const Propriedade &propriedade)
         || Tem_Valor(propriedade, "", "BASE64");
 }
 
-// 1 (most preferred) to 100, or nothing when the TEL is not marked preferred.
-std::optional<int> Preferencia(const Propriedade &propriedade)
+// Marked preferred: a bare 2.1 PREF, TYPE=pref (3.0), or PREF=1 (4.0, where 1 is the top
+// of the 1 to 100 scale and a PREF of 2 or more only ranks a number among the others).
+bool Preferido(const Propriedade &propriedade)
 {
-    std::optional<int> melhor;
-    const auto considera = [&melhor](int valor) {
-        if (!melhor || valor < *melhor)
-            melhor = valor;
-    };
     for (const Parametro &parametro : propriedade.parametros) {
         if (parametro.nome == "PREF") {
-            for (const QByteArray &v : parametro.valores) {
-                bool numero = false;
-                const int valor = v.toInt(&numero);
-                considera(numero && valor >= 1 ? valor : 1);
-            }
+            for (const QByteArray &v : parametro.valores)
+                if (v.trimmed() == "1" || v.trimmed().isEmpty())
+                    return true;
         } else if (parametro.nome == "TYPE" || parametro.nome.isEmpty()) {
             for (const QByteArray &v : parametro.valores)
                 if (Iguais(v, "PREF"))
-                    considera(1);
+                    return true;
         }
     }
-    return melhor;
+    return false;
 }
 
 int Hexa(char c)
@@ -313,7 +306,6 @@ Contato_Lido Interpreta_Cartao(const QList<Propriedade> &cartao, int numero)
     const Propriedade *n = nullptr;
     const Propriedade *primeiro_tel = nullptr;
     const Propriedade *preferido = nullptr;
-    int melhor = INT_MAX;
     for (const Propriedade &propriedade : cartao) {
         if (propriedade.nome == "VERSION")
             versao_21 = propriedade.valor.trimmed().startsWith("2.");
@@ -324,11 +316,8 @@ Contato_Lido Interpreta_Cartao(const QList<Propriedade> &cartao, int numero)
         else if (propriedade.nome == "TEL") {
             if (!primeiro_tel)
                 primeiro_tel = &propriedade;
-            if (const std::optional<int> preferencia = Preferencia(propriedade);
-                preferencia && *preferencia < melhor) {
-                melhor = *preferencia;
+            if (!preferido && Preferido(propriedade))
                 preferido = &propriedade;
-            }
         }
     }
 

@@ -12,9 +12,9 @@
 // Windows-1252; without one, UTF-8 when the bytes are valid UTF-8 and Windows-1252
 // otherwise), undoes the escapes of the card's version and skips every property it does not
 // use, cards nested in an AGENT included. The name is FN, or without it N as given and
-// additional names followed by the family name; the phone is the most preferred TEL (PREF,
-// TYPE=pref count as pref=1; a lower pref value wins; the first TEL on a tie), or else the
-// first TEL. Bytes with no BEGIN:VCARD at all are not a vCard file.
+// additional names followed by the family name; the phone is the first TEL marked
+// preferred (PREF, TYPE=pref or PREF=1), or else the first TEL. Bytes with no BEGIN:VCARD at
+// all are not a vCard file.
 Leitura_Contatos Le_Vcard(QByteArrayView bytes);
 
 // One card per contact: FN, N (the last word as family name), and TEL when the phone is

@@ -388,6 +388,11 @@ void tst_Contatos::le_vcard_data()
         << QStringList { QStringLiteral("Beatriz Helena Costa | 4141-5151"),
                QStringLiteral("Vinícius Prado | 4242-5252") };
 
+    QTest::newRow("o primeiro TEL marcado preferido; PREF=2 não marca") << QByteArray(
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Caio\r\nTEL:1\r\nTEL;PREF=2:2\r\nTEL;TYPE=pref:3\r\n"
+        "TEL;PREF=1:4\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Duda\r\nTEL:5\r\nTEL;PREF=2:6\r\nTEL;PREF=3:7\r\n"
+        "END:VCARD\r\n") << QStringList { QStringLiteral("Caio | 3"), QStringLiteral("Duda | 5") };
     QTest::newRow("quebra suave no meio de um caractere")
         << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Jo=C3=\r\n"
                       "=A3o=20=\r\nda Silva\r\nTEL;PREF;ENCODING=QUOTED-PRINTABLE:1=\r\n2\r\nEND:VCARD\r\n")
