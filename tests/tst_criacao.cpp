@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -17,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -332,6 +334,29 @@ void tst_Criacao::quedas_aleatorias()
     qInfo("semente %u (VARNELO_SEMENTE repete esta sequência)", semente);
     QRandomGenerator sorteio(semente);
 
+    // The kills are spread over a whole creation as long as it takes on this machine, a
+    // little past its end, so that some land after the rename.
+    const auto cria_inteira = [&]() -> qint64 {
+        QProcess criador;
+        criador.start(QStringLiteral(CRIADOR), { pasta->path(), QStringLiteral("cria") });
+        if (!criador.waitForStarted() || !criador.waitForReadyRead(10000))
+            return -1;
+        QElapsedTimer relogio;
+        relogio.start();
+        if (!criador.waitForFinished(30000) || criador.exitCode() != 0)
+            return -1;
+        return relogio.nsecsElapsed() / 1000;
+    };
+    // The shortest of three: the first one on a busy disk may wait for others' data.
+    qint64 duracao = -1;
+    for (int vez = 0; vez < 3; ++vez) {
+        const qint64 esta = cria_inteira();
+        QVERIFY(esta >= 0);
+        duracao = duracao < 0 ? esta : std::min(duracao, esta);
+        QVERIFY(QDir(pasta->filePath(QStringLiteral("Dat"))).removeRecursively());
+    }
+    const quint32 prazo = quint32(std::max<qint64>(duracao + duracao / 4, 1000));
+
     constexpr int Mortes = 60;
     int sem_loja = 0, completas = 0;
     for (int morte = 1; morte <= Mortes; ++morte) {
@@ -340,7 +365,7 @@ void tst_Criacao::quedas_aleatorias()
         QVERIFY(criador.waitForStarted());
         QVERIFY2(criador.waitForReadyRead(10000), criador.readAllStandardError().constData());
         QCOMPARE(criador.readLine(), QByteArrayLiteral("começa\n"));
-        std::this_thread::sleep_for(std::chrono::microseconds(sorteio.bounded(15000)));
+        std::this_thread::sleep_for(std::chrono::microseconds(sorteio.bounded(prazo)));
         ::kill(criador.processId(), SIGKILL);
         QVERIFY(criador.waitForFinished(10000));
 
@@ -364,7 +389,7 @@ void tst_Criacao::quedas_aleatorias()
         QCOMPARE(Retrato(pasta->path()), Loja_Vazia());
         QVERIFY(QDir(pasta->filePath(QStringLiteral("Dat"))).removeRecursively());
     }
-    qInfo("%d mortes: %d sem loja, %d com a loja inteira", Mortes, sem_loja, completas);
+    qInfo("%d mortes em %u us: %d sem loja, %d com a loja inteira", Mortes, prazo, sem_loja, completas);
 }
 
 // ---------------------------------------------------------------- leftovers
