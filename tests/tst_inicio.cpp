@@ -238,6 +238,7 @@ private slots:
     void search();
     void pagina_vazia_passa();
     void mensagem_segura_o_relogio();
+    void falta_apos_mostrar_para_o_relogio();
 
     // the splash window and its tick
     void janela_do_splash();
@@ -949,6 +950,31 @@ void tst_Inicio::mensagem_segura_o_relogio()
     QVERIFY(!catalogo_aberto);
     QCOMPARE(plataforma->mensagens.size(), 1);
     QVERIFY(Janelas<frmVarnelo>().isEmpty());
+}
+
+void tst_Inicio::falta_apos_mostrar_para_o_relogio()
+{
+    // A splash already on screen, its second running, finds a page missing: the second
+    // stops before the message, and showing the splash again does not restart it.
+    QVERIFY(Monta_Loja());
+    const QString falta = Caminho_Relativo(u'C', 2);
+    QVERIFY(QFile::remove(Caminho_Completo(falta)));
+    auto splash = std::make_unique<frmSplash>();
+    auto *relogio = splash->findChild<QTimer *>(QStringLiteral("tmrSplash"));
+    QVERIFY(relogio);
+    splash->show();
+    QVERIFY(relogio->isActive());
+
+    bool ativo_na_mensagem = true;
+    plataforma->ao_mostrar_mensagem
+        = [&](const Plataforma_Teste::Mensagem &) { ativo_na_mensagem = relogio->isActive(); };
+    QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, splash->Search(falta));
+    QVERIFY(!ativo_na_mensagem);
+    QCOMPARE(plataforma->mensagens.size(), 1);
+    QCOMPARE(plataforma->mensagens.first().texto, Mensagem_Falta(falta));
+    splash->hide();
+    splash->show();
+    QVERIFY(!relogio->isActive());
 }
 
 // ---------------------------------------------------------------- the splash window
