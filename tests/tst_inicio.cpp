@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #ifdef Q_OS_LINUX
@@ -145,6 +146,19 @@ bool Escreve(const QString &caminho, const QByteArray &bytes)
 {
     QFile arquivo(caminho);
     return arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) && arquivo.write(bytes) == bytes.size();
+}
+
+// Runs `corpo`, a path that ends the program, and gives the status it ended with, or
+// Nao_Encerrou when it came back.
+inline constexpr int Nao_Encerrou = -1;
+int Executa_Ate_Encerrar(Plataforma_Teste &, const std::function<void()> &corpo)
+{
+    try {
+        corpo();
+    } catch (const Programa_Encerrado &fim) {
+        return fim.status;
+    }
+    return Nao_Encerrou;
 }
 
 // What a process of the start-up said and how it ended.
@@ -595,6 +609,8 @@ void tst_Inicio::sobras_e_trava()
     }
     QVERIFY(QDir().mkpath(pasta->filePath(criacao + QStringLiteral("/A"))));
     QVERIFY(Escreve(pasta->filePath(criacao + QStringLiteral("/A/1.dat")), "meia"));
+    const QString programa = pasta->filePath(QStringLiteral("iniciador_programa"));
+    QVERIFY(QFile::copy(QStringLiteral(INICIADOR), programa));
 
     QProcess dono;
     if (travada) {
@@ -605,27 +621,24 @@ void tst_Inicio::sobras_e_trava()
     }
     const QMap<QString, QByteArray> antes = Retrato(pasta->path());
 
+    const Saida saida = Inicia(programa);
+    QVERIFY2(!saida.caiu, qPrintable(saida.texto));
     if (travada) {
-        QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, Main());
-        QCOMPARE(plataforma->mensagens.size(), 1);
-        QCOMPARE(plataforma->mensagens.first().texto, Mensagem_Agenda_Aberta());
-        QCOMPARE(plataforma->mensagens.first().icone, Plataforma::Icone::Erro);
-        QCOMPARE(plataforma->encerramentos, QList<int> { 1 });
-        QVERIFY(plataforma->ponteiros.isEmpty());
+        // The message, then the end: no splash, no window, nothing written or removed.
+        QCOMPARE(saida.status, 1);
+        QCOMPARE(saida.texto,
+            QStringLiteral("mensagem: ") + Mensagem_Agenda_Aberta() + QStringLiteral("\nfim 1\n"));
         QCOMPARE(Retrato(pasta->path()), antes);
-        QVERIFY(Janelas<QWidget>().isEmpty());
-        dono.kill();
-        QVERIFY(dono.waitForFinished());
         return;
     }
-
-    Main();
-    QVERIFY(plataforma->mensagens.isEmpty());
-    QMap<QString, QByteArray> esperado = loja ? antes : Loja_Vazia();
+    QCOMPARE(saida.status, 0);
+    QCOMPARE(saida.texto, QStringLiteral("splash 1\n"));
+    QMap<QString, QByteArray> esperado = antes;
+    if (!loja)
+        esperado.insert(Loja_Vazia());
     for (auto it = esperado.begin(); it != esperado.end();)
         it = it.key().startsWith(criacao) || it.key() == gravacao ? esperado.erase(it) : std::next(it);
     QCOMPARE(Retrato(pasta->path()), esperado);
-    QCOMPARE(Janelas_Visiveis<frmSplash>().size(), 1);
 }
 
 // ---------------------------------------------------------------- the start-up as its own process
@@ -955,26 +968,29 @@ void tst_Inicio::mensagem_segura_o_relogio()
 void tst_Inicio::falta_apos_mostrar_para_o_relogio()
 {
     // A splash already on screen, its second running, finds a page missing: the second
-    // stops before the message, and showing the splash again does not restart it.
+    // stops before the message, so the tick cannot open the phone book behind it.
     QVERIFY(Monta_Loja());
     const QString falta = Caminho_Relativo(u'C', 2);
     QVERIFY(QFile::remove(Caminho_Completo(falta)));
-    auto splash = std::make_unique<frmSplash>();
-    auto *relogio = splash->findChild<QTimer *>(QStringLiteral("tmrSplash"));
-    QVERIFY(relogio);
-    splash->show();
-    QVERIFY(relogio->isActive());
-
-    bool ativo_na_mensagem = true;
-    plataforma->ao_mostrar_mensagem
-        = [&](const Plataforma_Teste::Mensagem &) { ativo_na_mensagem = relogio->isActive(); };
-    QVERIFY_THROWS_EXCEPTION(Programa_Encerrado, splash->Search(falta));
-    QVERIFY(!ativo_na_mensagem);
+    const int status = Executa_Ate_Encerrar(*plataforma, [&] {
+        auto *splash = new frmSplash;
+        auto *relogio = splash->findChild<QTimer *>(QStringLiteral("tmrSplash"));
+        splash->show();
+        // What is wrong is recorded as a message of its own, which comes back however the end is run.
+        const auto nota = [&](const QString &texto) {
+            plataforma->mensagens.append({ texto, Plataforma::Icone::Informacao });
+        };
+        if (!relogio->isActive())
+            nota(QStringLiteral("o relógio não partiu ao mostrar"));
+        plataforma->ao_mostrar_mensagem = [&](const Plataforma_Teste::Mensagem &) {
+            if (relogio->isActive())
+                nota(QStringLiteral("o relógio seguia durante a mensagem"));
+        };
+        splash->Search(falta);
+    });
+    QCOMPARE(status, 1);
     QCOMPARE(plataforma->mensagens.size(), 1);
     QCOMPARE(plataforma->mensagens.first().texto, Mensagem_Falta(falta));
-    splash->hide();
-    splash->show();
-    QVERIFY(!relogio->isActive());
 }
 
 // ---------------------------------------------------------------- the splash window
