@@ -27,13 +27,18 @@
 
 #ifdef Q_OS_LINUX
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#endif
+
+// Processes of the program started from here, and folders named by bytes.
+#ifdef Q_OS_LINUX
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
