@@ -11,6 +11,10 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
 namespace
 {
 
@@ -35,6 +39,11 @@ void Instala_Traducao()
 
 void Main()
 {
+#ifdef Q_OS_UNIX
+    // A write past the file size limit then fails like any other (EFBIG) and is reported,
+    // instead of the default action of SIGXFSZ ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     if (Pasta_Programa().isEmpty())
         Verifica(Localiza_Pasta_Programa());
     Instala_Traducao();

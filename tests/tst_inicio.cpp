@@ -6,6 +6,7 @@
 #include "pagina.h"
 #include "plataforma_teste.h"
 #include "recursos.h"
+#include "trava.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,11 +17,13 @@
 #include <QLabel>
 #include <QMap>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #ifdef Q_OS_LINUX
@@ -28,6 +31,18 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#endif
+
+// Processes of the program started from here, and folders named by bytes.
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 using Ponteiro = Plataforma::Ponteiro;
@@ -105,6 +120,85 @@ QString Mensagem_Falta(const QString &relativo)
         + QStringLiteral("\r\nO aplicativo será finalizado.");
 }
 
+// The store as creation leaves it, named as Retrato names it under `prefixo`.
+QMap<QString, QByteArray> Loja_Vazia(const QString &prefixo = QStringLiteral("Dat/"))
+{
+    QMap<QString, QByteArray> loja;
+    if (prefixo.size() > 1)
+        loja.insert(prefixo, QByteArray());
+    for (char16_t letra : Letras)
+        loja.insert(prefixo + QChar(letra) + u'/', QByteArray());
+    for (const Pagina_Da_Loja &pagina : Paginas_Na_Ordem_Da_Criacao())
+        loja.insert(prefixo + pagina.relativo.mid(5).replace(u'\\', u'/'),
+            *Formata_Pagina(pagina.numero, Entradas {}));
+    return loja;
+}
+
+bool Escreve(const QString &caminho, const QByteArray &bytes)
+{
+    QFile arquivo(caminho);
+    return arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) && arquivo.write(bytes) == bytes.size();
+}
+
+// Runs `corpo`, a path that ends the program, and gives the status it ended with, or
+// Nao_Encerrou when it came back.
+inline constexpr int Nao_Encerrou = -1;
+int Executa_Ate_Encerrar(Plataforma_Teste &, const std::function<void()> &corpo)
+{
+    try {
+        corpo();
+    } catch (const Programa_Encerrado &fim) {
+        return fim.status;
+    }
+    return Nao_Encerrou;
+}
+
+// What a process of the start-up said and how it ended.
+struct Saida {
+    bool caiu;
+    int status;
+    QString texto;
+};
+
+Saida Espera_Saida(QProcess &processo)
+{
+    if (!processo.waitForFinished(60000))
+        return { true, -1, QStringLiteral("não terminou") };
+    return { processo.exitStatus() == QProcess::CrashExit, processo.exitCode(),
+        QString::fromUtf8(processo.readAllStandardOutput()) };
+}
+
+// Runs the copy of the start-up helper at `programa` with `argumentos`.
+Saida Inicia(const QString &programa, const QStringList &argumentos = {})
+{
+    QProcess processo;
+    processo.start(programa, argumentos);
+    if (!processo.waitForStarted())
+        return { true, -1, QStringLiteral("não começou") };
+    return Espera_Saida(processo);
+}
+
+#ifdef Q_OS_LINUX
+// The names in a folder as bytes, those QDir cannot decode included.
+QList<QByteArray> Nomes(const QByteArray &pasta)
+{
+    QList<QByteArray> nomes;
+    if (DIR *d = ::opendir(pasta.constData())) {
+        while (const dirent *e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                nomes << QByteArray(e->d_name);
+        ::closedir(d);
+    }
+    return nomes;
+}
+#endif
+
+// Anything at "/Dat": a program that lost its folder must not have put a store there.
+bool Existe_Na_Raiz()
+{
+    return QFileInfo(QStringLiteral("/Dat")).exists() || QFileInfo(QStringLiteral("/Dat")).isSymLink();
+}
+
 } // namespace
 
 class tst_Inicio : public QObject
@@ -132,6 +226,16 @@ private slots:
     void main_sem_loja();
     void main_com_loja();
     void main_traduz_dialogos();
+    void sobras_e_trava_data();
+    void sobras_e_trava();
+
+    // the start-up as its own process
+    void segunda_partida();
+    void pasta_do_programa_data();
+    void pasta_do_programa();
+    void pasta_do_programa_sumiu();
+    void limite_de_tamanho_data();
+    void limite_de_tamanho();
 
     // the store check behind the splash
     void falta_pagina_data();
@@ -140,6 +244,7 @@ private slots:
     void search();
     void pagina_vazia_passa();
     void mensagem_segura_o_relogio();
+    void falta_apos_mostrar_para_o_relogio();
 
     // the splash window and its tick
     void janela_do_splash();
@@ -443,6 +548,264 @@ void tst_Inicio::main_traduz_dialogos()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
 }
 
+void tst_Inicio::sobras_e_trava_data()
+{
+    // Whether another process holds the store, and whether a store exists beside what
+    // an interrupted creation and an interrupted save left.
+    QTest::addColumn<bool>("travada");
+    QTest::addColumn<bool>("loja");
+    QTest::newRow("livre, com loja") << false << true;
+    QTest::newRow("livre, criacao interrompida") << false << false;
+    // Then the leftovers may be the other program's work in progress.
+    QTest::newRow("travada, com loja") << true << true;
+    QTest::newRow("travada, criacao em curso") << true << false;
+}
+
+void tst_Inicio::sobras_e_trava()
+{
+    QFETCH(bool, travada);
+    QFETCH(bool, loja);
+    const QString criacao = QStringLiteral(".Dat-novo-Xy9Zw1");
+    const QString gravacao = QStringLiteral("Dat/A/3.dat.AbCdEf");
+    if (loja) {
+        QVERIFY(Monta_Loja());
+        QVERIFY(!Grava_Pagina(Caminho_Relativo(u'B', 2), 2,
+            Entradas { Entrada { QStringLiteral("Bia"), QStringLiteral("555") } }));
+        QVERIFY(Escreve(pasta->filePath(gravacao), "{ P\xE1gina 3 }\r\n"));
+    }
+    QVERIFY(QDir().mkpath(pasta->filePath(criacao + QStringLiteral("/A"))));
+    QVERIFY(Escreve(pasta->filePath(criacao + QStringLiteral("/A/1.dat")), "meia"));
+    const QString programa = pasta->filePath(QStringLiteral("iniciador_programa"));
+    QVERIFY(QFile::copy(QStringLiteral(INICIADOR), programa));
+
+    QProcess dono;
+    if (travada) {
+        dono.start(QStringLiteral(CRIADOR), { pasta->path(), QStringLiteral("segura") });
+        QVERIFY(dono.waitForStarted());
+        QVERIFY2(dono.waitForReadyRead(10000), dono.readAllStandardError().constData());
+        QCOMPARE(dono.readLine(), QByteArrayLiteral("travada\n"));
+    }
+    const QMap<QString, QByteArray> antes = Retrato(pasta->path());
+
+    const Saida saida = Inicia(programa);
+    QVERIFY2(!saida.caiu, qPrintable(saida.texto));
+    if (travada) {
+        // The message, then the end: no splash, no window, nothing written or removed.
+        QCOMPARE(saida.status, 1);
+        QCOMPARE(saida.texto,
+            QStringLiteral("mensagem: ") + Mensagem_Agenda_Aberta() + QStringLiteral("\nfim 1\n"));
+        QCOMPARE(Retrato(pasta->path()), antes);
+        return;
+    }
+    QCOMPARE(saida.status, 0);
+    QCOMPARE(saida.texto, QStringLiteral("splash 1\n"));
+    QMap<QString, QByteArray> esperado = antes;
+    if (!loja)
+        esperado.insert(Loja_Vazia());
+    for (auto it = esperado.begin(); it != esperado.end();)
+        it = it.key().startsWith(criacao) || it.key() == gravacao ? esperado.erase(it) : std::next(it);
+    QCOMPARE(Retrato(pasta->path()), esperado);
+}
+
+// ---------------------------------------------------------------- the start-up as its own process
+
+void tst_Inicio::segunda_partida()
+{
+#ifdef Q_OS_LINUX
+    // The real program, started first, holds the store; the start-up of a second one is
+    // turned away, then, once the first is killed, goes through.
+    const QString varnelo = pasta->filePath(QStringLiteral("varnelo"));
+    const QString segundo = pasta->filePath(QStringLiteral("iniciador_programa"));
+    QVERIFY(QFile::copy(QStringLiteral(VARNELO_PROGRAMA), varnelo));
+    QVERIFY(QFile::copy(QStringLiteral(INICIADOR), segundo));
+    QProcess primeiro;
+    primeiro.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    primeiro.start(varnelo, {});
+    QVERIFY(primeiro.waitForStarted());
+    // Dat appears, whole, only once the first holds the store.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pasta->filePath(QStringLiteral("Dat"))), 30000);
+    // A save of the first one's in progress.
+    const QString temporario = pasta->filePath(QStringLiteral("Dat/C/4.dat.QwErTy"));
+    QVERIFY(Escreve(temporario, "{ P\xE1gina 4 }\r\n"));
+    const QMap<QString, QByteArray> antes = Retrato(pasta->path());
+
+    const Saida recusada = Inicia(segundo);
+    QVERIFY2(!recusada.caiu, qPrintable(recusada.texto));
+    QCOMPARE(recusada.status, 1);
+    // The message, then the end: no splash, no window.
+    QCOMPARE(recusada.texto,
+        QStringLiteral("mensagem: ") + Mensagem_Agenda_Aberta() + QStringLiteral("\nfim 1\n"));
+    QCOMPARE(Retrato(pasta->path()), antes);
+    QCOMPARE(primeiro.state(), QProcess::Running);
+
+    // kill -9 leaves no lock behind.
+    primeiro.kill();
+    QVERIFY(primeiro.waitForFinished(10000));
+    const Saida aceita = Inicia(segundo);
+    QVERIFY2(!aceita.caiu && aceita.status == 0, qPrintable(aceita.texto));
+    QCOMPARE(aceita.texto, QStringLiteral("splash 1\n"));
+    QMap<QString, QByteArray> esperado = antes;
+    esperado.remove(QStringLiteral("Dat/C/4.dat.QwErTy"));
+    QCOMPARE(Retrato(pasta->path()), esperado);
+#else
+    QSKIP("needs Linux");
+#endif
+}
+
+void tst_Inicio::pasta_do_programa_data()
+{
+    // The name of the folder that holds the executable, as bytes.
+    QTest::addColumn<QByteArray>("nome");
+    QTest::newRow("barra invertida") << QByteArrayLiteral("we\\ird");
+    QTest::newRow("nao UTF-8") << QByteArrayLiteral("agenda\xff\xfe-\xe7");
+    QTest::newRow("espaco e acento") << QByteArrayLiteral("minha agenda \xc3\xa7");
+}
+
+void tst_Inicio::pasta_do_programa()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(QByteArray, nome);
+    const bool raiz_antes = Existe_Na_Raiz();
+    const QByteArray programa = QFile::encodeName(pasta->path()) + '/' + nome;
+    QCOMPARE(::mkdir(programa.constData(), 0755), 0);
+    // A name QString may not hold is reached through a handle of the folder.
+    const int fd = ::open(programa.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const QString acesso = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    // QTemporaryDir cannot remove what it cannot name.
+    const struct Apaga {
+        int fd;
+        QString acesso;
+        QByteArray programa;
+        ~Apaga()
+        {
+            QDir(acesso).removeRecursively();
+            ::close(fd);
+            ::rmdir(programa.constData());
+        }
+    } apaga { fd, acesso, programa };
+    QVERIFY(QFile::copy(QStringLiteral(VARNELO_PROGRAMA), acesso + QStringLiteral("/varnelo")));
+
+    // Started by its bytes, as a file manager would.
+    const QByteArray executavel = programa + "/varnelo";
+    char *const argumentos[] = { const_cast<char *>(executavel.constData()), nullptr };
+    pid_t pid = -1;
+    QCOMPARE(::posix_spawn(&pid, executavel.constData(), nullptr, nullptr, argumentos, environ), 0);
+    struct Mata {
+        pid_t pid;
+        ~Mata()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } mata { pid };
+    const auto terminou = [&] {
+        int status = 0;
+        if (::waitpid(mata.pid, &status, WNOHANG) != mata.pid)
+            return false;
+        mata.pid = -1;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(acesso + QStringLiteral("/Dat")) || terminou(), 30000);
+    QVERIFY2(QFileInfo::exists(acesso + QStringLiteral("/Dat")), "o programa terminou sem criar a loja");
+
+    // The store beside the executable and nowhere else.
+    QCOMPARE(Retrato(acesso + QStringLiteral("/Dat")), Loja_Vazia(QStringLiteral("")));
+    QCOMPARE(QDir(acesso).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        (QStringList { QStringLiteral("Dat"), QStringLiteral("varnelo") }));
+    QCOMPARE(Nomes(QFile::encodeName(pasta->path())), QList<QByteArray> { nome });
+    QCOMPARE(Existe_Na_Raiz(), raiz_antes);
+#else
+    QSKIP("needs Linux");
+#endif
+}
+
+void tst_Inicio::pasta_do_programa_sumiu()
+{
+#ifdef Q_OS_LINUX
+    // The folder is gone by the time the start-up looks for it: a message and status 1,
+    // and no store in the working folder or at the root instead.
+    const bool raiz_antes = Existe_Na_Raiz();
+    const QString sub = pasta->filePath(QStringLiteral("sub"));
+    QVERIFY(QDir().mkdir(sub));
+    const QString programa = sub + QStringLiteral("/iniciador_programa");
+    QVERIFY(QFile::copy(QStringLiteral(INICIADOR), programa));
+    QProcess processo;
+    processo.setWorkingDirectory(pasta->path());
+    processo.start(programa, { QStringLiteral("espera") });
+    QVERIFY(processo.waitForStarted());
+    QVERIFY(processo.waitForReadyRead(60000));
+    QCOMPARE(processo.readLine(), QByteArrayLiteral("pronto\n"));
+    QVERIFY(QFile::remove(programa));
+    QVERIFY(QDir().rmdir(sub));
+    processo.write("\n");
+    processo.closeWriteChannel();
+
+    const Saida saida = Espera_Saida(processo);
+    QVERIFY2(!saida.caiu, qPrintable(saida.texto));
+    QCOMPARE(saida.status, 1);
+    const QStringList linhas = saida.texto.split(QStringLiteral("\r\n"));
+    QCOMPARE(linhas.size(), 2);
+    QVERIFY2(linhas[0].startsWith(QStringLiteral("mensagem: Não foi possível ")), qPrintable(saida.texto));
+    QVERIFY2(linhas[0].endsWith(QStringLiteral(" do programa:")), qPrintable(saida.texto));
+    QVERIFY2(linhas[1].endsWith(QStringLiteral("\nfim 1\n")), qPrintable(saida.texto));
+    QCOMPARE(Retrato(pasta->path()), (QMap<QString, QByteArray> {}));
+    QCOMPARE(Existe_Na_Raiz(), raiz_antes);
+#else
+    QSKIP("needs Linux");
+#endif
+}
+
+void tst_Inicio::limite_de_tamanho_data()
+{
+    // With SIGXFSZ left at its default: the program, not the signal, must end it.
+    QTest::addColumn<bool>("loja");
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<QString>("primeira_linha");
+    // The first empty page is 114 bytes.
+    QTest::newRow("criacao") << false << QStringList { QStringLiteral("limite"), QStringLiteral("64") }
+                             << QStringLiteral("Não foi possível criar o arquivo \\Dat\\A\\1.dat:");
+    // Every page of the store fits; a page of five long entries does not.
+    QTest::newRow("gravacao") << true
+                              << QStringList { QStringLiteral("limite"), QStringLiteral("512"),
+                                     QStringLiteral("grava") }
+                              << QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:");
+}
+
+void tst_Inicio::limite_de_tamanho()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(bool, loja);
+    QFETCH(QStringList, argumentos);
+    QFETCH(QString, primeira_linha);
+    if (loja)
+        QVERIFY(Monta_Loja());
+    const QString programa = pasta->filePath(QStringLiteral("iniciador_programa"));
+    QVERIFY(QFile::copy(QStringLiteral(INICIADOR), programa));
+    const QMap<QString, QByteArray> antes = Retrato(pasta->path());
+
+    QProcess processo;
+    // Whatever this test process was set to, the child starts as a shell would start it.
+    processo.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_DFL); });
+    processo.start(programa, argumentos);
+    QVERIFY(processo.waitForStarted());
+    const Saida saida = Espera_Saida(processo);
+    QVERIFY2(!saida.caiu, qPrintable(QStringLiteral("sinal %1: %2").arg(saida.status).arg(saida.texto)));
+    QCOMPARE(saida.status, 1);
+    const QStringList linhas = saida.texto.split(QStringLiteral("\r\n"));
+    QCOMPARE(linhas.size(), 2);
+    QCOMPARE(linhas[0], QStringLiteral("mensagem: ") + primeira_linha);
+    QVERIFY2(linhas[1].endsWith(QStringLiteral("\nfim 1\n")), qPrintable(saida.texto));
+    QVERIFY2(!linhas[1].startsWith(u'\n'), qPrintable(saida.texto));
+    // The old page stays, and a creation cut short leaves nothing.
+    QCOMPARE(Retrato(pasta->path()), antes);
+#else
+    QSKIP("needs Linux");
+#endif
+}
+
 // ---------------------------------------------------------------- the store check
 
 void tst_Inicio::falta_pagina_data()
@@ -563,6 +926,34 @@ void tst_Inicio::mensagem_segura_o_relogio()
     QCOMPARE(plataforma->notas, QStringList { QStringLiteral("0") });
     QCOMPARE(plataforma->mensagens.size(), 1);
     QVERIFY(!plataforma->janelas_no_fim.contains(QStringLiteral("frmVarnelo")));
+}
+
+void tst_Inicio::falta_apos_mostrar_para_o_relogio()
+{
+    // A splash already on screen, its second running, finds a page missing: the second
+    // stops before the message, so the tick cannot open the phone book behind it.
+    QVERIFY(Monta_Loja());
+    const QString falta = Caminho_Relativo(u'C', 2);
+    QVERIFY(QFile::remove(Caminho_Completo(falta)));
+    const int status = Executa_Ate_Encerrar(*plataforma, [&] {
+        auto *splash = new frmSplash;
+        auto *relogio = splash->findChild<QTimer *>(QStringLiteral("tmrSplash"));
+        splash->show();
+        // What is wrong is recorded as a message of its own, which comes back however the end is run.
+        const auto nota = [&](const QString &texto) {
+            plataforma->mensagens.append({ texto, Plataforma::Icone::Informacao });
+        };
+        if (!relogio->isActive())
+            nota(QStringLiteral("o relógio não partiu ao mostrar"));
+        plataforma->ao_mostrar_mensagem = [&](const Plataforma_Teste::Mensagem &) {
+            if (relogio->isActive())
+                nota(QStringLiteral("o relógio seguia durante a mensagem"));
+        };
+        splash->Search(falta);
+    });
+    QCOMPARE(status, 1);
+    QCOMPARE(plataforma->mensagens.size(), 1);
+    QCOMPARE(plataforma->mensagens.first().texto, Mensagem_Falta(falta));
 }
 
 // ---------------------------------------------------------------- the splash window
