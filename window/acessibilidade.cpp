@@ -1,5 +1,6 @@
 #include "acessibilidade.h"
 
+#include "quadro.h"
 #include "rotulo.h"
 
 #include <QAccessibleWidget>
@@ -65,6 +66,13 @@ QAccessibleInterface *Fabrica(const QString &, QObject *objeto)
 {
     if (auto *rotulo = qobject_cast<Rotulo *>(objeto))
         return new Rotulo_Acessivel(rotulo);
+    // A frame with a caption groups what it holds, as a group box does.
+    if (auto *quadro = qobject_cast<Quadro *>(objeto))
+        return new QAccessibleWidget(quadro, QAccessible::Grouping);
+    // Our own windows are plain widgets, which Qt presents as an anonymous client area.
+    if (auto *janela = qobject_cast<QWidget *>(objeto);
+        janela && janela->isWindow() && janela->metaObject()->superClass() == &QWidget::staticMetaObject)
+        return new QAccessibleWidget(janela, QAccessible::Window);
     return nullptr;
 }
 
