@@ -338,7 +338,7 @@ private slots:
         QVERIFY(!Interface(janela.lblNome[0])->state().checkable);
     }
 
-    // The row a search framed reads as selected until the frame goes.
+    // The row a search framed reads as selected and found until the frame goes.
     void linha_achada()
     {
         Cena cena;
@@ -349,12 +349,19 @@ private slots:
         janela.lblPesquisar->Aciona();
         QCOMPARE(janela.fra2->Titulo(), QStringLiteral("M:"));
         QCOMPARE(janela.Pagina, 3);
-        for (int s = 0; s < 5; ++s)
+        for (int s = 0; s < 5; ++s) {
             QCOMPARE(bool(Interface(janela.lblNome[s])->state().selected), s == 2);
+            QCOMPARE(Interface(janela.lblNome[s])->text(QAccessible::Description),
+                s == 2 ? QStringLiteral("Encontrado. Clique para editar...")
+                       : QStringLiteral("Clique para editar..."));
+        }
 
         QVERIFY(QMetaObject::invokeMethod(janela.Tmr_Mostra_Label, "timeout", Qt::DirectConnection));
-        for (int s = 0; s < 5; ++s)
+        for (int s = 0; s < 5; ++s) {
             QVERIFY(!Interface(janela.lblNome[s])->state().selected);
+            QCOMPARE(Interface(janela.lblNome[s])->text(QAccessible::Description),
+                QStringLiteral("Clique para editar..."));
+        }
     }
 };
 

@@ -26,6 +26,11 @@ public:
     {
         if (tipo == QAccessible::Name && Dono()->accessibleName().isEmpty())
             return Dono()->text();
+        // Not every bridge passes the selected state on: the frame of a hit is also said.
+        if (tipo == QAccessible::Description && Dono()->BorderStyle() != 0) {
+            const QString dica = QAccessibleWidget::text(tipo);
+            return dica.isEmpty() ? QStringLiteral("Encontrado") : QStringLiteral("Encontrado. ") + dica;
+        }
         return QAccessibleWidget::text(tipo);
     }
 

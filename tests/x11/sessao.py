@@ -439,10 +439,10 @@ class Sessao:
                     retrato[os.path.join(relativo, nome)] = (arquivo.read(), os.stat(caminho).st_mtime_ns)
         return retrato
 
-    def inicia(self):
+    def inicia(self, ambiente=None):
         if self.programa is not None and self.programa.poll() is None:
             raise Falha_Sessao("the program is already running")
-        ambiente = dict(self.ambiente_x, XDG_RUNTIME_DIR=self.runtime)
+        ambiente = dict(self.ambiente_x, XDG_RUNTIME_DIR=self.runtime, **(ambiente or {}))
         self.status = None
         self.principal = None
         self.iniciado_em = time.monotonic()
