@@ -1,5 +1,6 @@
 #include "acessibilidade.h"
 
+#include "quadro.h"
 #include "rotulo.h"
 
 #include <QAccessibleWidget>
@@ -25,6 +26,11 @@ public:
     {
         if (tipo == QAccessible::Name && Dono()->accessibleName().isEmpty())
             return Dono()->text();
+        // Not every bridge passes the selected state on: the frame of a hit is also said.
+        if (tipo == QAccessible::Description && Dono()->BorderStyle() != 0) {
+            const QString dica = QAccessibleWidget::text(tipo);
+            return dica.isEmpty() ? QStringLiteral("Encontrado") : QStringLiteral("Encontrado. ") + dica;
+        }
         return QAccessibleWidget::text(tipo);
     }
 
@@ -65,6 +71,13 @@ QAccessibleInterface *Fabrica(const QString &, QObject *objeto)
 {
     if (auto *rotulo = qobject_cast<Rotulo *>(objeto))
         return new Rotulo_Acessivel(rotulo);
+    // A frame with a caption groups what it holds, as a group box does.
+    if (auto *quadro = qobject_cast<Quadro *>(objeto))
+        return new QAccessibleWidget(quadro, QAccessible::Grouping);
+    // Our own windows are plain widgets, which Qt presents as an anonymous client area.
+    if (auto *janela = qobject_cast<QWidget *>(objeto);
+        janela && janela->isWindow() && janela->metaObject()->superClass() == &QWidget::staticMetaObject)
+        return new QAccessibleWidget(janela, QAccessible::Window);
     return nullptr;
 }
 

@@ -4,7 +4,8 @@
 // its text as its name and its tooltip as its description; one that acts on a press is a
 // button whose press action is queued, so that a handler that opens a box with an event
 // loop of its own does not keep the screen reader waiting; a marked one is checked and a
-// framed one selected.
+// framed one selected. A Quadro is a group named by its caption, and a window of ours is a
+// window.
 
 // Installs the interface factory; once per process, however often it is called.
 void Instala_Acessibilidade();

@@ -1,5 +1,6 @@
 #include "frmvarnelo.h"
 
+#include "acessibilidade.h"
 #include "letras.h"
 #include "plataforma.h"
 #include "recursos.h"
@@ -116,6 +117,8 @@ void Nomeia(QObject *controle, const char *nome, int indice)
 frmVarnelo::frmVarnelo(QWidget *pai)
     : QWidget(pai)
 {
+    // Before anything can ask for the window's interface: Qt keeps the first one it made.
+    Instala_Acessibilidade();
     setObjectName(QStringLiteral("frmVarnelo"));
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(Px(6135), Px(4485));

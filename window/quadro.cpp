@@ -1,5 +1,7 @@
 #include "quadro.h"
 
+#include "acessibilidade.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -14,6 +16,7 @@ Quadro::Quadro(const QString &titulo, QWidget *pai)
     : QFrame(pai)
     , titulo(titulo)
 {
+    Instala_Acessibilidade();
     setAutoFillBackground(true);
     setMouseTracking(true);
     setAccessibleName(titulo);

@@ -112,6 +112,8 @@ void Rotulo::Define_BorderStyle(int estilo)
     mudou.selected = true;
     QAccessibleStateChangeEvent aviso(this, mudou);
     QAccessible::updateAccessibility(&aviso);
+    QAccessibleEvent descricao(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&descricao);
 }
 
 void Rotulo::Define_Marcado(bool ligado)

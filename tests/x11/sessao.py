@@ -305,9 +305,11 @@ class Sessao:
             pass
         self.xvfb = None
         self.programa = None
+        self.ajudante = None
         self.status = None
         self.registro = os.path.join(self.raiz, "varnelo.log")
         self.principal = None
+        self.iniciado_em = time.monotonic()
         self._inicia_xvfb()
 
     # -- lifetime -------------------------------------------------------------------------
@@ -336,10 +338,10 @@ class Sessao:
                 print("program output:\n" + texto)
 
     def encerra(self):
-        for processo in (self.programa, self.xvfb):
+        for processo in (self.programa, self.ajudante, self.xvfb):
             if processo is not None and processo.poll() is None:
                 _mata_grupo(processo)
-        self.programa = self.xvfb = None
+        self.programa = self.ajudante = self.xvfb = None
         shutil.rmtree(self.raiz, ignore_errors=True)
 
     def restante(self, limite=None):
@@ -446,16 +448,34 @@ class Sessao:
                     retrato[os.path.join(relativo, nome)] = (arquivo.read(), os.stat(caminho).st_mtime_ns)
         return retrato
 
-    def inicia(self):
+    def inicia(self, ambiente=None):
         if self.programa is not None and self.programa.poll() is None:
             raise Falha_Sessao("the program is already running")
-        ambiente = dict(self.ambiente_x, XDG_RUNTIME_DIR=self.runtime)
+        ambiente = dict(self.ambiente_x, XDG_RUNTIME_DIR=self.runtime, **(ambiente or {}))
         self.status = None
         self.principal = None
+        self.iniciado_em = time.monotonic()
         with open(self.registro, "ab") as registro:
             self.programa = subprocess.Popen([os.path.join(self.pasta, "varnelo")], cwd=self.trabalho,
                                              env=ambiente, stdin=subprocess.DEVNULL, stdout=registro,
                                              stderr=subprocess.STDOUT, start_new_session=True)
+
+    def area_transferencia(self, ajudante, texto):
+        """Puts texto on the clipboard of this X server, held by a helper until the end."""
+        if self.ajudante is not None:
+            _mata_grupo(self.ajudante)
+        self.ajudante = subprocess.Popen([ajudante, texto], env=self.ambiente_x, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                         start_new_session=True)
+        def pronto():
+            prontos, _, _ = select.select([self.ajudante.stdout], [], [], 0.1)
+            if prontos:
+                return self.ajudante.stdout.readline().strip() == b"pronto" or self._sem_ajudante()
+            return self.ajudante.poll() is not None and self._sem_ajudante()
+        self.espera(pronto, "the clipboard helper", limite=20)
+
+    def _sem_ajudante(self):
+        raise Falha_Sessao(f"the clipboard helper ended (status {self.ajudante.poll()})")
 
     def para(self):
         """Kills the program, as the end of a session does, when a scenario is done with it."""
@@ -514,12 +534,22 @@ class Sessao:
                       int(campos["Width"]), int(campos["Height"]), campos.get("Override Redirect State") == "yes")
 
     def espera_janela(self, condicao, descricao, limite=20.0):
+        """The first window that meets condicao. It carries ausente_em: a moment when it was
+        not yet there (the start of the last look that missed it, or the program's start),
+        so that a time measured from there is never shorter than the window's own."""
+        ausente = [self.iniciado_em]
         def procura():
+            inicio = time.monotonic()
             if self.terminou():
                 raise Falha_Sessao(f"the program ended (status {self.programa.returncode}) "
                                    f"while waiting for {descricao}")
-            return next((janela for janela in self.janelas() if condicao(janela)), None)
-        return self.espera(procura, descricao, limite)
+            janela = next((janela for janela in self.janelas() if condicao(janela)), None)
+            if janela is None:
+                ausente[0] = inicio
+            return janela
+        janela = self.espera(procura, descricao, limite)
+        janela.ausente_em = ausente[0]
+        return janela
 
     def espera_splash(self, limite=20.0):
         return self.espera_janela(Janela.e_splash, "the splash window", limite)

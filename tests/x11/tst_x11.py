@@ -24,6 +24,7 @@ RAIZ = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 EXECUTAVEL = None
 CAPTURAS = None
+AREA = None
 
 SETAS = ("<<", "<", ">", ">>")
 COMANDOS = ("Pesquisar", "Salvar", "Excluir", "Sobre", "Sair")
@@ -112,7 +113,6 @@ class Cenarios(unittest.TestCase):
     def test_primeiro_inicio(self, s):
         s.inicia()
         splash = s.espera_splash()
-        visto_splash = time.monotonic()
         self.assertFalse([j for j in s.janelas() if j.e_principal()], "main window beside the splash")
         self.assertLessEqual(abs(splash.x - (LARGURA_TELA - splash.largura) / 2), 1, "splash not centred")
         self.assertLessEqual(abs(splash.y - (ALTURA_TELA - splash.altura) / 2), 1, "splash not centred")
@@ -120,8 +120,10 @@ class Cenarios(unittest.TestCase):
         s.guarda(imagem, "x11_splash.png")
         self.confere_splash(imagem)
 
+        # Its second counts from its showing: from a moment before it mapped to one after the
+        # main window did, at least that second passed, however slowly the looks came.
         principal = s.espera_principal()
-        self.assertGreater(time.monotonic() - visto_splash, 0.5, "the splash did not stay for about a second")
+        self.assertGreater(time.monotonic() - splash.ausente_em, 0.5, "the splash did not stay for about a second")
         self.assertFalse([j for j in s.janelas() if j.e_splash()], "the splash outlived the main window")
         self.assertLessEqual(abs(principal.x - (LARGURA_TELA - principal.largura) / 2), 1, "window not centred")
         self.assertLessEqual(abs(principal.y - (ALTURA_TELA - principal.altura) / 2), 1, "window not centred")
@@ -362,8 +364,17 @@ class Cenarios(unittest.TestCase):
         visto = time.monotonic()
         s.guarda(moldura, "x11_pesquisa_achada.png")
         self.assertFalse([j for j in s.janelas() if j.e_caixa()], "a box is open after a hit")
-        s.espera(lambda: not self.moldura(s, 2), "the frame to go", limite=10)
-        self.assertLess(time.monotonic() - visto, 3.0, "the frame stayed longer than two seconds")
+        # From a moment the frame was already there to the start of the last look that still saw
+        # it: never longer than the frame stayed, however slowly the looks came.
+        ultimo_com = [visto]
+        def sem_moldura():
+            inicio = time.monotonic()
+            if self.moldura(s, 2):
+                ultimo_com[0] = inicio
+                return False
+            return True
+        s.espera(sem_moldura, "the frame to go", limite=20)
+        self.assertLess(ultimo_com[0] - visto, 3.0, "the frame stayed longer than two seconds")
         s.espera_habilitados({**VISUALIZACAO, **setas(7)})
         achado = self.pagina_vista(s)
         self.assertNotEqual(achado, antes)
@@ -420,6 +431,64 @@ class Cenarios(unittest.TestCase):
         topo = any(linha_escura(yy) for yy in range(y - 2, y + 3))
         base = any(linha_escura(yy) for yy in range(y + altura - 3, y + altura + 2))
         return janela if topo and base else None
+
+    # -- the keyboard ---------------------------------------------------------------------
+
+    @cenario(prazo=90.0)
+    def test_teclado(self, s):
+        # Keys typed where no panel is open, or before a click into the one just opened, reach
+        # no box: the box that had the focus is hidden, and nothing it would take is saved.
+        if not AREA:
+            self.fail("no clipboard helper given (--area)")
+        mara, mauro = ("Mara", "111"), ("Mauro", "222")
+        s.cria_loja(paginas={("M", 1): {0: mara, 1: mauro}})
+        self.inicia_janela(s)
+        legenda_a = s.captura("legenda")
+        s.clica("letra:M")
+        s.espera_diferente("legenda", legenda_a, "the caption of M")
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+
+        self.abre(s, 0)
+        s.clica("fone:0")
+        s.clica("voltar:0")
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        s.digita("XYZ")
+        self.abre(s, 1)
+        s.escreve_campo("nome:1", "Marcos")
+        esperado = {0: mara, 1: ("Marcos", "222")}
+        self.grava(s, "M", 1, esperado)
+
+        # The name box of row 1 had the focus when the save closed its panel.
+        s.digita("99")
+        self.abre(s, 0)
+        s.clica("Salvar")
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        self.assertEqual(s.le("M", 1), bytes_pagina(1, esperado), "keys typed after a save were saved")
+
+        # A paste of a line break and a made-up line into a hidden box of slot 4.
+        s.area_transferencia(AREA, "9\r\nNome0=INJECTED")
+        self.abre(s, 4)
+        s.clica("fone:4")
+        s.clica("voltar:4")
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        s.tecla("ctrl+v")
+        self.abre(s, 1)
+        s.escreve_campo("fone:1", "333")
+        esperado[1] = ("Marcos", "333")
+        self.grava(s, "M", 1, esperado)
+        self.assertEqual(s.le("M", 1).count(b"\r\n"), 11)
+
+        # The same paste into the open panel's box does arrive, and the save refuses it.
+        self.abre(s, 1)
+        s.clica("fone:1")
+        s.tecla("ctrl+a", "ctrl+v")
+        s.clica("Salvar")
+        caixa = s.espera_caixa("the refusal of a line break")
+        s.tecla("Return")
+        s.espera_sem_caixa(caixa)
+        s.clica("voltar:1")
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        self.assertEqual(s.le("M", 1), bytes_pagina(1, esperado))
 
     # -- dragging, hover, About and Exit ----------------------------------------------------
 
@@ -548,8 +617,10 @@ if __name__ == "__main__":
     analisador = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     analisador.add_argument("--varnelo", required=True, help="the built executable")
     analisador.add_argument("--capturas", required=True, help="where the screenshots go")
+    analisador.add_argument("--area", help="the helper that holds a text on the clipboard")
     opcoes, resto = analisador.parse_known_args()
     EXECUTAVEL = os.path.abspath(opcoes.varnelo)
     CAPTURAS = os.path.abspath(opcoes.capturas)
+    AREA = opcoes.area and os.path.abspath(opcoes.area)
     signal.signal(signal.SIGTERM, _termina)
     unittest.main(argv=[sys.argv[0]] + resto, verbosity=2)

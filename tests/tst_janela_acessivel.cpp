@@ -1,0 +1,369 @@
+// The window as assistive tools read it through Qt's accessibility interfaces: names, roles,
+// descriptions, which labels offer the press action and what it does, the current letter
+// and a search hit's row. What the bridge is told of changes needs a bridge: the X11 suite.
+
+#include "frmsplash.h"
+#include "frmvarnelo.h"
+#include "tst_janela_apoio.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QTest>
+
+namespace
+{
+
+QAccessibleInterface *Interface(QObject *objeto)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(objeto);
+    if (!interface)
+        qFatal("no accessibility interface for %s", qPrintable(objeto->objectName()));
+    return interface;
+}
+
+QObject *Controle(frmVarnelo &janela, const QString &nome)
+{
+    if (nome == janela.objectName())
+        return &janela;
+    QObject *controle = janela.findChild<QObject *>(nome);
+    if (!controle)
+        qFatal("no control %s", qPrintable(nome));
+    return controle;
+}
+
+bool Oferece_Pressionar(QObject *objeto)
+{
+    QAccessibleActionInterface *acoes = Interface(objeto)->actionInterface();
+    return acoes && acoes->actionNames().contains(QAccessibleActionInterface::pressAction());
+}
+
+// Asks for the press as the bridge does, and returns when the bridge would have its answer.
+void Pede_Pressionar(QObject *objeto)
+{
+    QAccessibleActionInterface *acoes = Interface(objeto)->actionInterface();
+    if (acoes)
+        acoes->doAction(QAccessibleActionInterface::pressAction());
+}
+
+// The pressable labels of the letter bar, in its order.
+QStringList Letras_Da_Barra()
+{
+    return { "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "L", "M", "N", "O", "P", "Q", "R", "S", "T",
+        "U", "V", "XA", "Z", "W", "YA" };
+}
+
+// What the window shows of its state: caption, page, open panel, boxes and questions seen.
+QString Estado(const frmVarnelo &janela, const Plataforma_Teste &plataforma)
+{
+    QString painel = QStringLiteral("-");
+    for (int s = 0; s < 5; ++s)
+        if (Visivel(janela.fraCampos[s]))
+            painel = QString::number(s);
+    return QStringLiteral("%1 p%2 painel %3 m%4 q%5")
+        .arg(janela.fra2->Titulo())
+        .arg(janela.Pagina)
+        .arg(painel)
+        .arg(plataforma.mensagens.size())
+        .arg(plataforma.perguntas.size());
+}
+
+} // namespace
+
+class tst_janela_acessivel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    // What the bridge reads of each kind of control in viewing mode on page 1 of "A".
+    void o_que_a_ponte_le_data()
+    {
+        QTest::addColumn<QString>("objeto");
+        QTest::addColumn<QAccessible::Role>("papel");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("descricao");
+
+        const auto Botao = QAccessible::Button;
+        const auto Texto = QAccessible::StaticText;
+        QTest::newRow("janela") << "frmVarnelo" << QAccessible::Window << "Varnelo"
+                                << "";
+        QTest::newRow("barra de letras") << "fra1" << QAccessible::Grouping << "Selecione a letra:"
+                                         << "";
+        QTest::newRow("página") << "fra2" << QAccessible::Grouping << "A:"
+                                << "";
+        QTest::newRow("letra A") << "A" << Botao << "A"
+                                 << "";
+        QTest::newRow("letra Y") << "YA" << Botao << "Y"
+                                 << "";
+        QTest::newRow("seta <<") << "Primeiro" << Botao << "<<"
+                                 << "Primeira página";
+        QTest::newRow("seta >") << "Proximo" << Botao << ">"
+                                << "Próxima página";
+        QTest::newRow("linha 2") << "lblNome(2)" << Botao << "Nome:"
+                                 << "Clique para editar...";
+        QTest::newRow("nome da linha 0") << "lblMostraNome(0)" << Texto << "Ana"
+                                         << "";
+        QTest::newRow("Fone: da linha 4") << "lblTelefone(4)" << Texto << "Fone:"
+                                          << "";
+        QTest::newRow("Nome: do painel 3") << "lblNome(8)" << Texto << "Nome:"
+                                           << "";
+        QTest::newRow("Voltar do painel 0") << "lblVoltar(10)" << Botao << "Voltar..."
+                                            << "";
+        QTest::newRow("Pesquisar") << "lblPesquisar" << Botao << "Pesquisar"
+                                   << "";
+        QTest::newRow("Salvar") << "lblIncluir" << Botao << "Salvar"
+                                << "";
+        QTest::newRow("Sair") << "lblSair" << Botao << "Sair"
+                              << "";
+        QTest::newRow("status") << "lblCopyright" << Texto << ".:: Varnelo"
+                                << "";
+        QTest::newRow("número da página") << "lblPagina" << Texto << "1"
+                                          << "";
+        QTest::newRow("caixa do nome 3") << "txtNome(3)" << QAccessible::EditableText << "Nome"
+                                         << "";
+        QTest::newRow("caixa do fone 0") << "txtFone(0)" << QAccessible::EditableText << "Fone"
+                                         << "";
+    }
+
+    void o_que_a_ponte_le()
+    {
+        QFETCH(QString, objeto);
+        QFETCH(QAccessible::Role, papel);
+        QFETCH(QString, nome);
+        QFETCH(QString, descricao);
+
+        Cena cena;
+        Loja_Teste::Grava(u'A', 1, { Entrada { QStringLiteral("Ana"), QStringLiteral("111") } });
+        frmVarnelo &janela = cena.Abre();
+        QAccessibleInterface *interface = Interface(Controle(janela, objeto));
+        QCOMPARE(interface->role(), papel);
+        QCOMPARE(interface->text(QAccessible::Name), nome);
+        QCOMPARE(interface->text(QAccessible::Description), descricao);
+    }
+
+    void splash_se_chama_varnelo()
+    {
+        frmSplash splash;
+        QCOMPARE(Interface(&splash)->text(QAccessible::Name), QStringLiteral("Varnelo"));
+    }
+
+    // Which labels offer the press action in each mode: exactly those a press acts on.
+    void quem_oferece_pressionar_data()
+    {
+        QTest::addColumn<QString>("preparo");
+        QTest::addColumn<QStringList>("com_acao");
+
+        const QStringList linhas = { "lblNome(0)", "lblNome(1)", "lblNome(2)", "lblNome(3)", "lblNome(4)" };
+        QTest::newRow("página 1") << ""
+                                  << Letras_Da_Barra() + QStringList { "Proximo", "Ultimo" } + linhas
+                + QStringList { "lblPesquisar", "lblSobre", "lblSair" };
+        QTest::newRow("página 5") << ">>>>"
+                                  << Letras_Da_Barra()
+                + QStringList { "Primeiro", "Anterior", "Proximo", "Ultimo" } + linhas
+                + QStringList { "lblPesquisar", "lblSobre", "lblSair" };
+        QTest::newRow("página 10") << ">>"
+                                   << Letras_Da_Barra() + QStringList { "Primeiro", "Anterior" } + linhas
+                + QStringList { "lblPesquisar", "lblSobre", "lblSair" };
+        QTest::newRow("edição da linha 0")
+            << "editar 0"
+            << QStringList { "lblVoltar(10)", "lblIncluir", "lblExcluir", "lblSobre", "lblSair" };
+        QTest::newRow("edição da linha 3")
+            << "editar 3"
+            << QStringList { "lblVoltar(3)", "lblIncluir", "lblExcluir", "lblSobre", "lblSair" };
+    }
+
+    void quem_oferece_pressionar()
+    {
+        QFETCH(QString, preparo);
+        QFETCH(QStringList, com_acao);
+
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        if (preparo == u">>")
+            janela.Ultimo->Aciona();
+        else if (preparo.startsWith(u'>'))
+            for (int vez = 0; vez < preparo.size(); ++vez)
+                janela.Proximo->Aciona();
+        else if (preparo.startsWith(u"editar "))
+            janela.lblNome[preparo.back().digitValue()]->Aciona();
+
+        QStringList oferecem;
+        for (Rotulo *rotulo : janela.findChildren<Rotulo *>())
+            if (Oferece_Pressionar(rotulo))
+                oferecem << rotulo->objectName();
+        oferecem.sort();
+        com_acao.sort();
+        QCOMPARE(oferecem, com_acao);
+    }
+
+    // The action does what a left press does, after the bridge has had its answer.
+    void pressionar_pela_ponte_data()
+    {
+        QTest::addColumn<QString>("preparo");
+        QTest::addColumn<QString>("objeto");
+        QTest::addColumn<QString>("depois");
+
+        QTest::newRow("letra C") << ""
+                                 << "C"
+                                 << "C: p1 painel - m0 q0";
+        QTest::newRow("letra Y") << ""
+                                 << "YA"
+                                 << "Y: p1 painel - m0 q0";
+        QTest::newRow("seta >") << ""
+                                << "Proximo"
+                                << "A: p2 painel - m0 q0";
+        QTest::newRow("seta <<") << "Proximo"
+                                 << "Primeiro"
+                                 << "A: p1 painel - m0 q0";
+        QTest::newRow("linha 3") << ""
+                                 << "lblNome(3)"
+                                 << "A: p1 painel 3 m0 q0";
+        QTest::newRow("Voltar") << "lblNome(2)"
+                                << "lblVoltar(1)"
+                                << "A: p1 painel - m0 q0";
+        QTest::newRow("Sobre") << ""
+                               << "lblSobre"
+                               << "A: p1 painel - m1 q0";
+        QTest::newRow("Pesquisar") << ""
+                                   << "lblPesquisar"
+                                   << "A: p1 painel - m0 q1";
+        // "Bia" under A: the message box the refused save opens.
+        QTest::newRow("Salvar recusado") << "lblNome(0)"
+                                         << "lblIncluir"
+                                         << "A: p1 painel 0 m1 q0";
+    }
+
+    void pressionar_pela_ponte()
+    {
+        QFETCH(QString, preparo);
+        QFETCH(QString, objeto);
+        QFETCH(QString, depois);
+
+        Cena cena;
+        Loja_Teste::Grava(u'A', 1, { Entrada { QStringLiteral("Bia"), QStringLiteral("111") } });
+        frmVarnelo &janela = cena.Abre();
+        if (!preparo.isEmpty())
+            static_cast<Rotulo *>(Controle(janela, preparo))->Aciona();
+        const QString antes = Estado(janela, cena.loja.plataforma);
+
+        QObject *alvo = Controle(janela, objeto);
+        QVERIFY(Oferece_Pressionar(alvo));
+        Pede_Pressionar(alvo);
+        QCOMPARE(Estado(janela, cena.loja.plataforma), antes);
+        QTRY_COMPARE_WITH_TIMEOUT(Estado(janela, cena.loja.plataforma), depois, 30000);
+        // Once, not again on a later turn of the loop.
+        QCoreApplication::processEvents();
+        QCOMPARE(Estado(janela, cena.loja.plataforma), depois);
+    }
+
+    // A label that cannot be pressed ignores the action, also one it took while it could.
+    void pressionar_indisponivel_data()
+    {
+        QTest::addColumn<QString>("objeto");
+        QTest::addColumn<QString>("entre"); // pressed right after the request, before it runs
+
+        QTest::newRow("<< na página 1") << "Primeiro"
+                                        << "";
+        QTest::newRow("Salvar sem edição") << "lblIncluir"
+                                           << "";
+        QTest::newRow("Voltar oculto") << "lblVoltar(2)"
+                                       << "";
+        QTest::newRow("letra, e uma linha aberta antes") << "C"
+                                                         << "lblNome(1)";
+        QTest::newRow("linha, e outra aberta antes") << "lblNome(4)"
+                                                     << "lblNome(1)";
+    }
+
+    void pressionar_indisponivel()
+    {
+        QFETCH(QString, objeto);
+        QFETCH(QString, entre);
+
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        QObject *alvo = Controle(janela, objeto);
+        QCOMPARE(Oferece_Pressionar(alvo), !entre.isEmpty());
+        const QString antes = Estado(janela, cena.loja.plataforma);
+        // Asked for directly: a bridge may hold an older list of actions.
+        Interface(alvo)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QString esperado = antes;
+        if (!entre.isEmpty()) {
+            static_cast<Rotulo *>(Controle(janela, entre))->Aciona();
+            esperado = Estado(janela, cena.loja.plataforma);
+            QVERIFY(esperado != antes);
+        }
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(Estado(janela, cena.loja.plataforma), esperado);
+        QVERIFY(!Oferece_Pressionar(alvo));
+    }
+
+    // The current letter reads as the checked one of the bar, and the page frame by its letter.
+    void letra_atual_data()
+    {
+        QTest::addColumn<QStringList>("pressionadas");
+        QTest::addColumn<QString>("atual");
+        QTest::addColumn<QString>("legenda");
+
+        QTest::newRow("ao abrir") << QStringList {} << "A"
+                                  << "A:";
+        QTest::newRow("C") << QStringList { "C" } << "C"
+                           << "C:";
+        QTest::newRow("M e depois Y") << QStringList { "M", "YA" } << "YA"
+                                      << "Y:";
+        QTest::newRow("D, e uma seta") << QStringList { "D", "Proximo" } << "D"
+                                       << "D:";
+    }
+
+    void letra_atual()
+    {
+        QFETCH(QStringList, pressionadas);
+        QFETCH(QString, atual);
+        QFETCH(QString, legenda);
+
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        for (const QString &nome : pressionadas)
+            static_cast<Rotulo *>(Controle(janela, nome))->Aciona();
+        QCOMPARE(Interface(janela.fra2)->text(QAccessible::Name), legenda);
+        for (const QString &letra : Letras_Da_Barra()) {
+            const QAccessible::State estado = Interface(Controle(janela, letra))->state();
+            QVERIFY2(estado.checkable, qPrintable(letra));
+            QCOMPARE(bool(estado.checked), letra == atual);
+        }
+        // Only the letters are one of a set.
+        QVERIFY(!Interface(janela.Proximo)->state().checkable);
+        QVERIFY(!Interface(janela.lblNome[0])->state().checkable);
+    }
+
+    // The row a search framed reads as selected and found until the frame goes.
+    void linha_achada()
+    {
+        Cena cena;
+        Loja_Teste::Grava(
+            u'M', 3, { Entrada {}, Entrada {}, Entrada { QStringLiteral("Marta"), QStringLiteral("333") } });
+        frmVarnelo &janela = cena.Abre();
+        cena.loja.plataforma.respostas.enqueue(QStringLiteral("marta"));
+        janela.lblPesquisar->Aciona();
+        QCOMPARE(janela.fra2->Titulo(), QStringLiteral("M:"));
+        QCOMPARE(janela.Pagina, 3);
+        for (int s = 0; s < 5; ++s) {
+            QCOMPARE(bool(Interface(janela.lblNome[s])->state().selected), s == 2);
+            QCOMPARE(Interface(janela.lblNome[s])->text(QAccessible::Description),
+                s == 2 ? QStringLiteral("Encontrado. Clique para editar...")
+                       : QStringLiteral("Clique para editar..."));
+        }
+
+        QVERIFY(QMetaObject::invokeMethod(janela.Tmr_Mostra_Label, "timeout", Qt::DirectConnection));
+        for (int s = 0; s < 5; ++s) {
+            QVERIFY(!Interface(janela.lblNome[s])->state().selected);
+            QCOMPARE(Interface(janela.lblNome[s])->text(QAccessible::Description),
+                QStringLiteral("Clique para editar..."));
+        }
+    }
+};
+
+QTEST_MAIN(tst_janela_acessivel)
+#include "tst_janela_acessivel.moc"
