@@ -140,19 +140,6 @@ bool Escreve(const QString &caminho, const QByteArray &bytes)
     return arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) && arquivo.write(bytes) == bytes.size();
 }
 
-// Runs `corpo`, a path that ends the program, and gives the status it ended with, or
-// Nao_Encerrou when it came back.
-inline constexpr int Nao_Encerrou = -1;
-int Executa_Ate_Encerrar(Plataforma_Teste &, const std::function<void()> &corpo)
-{
-    try {
-        corpo();
-    } catch (const Programa_Encerrado &fim) {
-        return fim.status;
-    }
-    return Nao_Encerrou;
-}
-
 // What a process of the start-up said and how it ended.
 struct Saida {
     bool caiu;

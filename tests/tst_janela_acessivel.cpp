@@ -4,7 +4,7 @@
 
 #include "frmsplash.h"
 #include "frmvarnelo.h"
-#include "tst_janela_apoio.h"
+#include "janela_teste.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

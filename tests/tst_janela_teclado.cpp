@@ -3,7 +3,7 @@
 // so they land wherever Qt has put the focus, hidden or not.
 
 #include "frmvarnelo.h"
-#include "tst_janela_apoio.h"
+#include "janela_teste.h"
 
 #include <QApplication>
 #include <QClipboard>
