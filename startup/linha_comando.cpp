@@ -234,11 +234,12 @@ int Abre_Janela(int &argc, char **argv)
     return aplicacao.exec();
 }
 
-// The program folder exactly as Main() sets it for a normal start.
-void Prepara_Pasta_Programa()
+// The program folder exactly as Main() finds it for a normal start: never a store elsewhere.
+Resultado Prepara_Pasta_Programa()
 {
     if (Pasta_Programa().isEmpty())
-        Define_Pasta_Programa(QCoreApplication::applicationDirPath());
+        return Localiza_Pasta_Programa();
+    return std::nullopt;
 }
 
 } // namespace
@@ -261,9 +262,12 @@ int Executa(int argc, char *argv[])
         return Abre_Janela(argc, argv);
 
     QCoreApplication aplicacao(argc, argv);
-    if (pedido.opcao->usa_pasta_programa)
-        Prepara_Pasta_Programa();
     QTextStream saida(stdout);
     QTextStream erros(stderr);
+    if (pedido.opcao->usa_pasta_programa)
+        if (const Resultado falha = Prepara_Pasta_Programa()) {
+            erros << falha->Mensagem() << '\n';
+            return 1;
+        }
     return pedido.opcao->acao(pedido.valor, saida, erros);
 }

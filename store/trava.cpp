@@ -78,7 +78,7 @@ Resultado Trava_Dados(Trava &estado)
         fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return Falha_Pasta(QStringLiteral("abrir a pasta"), qt_error_string(errno));
+        return Falha_Pasta(QStringLiteral("abrir a pasta"), Texto_Erro(errno));
     int r;
     do
         r = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -88,7 +88,7 @@ Resultado Trava_Dados(Trava &estado)
         ::close(fd);
         if (erro == EWOULDBLOCK)
             return std::nullopt;
-        return Falha_Pasta(QStringLiteral("travar a pasta"), qt_error_string(erro));
+        return Falha_Pasta(QStringLiteral("travar a pasta"), Texto_Erro(erro));
     }
     atual.fd = fd;
 #else

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 // --exportar and --importar through the built program, each copy in a folder of its own
 // (the store goes beside the executable), with no window.
@@ -18,6 +19,8 @@ private slots:
     void opcoes();
     void ida_e_volta_entre_duas_copias();
     void recusa_com_a_agenda_aberta();
+    void pasta_de_nome_qualquer_data();
+    void pasta_de_nome_qualquer();
 };
 
 namespace
@@ -198,6 +201,50 @@ void tst_Contatos_Programa::recusa_com_a_agenda_aberta()
     resposta = copia.Roda({ QStringLiteral("--importar"), Fixture_Iphone });
     QCOMPARE(resposta.status, 0);
     QVERIFY(copia.Paginas() != antes);
+}
+
+void tst_Contatos_Programa::pasta_de_nome_qualquer_data()
+{
+    QTest::addColumn<QByteArray>("nome");
+    QTest::newRow("barra invertida") << QByteArray("we\\ird");
+    QTest::newRow("bytes que não são UTF-8") << QByteArray("agenda-\xff\xfe");
+}
+
+// The store goes beside the executable whatever its folder is called, and nowhere else. The
+// folder's name may not survive a trip through QString, so the shell goes there by its bytes.
+void tst_Contatos_Programa::pasta_de_nome_qualquer()
+{
+    QFETCH(QByteArray, nome);
+    const QTemporaryDir raiz;
+    QVERIFY(raiz.isValid());
+    const QByteArray pasta = QFile::encodeName(raiz.path()) + '/' + nome;
+    QCOMPARE(::mkdir(pasta.constData(), 0755), 0);
+    QByteArray octal; // printf's own escapes: the shell's printf knows no \\x
+    for (const char c : nome)
+        octal += '\\' + QByteArray::number(uchar(c), 8).rightJustified(3, '0');
+    const auto no_shell = [&](const QString &comando, const QStringList &argumentos = {}) {
+        QProcess processo;
+        processo.setWorkingDirectory(raiz.path());
+        processo.setEnvironment({ QStringLiteral("PASTA=") + QString::fromLatin1(octal) });
+        processo.start(QStringLiteral("/bin/sh"),
+            QStringList { QStringLiteral("-c"), QStringLiteral("cd \"$(printf \"$PASTA\")\" && ") + comando }
+                + argumentos);
+        processo.waitForFinished(30000);
+        return std::pair { processo.exitCode(), QString::fromUtf8(processo.readAllStandardError()) };
+    };
+    const auto [status, erros]
+        = no_shell(QStringLiteral("cp \"$0\" ./varnelo && exec ./varnelo --importar \"$1\""),
+            { QStringLiteral(VARNELO_PROGRAMA), Fixture_Iphone });
+    struct stat info;
+    const bool feita = ::stat((pasta + "/Dat/M/1.dat").constData(), &info) == 0;
+    const bool fora = QFileInfo::exists(raiz.filePath(QStringLiteral("Dat")));
+    // QTemporaryDir cannot remove a name it cannot decode.
+    no_shell(QStringLiteral("cd .. && rm -rf -- \"$(printf \"$PASTA\")\""));
+    QCOMPARE(erros, QString());
+    QCOMPARE(status, 0);
+    QVERIFY(feita);
+    QVERIFY(!fora);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/Dat")));
 }
 
 QTEST_GUILESS_MAIN(tst_Contatos_Programa)
