@@ -156,6 +156,8 @@ class Acessibilidade(unittest.TestCase):
         ponte.espera(lambda: any(e[0] == "object:state-changed:checked" and e[1] == "C" and e[4] == 1
                                  for e in ponte.eventos), "C announced as checked")
         ponte.espera(lambda: "Carla" in [f.name for f in filhos(pagina)], "Carla read in row 0")
+        ponte.espera(lambda: any(e[0] == "object:property-change:accessible-name" and e[1] == "Carla"
+                                 and e[3] == 1 for e in ponte.eventos), "row 0's new name announced")
 
         # An arrow: page 2, told as the page number's new name.
         self.assertFalse(acoes(setas["<<"]), "'<<' offers its press on page 1")
