@@ -89,18 +89,6 @@ QLineEdit *Nova_Caixa(QWidget *pai, int esquerda, int topo, const QColor &fundo,
     return caixa;
 }
 
-// setText also resets the box's undo history, selection, cursor and modified flag, and lays
-// its text out anew even when the text is the same: a box that already holds the text, in
-// just the state setText would leave it in, is left alone.
-void Define_Caixa(QLineEdit *caixa, const QString &texto)
-{
-    if (caixa->text() == texto && caixa->cursorPosition() == texto.size() && !caixa->isModified()
-        && !caixa->hasSelectedText() && !caixa->isUndoAvailable() && !caixa->isRedoAvailable()
-        && !caixa->hasFocus())
-        return;
-    caixa->setText(texto);
-}
-
 // Left edges of the letter bar, in the order of Letras.
 constexpr std::array<int, 25> Esquerda_Letras = { 120, 360, 600, 840, 1080, 1320, 1560, 1800, 2040, 2160,
     2400, 2640, 2880, 3120, 3360, 3600, 3840, 4080, 4320, 4560, 4800, 5040, 5280, 5520, 5880 };
@@ -458,8 +446,8 @@ void frmVarnelo::Mostra_Letra(const QString &letra)
     for (int s = 0; s < 5; ++s) {
         if (const Resultado falha = Le_Registro(caminho, Numero_Entrada(Pagina, s), Registro))
             Encerra_Com_Falha(*falha);
-        Define_Caixa(txtNome[s], Registro.Nome);
-        Define_Caixa(txtFone[s], Registro.Telefone);
+        txtNome[s]->setText(Registro.Nome);
+        txtFone[s]->setText(Registro.Telefone);
         lblMostraNome[s]->Define_Texto(Registro.Nome);
         lblMostraTelefone[s]->Define_Texto(Registro.Telefone);
     }
