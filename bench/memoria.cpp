@@ -1,6 +1,7 @@
 // Whether memory stays flat in use: the real window, with the real dialogs on a real
 // display, searches again and again for a name that is not there, and then turns pages.
-// The dialogs are answered from within, as soon as they are the active modal window.
+// The dialogs are answered from within, as a person would: once each is on screen, drawn
+// and active.
 //
 //   memoria [BUSCAS [VIRADAS]]     (400 and 1000 by default; needs a display)
 //   prints: busca_kib=<growth per search> virada_kib=<growth per page turn> and the totals
