@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# Whole-process start as a user feels it. In one Xvfb server, starts by turns Varnelo on an
-# existing store and a bare Qt window of the splash's size, and reports the medians of the
-# time from exec to the first window mapped and of the peak resident memory by then.
+# Whole-process start as a user feels it. In one Xvfb server and on one session bus, starts
+# by turns Varnelo on an existing store, a bare Qt window of the splash's size that shows one
+# line of text in the splash's font, and the same window without text, and reports the
+# medians of the time from exec to the first window mapped and of the peak resident memory
+# by then; and Varnelo again without a session bus, and with one that fails at once, for
+# what the accessibility bridge costs. Then, on the same display and bus, how much the
+# resident memory grows over many searches through the real dialogs and over many page
+# turns (bench/memoria).
 #
 #   bench/arranque.sh CONSTRUCAO [VEZES]     (CONSTRUCAO holds varnelo and bench/; VEZES >= 7, 9 by default)
 #
-# Needs Xvfb (package xvfb). Goal: Varnelo at most 1.2 times the bare window on both.
+# Needs Xvfb (package xvfb) and dbus-run-session (package dbus). Goal: Varnelo at most 1.1
+# times the window with text on both; the window without text is for information.
 set -euo pipefail
+
+# A user's desktop has a session bus; without one, Qt's accessibility bridge would have
+# libdbus try to launch a bus at every start.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    command -v dbus-run-session >/dev/null || { echo "falta dbus-run-session (pacote dbus)" >&2; exit 2; }
+    exec dbus-run-session -- bash "$0" "$@"
+fi
 
 construcao=$(cd "${1:?uso: $0 CONSTRUCAO [VEZES]}" && pwd)
 vezes=${2:-9}
@@ -46,12 +59,26 @@ varnelo="$trabalho/programa/varnelo"
 "$espera" "$varnelo" >/dev/null
 [ -f "$trabalho/programa/Dat/A/1.dat" ] || { echo "a primeira execução não criou o acervo" >&2; exit 1; }
 "$espera" "$nua" >/dev/null
+"$espera" "$nua" --texto >/dev/null
+
+# For the accessibility bridge's cost, Varnelo also starts with no session bus named (libdbus
+# then looks for one through the X server, launching one the first time) and with a bus
+# address that fails at once, where the bridge gives up without a connection.
+sem_barramento() { env -u DBUS_SESSION_BUS_ADDRESS "$@"; }
+barramento_falho() { DBUS_SESSION_BUS_ADDRESS=unix:path=/nenhum "$@"; }
+sem_barramento "$espera" "$varnelo" >/dev/null
 
 : >"$trabalho/varnelo.txt"
+: >"$trabalho/texto.txt"
 : >"$trabalho/nua.txt"
+: >"$trabalho/sem_barramento.txt"
+: >"$trabalho/barramento_falho.txt"
 for _ in $(seq "$vezes"); do
     "$espera" "$varnelo" >>"$trabalho/varnelo.txt"
+    "$espera" "$nua" --texto >>"$trabalho/texto.txt"
     "$espera" "$nua" >>"$trabalho/nua.txt"
+    sem_barramento "$espera" "$varnelo" >>"$trabalho/sem_barramento.txt"
+    barramento_falho "$espera" "$varnelo" >>"$trabalho/barramento_falho.txt"
 done
 
 mediana() { # campo arquivo
@@ -59,13 +86,47 @@ mediana() { # campo arquivo
         if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 ms_varnelo=$(mediana ms "$trabalho/varnelo.txt")
+ms_texto=$(mediana ms "$trabalho/texto.txt")
 ms_nua=$(mediana ms "$trabalho/nua.txt")
 rss_varnelo=$(mediana rss_kb "$trabalho/varnelo.txt")
+rss_texto=$(mediana rss_kb "$trabalho/texto.txt")
 rss_nua=$(mediana rss_kb "$trabalho/nua.txt")
 
 echo "Arranque, mediana de $vezes vezes cada (exec até a janela mapeada; pico de RSS até então):"
 echo
-echo "| | Varnelo | Janela nua | Razão | Meta |"
-echo "|---|---:|---:|---:|---:|"
-awk -v a="$ms_varnelo" -v b="$ms_nua" 'BEGIN { r = a / b; printf "| tempo até o mapa (ms) | %.1f | %.1f | %.2f× | ≤ 1.2×%s |\n", a, b, r, r <= 1.2 ? "" : " (não atingida)" }'
-awk -v a="$rss_varnelo" -v b="$rss_nua" 'BEGIN { r = a / b; printf "| pico de RSS (MiB) | %.1f | %.1f | %.2f× | ≤ 1.2×%s |\n", a / 1024, b / 1024, r, r <= 1.2 ? "" : " (não atingida)" }'
+echo "| | Varnelo | Janela com texto | Razão | Meta | Janela nua | Razão |"
+echo "|---|---:|---:|---:|---:|---:|---:|"
+linha() { # descrição varnelo texto nua divisor
+    awk -v d="$1" -v a="$2" -v b="$3" -v c="$4" -v u="$5" 'BEGIN { r = a / b
+        printf "| %s | %.1f | %.1f | %.2f× | ≤ 1.1×%s | %.1f | %.2f× |\n", d, a / u, b / u, r,
+            r <= 1.1 ? "" : " (não atingida)", c / u, a / c }'
+}
+linha "tempo até o mapa (ms)" "$ms_varnelo" "$ms_texto" "$ms_nua" 1
+linha "pico de RSS (MiB)" "$rss_varnelo" "$rss_texto" "$rss_nua" 1024
+
+echo
+echo "A ponte de acessibilidade (Varnelo, mediana de $vezes vezes cada):"
+echo
+echo "| | Com barramento de sessão | Sem barramento | Barramento que falha de pronto |"
+echo "|---|---:|---:|---:|"
+awk -v a="$ms_varnelo" -v b="$(mediana ms "$trabalho/sem_barramento.txt")" \
+    -v c="$(mediana ms "$trabalho/barramento_falho.txt")" 'BEGIN {
+    printf "| tempo até o mapa (ms) | %.1f | %.1f | %.1f |\n", a, b, c
+    printf "| custo da ponte (ms) | %.1f | %.1f | — |\n", a - c, b - c }'
+awk -v a="$rss_varnelo" -v b="$(mediana rss_kb "$trabalho/sem_barramento.txt")" \
+    -v c="$(mediana rss_kb "$trabalho/barramento_falho.txt")" 'BEGIN {
+    printf "| pico de RSS (MiB) | %.1f | %.1f | %.1f |\n", a / 1024, b / 1024, c / 1024 }'
+
+# Memory in use, on the same display and bus: the real dialogs, 400 searches, then 1,000 page turns.
+if [ -x "$construcao/bench/memoria" ]; then
+    echo
+    echo "Memória em uso (janela real, diálogos reais):"
+    echo
+    "$construcao/bench/memoria" 400 1000 | awk '{
+        for (i = 1; i <= NF; ++i) { split($i, c, "="); v[c[1]] = c[2] }
+        print "| | Crescimento do RSS | Por vez |"
+        print "|---|---:|---:|"
+        printf "| as 20 primeiras buscas | %.2f MiB | |\n", v["primeiras_mib"]
+        printf "| %d buscas depois delas | %.2f MiB | %.2f KiB |\n", v["buscas"], v["buscas_mib"], v["busca_kib"]
+        printf "| %d viradas de página | %.2f MiB | %.3f KiB |\n", v["viradas"], v["viradas_mib"], v["virada_kib"] }'
+fi

@@ -1,9 +1,11 @@
-// Each of the program's own operations timed beside its floor: the least the same work
-// costs with plain system calls, measured in the same run on the same file system. The
-// table at the end gives the medians over the repetitions and their ratio.
+// The program's own operations timed beside their floor (the least the same file work costs
+// with plain system calls, measured in the same run on the same file system), the window's
+// commands from the press to the window's state settled, and pages of growing size shown,
+// opened and saved. The tables at the end give the medians over the repetitions.
 //
 //   varnelo_bench [--benchmark_repetitions=N] [Google Benchmark flags]
 
+#include "comandos.h"
 #include "operacoes.h"
 
 #include <QApplication>
@@ -17,20 +19,40 @@
 namespace
 {
 
-// A figure of "nome/varnelo" is set against "nome/piso".
-struct Meta {
+// A figure of "nome/varnelo" is set against "nome/piso", for information.
+struct Operacao {
     const char *nome;
     const char *descricao;
-    double razao_maxima; // 0: a figure of its own
+    bool tem_piso;
 };
-constexpr Meta Metas[] = {
-    { "criacao", "criar o acervo (26 pastas, 250 páginas)", 1.5 },
-    { "verificacao", "verificar as 250 páginas na abertura", 1.5 },
-    { "leitura", "ler uma página para mostrar (5 varreduras)", 2.0 },
-    { "gravacao", "gravar uma página", 1.2 },
-    { "busca", "busca sem resultado (10 páginas e a volta)", 2.0 },
-    { "janela", "construir frmVarnelo e mostrar a página 1", 0 },
+constexpr Operacao Operacoes[] = {
+    { "criacao", "criar o acervo (26 pastas, 250 páginas)", true },
+    { "verificacao", "verificar as 250 páginas na abertura", true },
+    { "leitura", "ler uma página para mostrar (5 varreduras)", true },
+    { "gravacao", "gravar uma página", true },
+    { "busca", "busca sem resultado (10 páginas e a volta)", true },
+    { "janela", "construir frmVarnelo e mostrar a página 1", false },
 };
+
+// Every command within one frame.
+constexpr double Quadro_Ms = 16;
+constexpr std::pair<const char *, const char *> Comandos[] = {
+    { "letra", "uma letra" },
+    { "seta", "uma seta" },
+    { "abrir", "abrir um registro" },
+    { "gravar", "gravar (com as sincronizações)" },
+    { "excluir", "excluir" },
+    { "busca_sem_resultado", "busca sem resultado" },
+    { "busca_pagina_10", "busca que acha na página 10" },
+};
+
+constexpr std::pair<int, const char *> Tamanhos[] = {
+    { 1 << 10, "1 KB" },
+    { 100 << 10, "100 KB" },
+    { 1 << 20, "1 MB" },
+    { 10 << 20, "10 MB" },
+};
+constexpr const char *Passos[] = { "mostrar", "abrir", "gravar" };
 
 // The console output as usual, and the medians kept for the table.
 class Relator : public benchmark::ConsoleReporter
@@ -42,10 +64,15 @@ public:
         for (const Run &execucao : execucoes) {
             if (execucao.error_occurred)
                 continue;
-            const std::string nome = execucao.run_name.function_name;
+            std::string nome = execucao.run_name.function_name;
+            if (!execucao.run_name.args.empty())
+                nome += "/" + execucao.run_name.args;
             if (execucao.run_type == Run::RT_Aggregate) {
-                if (execucao.aggregate_name == "median")
+                if (execucao.aggregate_name == "median") {
                     medianas[nome] = execucao.GetAdjustedRealTime();
+                    if (const auto pico = execucao.counters.find("pico_MiB"); pico != execucao.counters.end())
+                        picos[nome] = pico->second.value;
+                }
             } else {
                 amostras[nome].push_back(execucao.GetAdjustedRealTime());
             }
@@ -55,20 +82,57 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n| Operação | Varnelo (µs) | Piso (µs) | Razão | Meta |\n|---|---:|---:|---:|---:|\n");
-        for (const Meta &meta : Metas) {
-            const double varnelo = Mediana(std::string(meta.nome) + "/varnelo");
+        std::printf("\n| Operação | Varnelo (µs) | Piso (µs) | Razão |\n|---|---:|---:|---:|\n");
+        for (const Operacao &operacao : Operacoes) {
+            const double varnelo = Mediana(std::string(operacao.nome) + "/varnelo");
             if (varnelo < 0)
                 continue;
-            if (meta.razao_maxima == 0) {
-                std::printf("| %s | %.1f | — | — | — |\n", meta.descricao, varnelo);
-                continue;
-            }
-            const double piso = Mediana(std::string(meta.nome) + "/piso");
-            const double razao = varnelo / piso;
-            std::printf("| %s | %.1f | %.1f | %.2f× | ≤ %.1f×%s |\n", meta.descricao, varnelo, piso, razao,
-                meta.razao_maxima, razao <= meta.razao_maxima ? "" : " (não atingida)");
+            const double piso = operacao.tem_piso ? Mediana(std::string(operacao.nome) + "/piso") : -1;
+            if (piso <= 0)
+                std::printf("| %s | %.1f | — | — |\n", operacao.descricao, varnelo);
+            else
+                std::printf(
+                    "| %s | %.1f | %.1f | %.2f× |\n", operacao.descricao, varnelo, piso, varnelo / piso);
         }
+
+        std::printf("\n| Comando | Da pressão ao estado assentado (ms) | Meta |\n|---|---:|---:|\n");
+        for (const auto &[nome, descricao] : Comandos) {
+            const double ms = Mediana(std::string("comando/") + nome);
+            if (ms >= 0)
+                std::printf("| %s | %.2f | ≤ %.0f ms%s |\n", descricao, ms, Quadro_Ms,
+                    ms <= Quadro_Ms ? "" : " (não atingida)");
+        }
+
+        const double decodificar = Mediana("imagem/decodificar"), converter = Mediana("imagem/converter");
+        if (decodificar > 0 && converter > 0)
+            std::printf("\n| Imagem da abertura | µs | Parte |\n|---|---:|---:|\n"
+                        "| decodificar o PNG | %.1f | %.0f%% |\n| fazer o QPixmap | %.1f | %.0f%% |\n",
+                decodificar, 100 * decodificar / (decodificar + converter), converter,
+                100 * converter / (decodificar + converter));
+
+        std::printf("\n| Página | Mostrar (ms) | Abrir (ms) | Gravar (ms) | Pico de RSS (MiB) |\n"
+                    "|---|---:|---:|---:|---:|\n");
+        std::map<int, std::vector<double>> tempos;
+        for (const auto &[bytes, descricao] : Tamanhos) {
+            double pico = -1;
+            std::printf("| %s |", descricao);
+            for (const char *passo : Passos) {
+                const std::string nome = std::string("tamanho/") + passo + "/" + std::to_string(bytes);
+                const double ms = Mediana(nome);
+                tempos[bytes].push_back(ms);
+                if (const auto achado = picos.find(nome); achado != picos.end())
+                    pico = std::max(pico, achado->second);
+                std::printf(ms < 0 ? " — |" : " %.2f |", ms);
+            }
+            std::printf(pico < 0 ? " — |\n" : " %.1f |\n", pico);
+        }
+        // Linear cost grows ten times from 1 MB to 10 MB.
+        std::printf("| de 1 MB a 10 MB |");
+        for (size_t i = 0; i < std::size(Passos); ++i) {
+            const double de = tempos[1 << 20][i], para = tempos[10 << 20][i];
+            std::printf(de > 0 && para > 0 ? " ×%.1f |" : " — |", para / de);
+        }
+        std::printf(" |\n");
     }
 
 private:
@@ -86,6 +150,7 @@ private:
     }
 
     std::map<std::string, double> medianas;
+    std::map<std::string, double> picos;
     std::map<std::string, std::vector<double>> amostras;
 };
 
@@ -114,6 +179,7 @@ int main(int argc, char *argv[])
     if (benchmark::ReportUnrecognizedArguments(quantos, argumentos.data()))
         return 2;
     Registra_Operacoes();
+    Registra_Comandos();
     Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
     benchmark::Shutdown();

@@ -77,7 +77,7 @@ etapa_bench() {
     local construcao="$pasta/build-bench"
     echo "== bench: construindo em $construcao"
     cmake -S "$fontes" -B "$construcao" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_BENCH=ON
-    cmake --build "$construcao" --parallel "$nucleos" --target varnelo varnelo_bench janela_nua espera_mapa
+    cmake --build "$construcao" --parallel "$nucleos" --target varnelo varnelo_bench janela_nua espera_mapa memoria
     echo "== bench: operações contra o piso"
     "$construcao/bench/varnelo_bench"
     echo "== bench: arranque contra uma janela nua"

@@ -542,58 +542,6 @@ private slots:
         }
     }
 
-    // A page shown anew leaves each text box as a fresh setText does, also when the box
-    // already holds the very text of the page.
-    void caixa_como_nova_data()
-    {
-        QTest::addColumn<int>("estado");
-        QTest::newRow("digitada e apagada") << 0;
-        QTest::newRow("digitada e desfeita") << 1;
-        QTest::newRow("cursor no meio") << 2;
-        QTest::newRow("selecionada") << 3;
-        QTest::newRow("marcada como modificada") << 4;
-        QTest::newRow("intocada") << 5;
-    }
-
-    void caixa_como_nova()
-    {
-        QFETCH(int, estado);
-        Cena cena;
-        Entradas entradas;
-        entradas[1] = { QStringLiteral("Ana Maria"), QStringLiteral("1234") };
-        Loja_Teste::Grava(u'A', 1, entradas);
-        frmVarnelo &janela = cena.Abre();
-        QLineEdit *caixa = janela.txtNome[1];
-        switch (estado) {
-        case 0:
-            caixa->insert(QStringLiteral("x"));
-            caixa->backspace();
-            break;
-        case 1:
-            caixa->insert(QStringLiteral("x"));
-            caixa->undo();
-            break;
-        case 2:
-            caixa->setCursorPosition(3);
-            break;
-        case 3:
-            caixa->selectAll();
-            break;
-        case 4:
-            caixa->setModified(true);
-            break;
-        }
-        QCOMPARE(caixa->text(), entradas[1].nome);
-
-        janela.Mostra_Letra(u'A');
-        QCOMPARE(caixa->text(), entradas[1].nome);
-        QCOMPARE(caixa->cursorPosition(), int(entradas[1].nome.size()));
-        QVERIFY(!caixa->hasSelectedText());
-        QVERIFY(!caixa->isModified());
-        QVERIFY(!caixa->isUndoAvailable());
-        QVERIFY(!caixa->isRedoAvailable());
-    }
-
     void colagem_longa()
     {
         Cena cena;

@@ -90,18 +90,6 @@ QLineEdit *Nova_Caixa(QWidget *pai, int esquerda, int topo, const QColor &fundo,
     return caixa;
 }
 
-// setText also resets the box's undo history, selection, cursor and modified flag, and lays
-// its text out anew even when the text is the same: a box that already holds the text, in
-// just the state setText would leave it in, is left alone.
-void Define_Caixa(QLineEdit *caixa, const QString &texto)
-{
-    if (caixa->text() == texto && caixa->cursorPosition() == texto.size() && !caixa->isModified()
-        && !caixa->hasSelectedText() && !caixa->isUndoAvailable() && !caixa->isRedoAvailable()
-        && !caixa->hasFocus())
-        return;
-    caixa->setText(texto);
-}
-
 // Left edges of the letter bar, in the order of Letras.
 constexpr std::array<int, 25> Esquerda_Letras = { 120, 360, 600, 840, 1080, 1320, 1560, 1800, 2040, 2160,
     2400, 2640, 2880, 3120, 3360, 3600, 3840, 4080, 4320, 4560, 4800, 5040, 5280, 5520, 5880 };
@@ -462,8 +450,8 @@ void frmVarnelo::Mostra_Letra(QChar letra)
     if (const Resultado falha = Le_Pagina(Caminho_Relativo(letra, Pagina), Pagina, entradas))
         Encerra_Com_Falha(*falha);
     for (int s = 0; s < 5; ++s) {
-        Define_Caixa(txtNome[s], entradas[s].nome);
-        Define_Caixa(txtFone[s], entradas[s].telefone);
+        txtNome[s]->setText(entradas[s].nome);
+        txtFone[s]->setText(entradas[s].telefone);
         lblMostraNome[s]->Define_Texto(entradas[s].nome);
         lblMostraTelefone[s]->Define_Texto(entradas[s].telefone);
     }

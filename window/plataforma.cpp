@@ -4,12 +4,16 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace
 {
@@ -23,15 +27,19 @@ public:
             QString::fromUtf8(Titulo_Aplicacao), texto, QMessageBox::Ok, dono);
         // The text may hold a name a user typed or a path: never let it be taken for markup.
         caixa.setTextFormat(Qt::PlainText);
+        Compartilha_Icones(caixa);
         caixa.exec();
     }
 
     QString Pede_Texto(QWidget *dono, const QString &pergunta, const QString &padrao) override
     {
-        bool ok = false;
-        const QString texto = QInputDialog::getText(
-            dono, QString::fromUtf8(Titulo_Aplicacao), pergunta, QLineEdit::Normal, padrao, &ok);
-        return ok ? texto : QString();
+        QInputDialog caixa(dono);
+        caixa.setWindowTitle(QString::fromUtf8(Titulo_Aplicacao));
+        caixa.setLabelText(pergunta);
+        caixa.setTextValue(padrao);
+        caixa.sizeHint(); // builds the box's buttons now, before it is shown
+        Compartilha_Icones(caixa);
+        return caixa.exec() == QDialog::Accepted ? caixa.textValue() : QString();
     }
 
     void Define_Ponteiro(Ponteiro ponteiro) override
@@ -53,6 +61,26 @@ public:
         std::fflush(nullptr);
         std::_Exit(status);
     }
+
+private:
+    // A box's standard buttons take new icons from the style, and Qt's pixmap cache keeps
+    // what it draws of each icon under that icon's own key long after the box is gone: every
+    // box grew the program by some KiB. All boxes show the same few icons instead.
+    void Compartilha_Icones(QDialog &caixa)
+    {
+        for (QDialogButtonBox *botoes : caixa.findChildren<QDialogButtonBox *>())
+            for (QAbstractButton *botao : botoes->buttons()) {
+                if (botao->icon().isNull())
+                    continue;
+                const QDialogButtonBox::StandardButton qual = botoes->standardButton(botao);
+                auto [icone, novo] = icones.try_emplace(qual);
+                if (novo)
+                    icone->second = botao->icon();
+                botao->setIcon(icone->second);
+            }
+    }
+
+    std::map<QDialogButtonBox::StandardButton, QIcon> icones;
 };
 
 Plataforma_Qt &Real()

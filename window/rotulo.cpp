@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
 #include <QToolTip>
 
 Rotulo::Rotulo(const QString &texto, QWidget *pai)
@@ -35,41 +34,9 @@ void Rotulo::Define_Texto(const QString &texto)
         adjustSize();
 }
 
-// QLabel measures its text three times for its two hints (at its preferred width, at no
-// width and at any width), however plain the text; the preferred size needs only the first.
-// That one is taken here as QLabel takes it (its alignment always carries TextExpandTabs),
-// for what a Rotulo is: plain, unselectable text on one line, with no frame, margin, indent
-// or buddy. An empty text, which QLabel measures by its own history, and anything else go
-// to QLabel itself.
-QSize Rotulo::sizeHint() const
-{
-    ensurePolished();
-    const QString texto = text();
-    if (texto.isEmpty() || textFormat() != Qt::PlainText || wordWrap() || margin() != 0 || indent() >= 0
-        || frameWidth() != 0 || !contentsMargins().isNull() || minimumSize() != QSize(0, 0) || buddy()
-        || (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)))
-        return QLabel::sizeHint();
-    const int alinhamento = QStyle::visualAlignment(texto.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight,
-                                QFlag(int(alignment()) | Qt::TextExpandTabs))
-        & ~(Qt::AlignVCenter | Qt::AlignHCenter);
-    if (medida && medida->alinhamento == alinhamento && medida->texto == texto && medida->fonte == font())
-        return medida->tamanho;
-    const QSize tamanho = fontMetrics().boundingRect(0, 0, 2000, 2000, alinhamento, texto).size();
-    medida = Medida { texto, font(), alinhamento, tamanho };
-    return tamanho;
-}
-
 bool Rotulo::event(QEvent *evento)
 {
-    // Whatever may change how the text measures: the font, the style, the screen.
     switch (evento->type()) {
-    case QEvent::FontChange:
-    case QEvent::StyleChange:
-    case QEvent::Polish:
-    case QEvent::ScreenChangeInternal:
-    case QEvent::ApplicationFontChange:
-        medida.reset();
-        break;
     case QEvent::ToolTip:
         // Qt shows a disabled widget's tooltip; a disabled label is deaf to the pointer.
         if (!isEnabled()) {

@@ -19,9 +19,6 @@ public:
     // Sets the text and, for an auto-size label, its size.
     void Define_Texto(const QString &texto);
 
-    // What QLabel::sizeHint() gives, for a label that holds only plain text.
-    QSize sizeHint() const override;
-
     bool FontUnderline() const { return font().underline(); }
     void Define_FontUnderline(bool sublinhado);
 
@@ -60,13 +57,4 @@ private:
     int borda = 0;
     bool acionavel = false;
     std::optional<bool> marcado;
-
-    // The last measure and what it was taken for.
-    struct Medida {
-        QString texto;
-        QFont fonte;
-        int alinhamento = 0;
-        QSize tamanho;
-    };
-    mutable std::optional<Medida> medida;
 };

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "pagina.h"
+
+#include <QChar>
+
+// The bench's only calls into the store outside the timed operations of operacoes.cpp.
+
+// A whole store of empty pages in the program folder already set.
+bool Cria_Acervo();
+
+// The five entries of page `pagina` of `letra`, as the store reads them.
+bool Le_Entradas(QChar letra, int pagina, Entradas &entradas);

@@ -1,0 +1,357 @@
+#include "comandos.h"
+
+#include "acervo.h"
+#include "frmvarnelo.h"
+#include "letras.h"
+#include "pagina.h"
+#include "plataforma.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <memory>
+#include <string>
+
+namespace
+{
+
+// Answers the input box with `resposta` and lets every notice pass, for as long as it
+// lives; a failure that would end the program ends the benchmark instead.
+class Respostas final : public Plataforma
+{
+public:
+    Respostas()
+        : anterior(&Plataforma::Atual())
+    {
+        Plataforma::Define(this);
+    }
+    ~Respostas() override { Plataforma::Define(anterior); }
+    void Mostra_Mensagem(QWidget *, const QString &texto, Icone icone) override
+    {
+        if (icone == Icone::Erro) {
+            std::fprintf(stderr, "varnelo_bench: %s\n", qPrintable(texto));
+            std::exit(1);
+        }
+    }
+    QString Pede_Texto(QWidget *, const QString &, const QString &) override { return resposta; }
+    void Define_Ponteiro(Ponteiro) override { }
+    bool Move_Janela(QWidget *) override { return false; }
+    [[noreturn]] void Encerra(int status) override { std::exit(status); }
+
+    QString resposta;
+
+private:
+    Plataforma *anterior;
+};
+
+// A whole store of empty pages, letter M full on its ten pages, and the window on it,
+// shown offscreen as the program shows it.
+class Cena
+{
+public:
+    Cena()
+    {
+        Define_Pasta_Programa(pasta.path());
+        bool ok = Cria_Acervo();
+        for (int p = 1; p <= Paginas_Por_Letra; ++p)
+            ok = ok && !Grava_Pagina(Caminho_Relativo(u'M', p), p, Pagina_Cheia(p));
+        if (!ok) {
+            std::fprintf(stderr, "varnelo_bench: não foi possível criar o acervo\n");
+            std::exit(1);
+        }
+    }
+    ~Cena() { Define_Pasta_Programa(QString()); }
+
+    frmVarnelo &Abre()
+    {
+        janela = std::make_unique<frmVarnelo>();
+        janela->show();
+        QApplication::processEvents();
+        return *janela;
+    }
+
+    static Entradas Pagina_Cheia(int pagina)
+    {
+        const QString n = QStringLiteral(" %1").arg(pagina);
+        Entradas e;
+        e[0] = { QStringLiteral("Mariana Albuquerque") + n, QStringLiteral("(11) 3333-4444") };
+        e[1] = { QStringLiteral("Márcio Simões") + n, QStringLiteral("0800 123 456") };
+        e[2] = { QStringLiteral("Maria da Conceição") + n, QStringLiteral("21 98888-7777") };
+        e[3] = { QStringLiteral("Mauro") + n, QStringLiteral("31 2222-1111") };
+        e[4] = { QStringLiteral("Melissa Nogueira") + n, QStringLiteral("+55 41 5555 6666") };
+        return e;
+    }
+
+    Respostas respostas;
+
+private:
+    QTemporaryDir pasta;
+    std::unique_ptr<frmVarnelo> janela;
+};
+
+// A press as the user makes it, delivered through the window, and then every event it left
+// behind (layout, repaint) handled: the window's state settled.
+void Pressiona(QWidget *controle)
+{
+    QTest::mouseClick(controle, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void Sem_Medir(benchmark::State &estado, QWidget *controle)
+{
+    estado.PauseTiming();
+    Pressiona(controle);
+    estado.ResumeTiming();
+}
+
+void Confere(benchmark::State &estado, bool certo, const char *o_que)
+{
+    if (!certo)
+        estado.SkipWithError(o_que);
+}
+
+void Letra(benchmark::State &estado)
+{
+    Cena cena;
+    frmVarnelo &janela = cena.Abre();
+    int vez = 0;
+    for (auto _ : estado)
+        Pressiona(vez++ % 2 ? janela.C : janela.M);
+    const QString titulo = janela.fra2->Titulo();
+    Confere(
+        estado, titulo == QStringLiteral("M:") || titulo == QStringLiteral("C:"), "a letra não foi mostrada");
+}
+
+void Seta(benchmark::State &estado)
+{
+    Cena cena;
+    frmVarnelo &janela = cena.Abre();
+    Pressiona(janela.M);
+    Pressiona(janela.Proximo);
+    int vez = 0;
+    for (auto _ : estado)
+        Pressiona(vez++ % 2 ? janela.Anterior : janela.Proximo);
+    Confere(estado, janela.Pagina == 2 || janela.Pagina == 3, "as setas não trocaram a página");
+}
+
+void Abre_Registro(benchmark::State &estado)
+{
+    Cena cena;
+    frmVarnelo &janela = cena.Abre();
+    Pressiona(janela.M);
+    for (auto _ : estado) {
+        Pressiona(janela.lblNome[1]);
+        Sem_Medir(estado, janela.lblVoltar[0]);
+    }
+    Confere(estado, janela.txtNome[1]->text() == Cena::Pagina_Cheia(1)[1].nome, "o registro não abriu");
+}
+
+void Gravacao(benchmark::State &estado)
+{
+    Cena cena;
+    frmVarnelo &janela = cena.Abre();
+    Pressiona(janela.M);
+    const QString nomes[] = { QStringLiteral("Mário Quintana"), QStringLiteral("Mário Lago") };
+    int vez = 0;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        Pressiona(janela.lblNome[2]);
+        janela.txtNome[2]->setText(nomes[vez++ % 2]);
+        estado.ResumeTiming();
+        Pressiona(janela.lblIncluir);
+    }
+    Entradas entradas;
+    Confere(estado, Le_Entradas(u'M', 1, entradas) && entradas[2].nome == nomes[(vez + 1) % 2],
+        "a gravação não chegou à página");
+}
+
+void Exclusao(benchmark::State &estado)
+{
+    Cena cena;
+    frmVarnelo &janela = cena.Abre();
+    Pressiona(janela.M);
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        Grava_Pagina(Caminho_Relativo(u'M', 1), 1, Cena::Pagina_Cheia(1));
+        Pressiona(janela.C);
+        Pressiona(janela.M);
+        Pressiona(janela.lblNome[3]);
+        estado.ResumeTiming();
+        Pressiona(janela.lblExcluir);
+    }
+    Confere(estado, janela.lblMostraNome[3]->text().isEmpty(), "a exclusão não esvaziou o registro");
+}
+
+void Busca(benchmark::State &estado, const QString &nome, int pagina_final)
+{
+    Cena cena;
+    cena.respostas.resposta = nome;
+    frmVarnelo &janela = cena.Abre();
+    Pressiona(janela.C);
+    for (auto _ : estado)
+        Pressiona(janela.lblPesquisar);
+    Confere(estado, janela.Pagina == pagina_final, "a busca não parou na página esperada");
+}
+
+void Busca_Sem_Resultado(benchmark::State &estado)
+{
+    Busca(estado, QStringLiteral("Marta Inexistente"), 1);
+}
+
+void Busca_Na_Pagina_10(benchmark::State &estado)
+{
+    Busca(estado, QStringLiteral("Mauro 10"), 10);
+}
+
+// Peak resident memory from the last reset on: the kernel's own high-water mark. What
+// earlier benchmarks freed goes back to the system first, so that it is not counted.
+void Zera_Pico_Rss()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double Pico_Rss_MiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string linha; std::getline(status, linha);)
+        if (linha.rfind("VmHWM:", 0) == 0)
+            return std::strtod(linha.c_str() + 6, nullptr) / 1024;
+    return 0;
+}
+
+// Page 1 of M holds one name of about `bytes` bytes, and nothing else.
+void Grava_Pagina_Longa(int bytes)
+{
+    Entradas e;
+    e[0] = { QStringLiteral("M") + QString(bytes - 30, u'x'), QStringLiteral("1234") };
+    if (Grava_Pagina(Caminho_Relativo(u'M', 1), 1, e)) {
+        std::fprintf(stderr, "varnelo_bench: não foi possível gravar a página longa\n");
+        std::exit(1);
+    }
+}
+
+enum class Passo { Mostrar, Abrir, Gravar };
+
+void Pagina_Longa(benchmark::State &estado, Passo passo)
+{
+    Cena cena;
+    frmVarnelo &janela = cena.Abre();
+    Grava_Pagina_Longa(int(estado.range(0)));
+    Pressiona(janela.C);
+    Zera_Pico_Rss();
+    for (auto _ : estado) {
+        switch (passo) {
+        case Passo::Mostrar:
+            Pressiona(janela.M);
+            Sem_Medir(estado, janela.C);
+            break;
+        case Passo::Abrir:
+            Sem_Medir(estado, janela.M);
+            Pressiona(janela.lblNome[0]);
+            Sem_Medir(estado, janela.lblVoltar[10]);
+            break;
+        case Passo::Gravar:
+            Sem_Medir(estado, janela.M);
+            Sem_Medir(estado, janela.lblNome[0]);
+            Pressiona(janela.lblIncluir);
+            break;
+        }
+    }
+    estado.counters["pico_MiB"] = Pico_Rss_MiB();
+    Pressiona(janela.M);
+    Confere(estado, janela.txtNome[0]->text().size() == estado.range(0) - 29, "a página longa não foi lida");
+}
+
+void Mostra_Longa(benchmark::State &estado)
+{
+    Pagina_Longa(estado, Passo::Mostrar);
+}
+
+void Abre_Longa(benchmark::State &estado)
+{
+    Pagina_Longa(estado, Passo::Abrir);
+}
+
+void Grava_Longa(benchmark::State &estado)
+{
+    Pagina_Longa(estado, Passo::Gravar);
+}
+
+// The splash's picture as the splash takes it: the PNG decoded, then made a pixmap.
+QImage Decodifica_Imagem()
+{
+    QImageReader leitor(QStringLiteral(":/splash.png"), "png");
+    leitor.setAutoDetectImageFormat(false);
+    return leitor.read();
+}
+
+void Imagem_Decodifica(benchmark::State &estado)
+{
+    for (auto _ : estado) {
+        QImage imagem = Decodifica_Imagem();
+        benchmark::DoNotOptimize(imagem);
+    }
+}
+
+void Imagem_Converte(benchmark::State &estado)
+{
+    const QImage imagem = Decodifica_Imagem();
+    if (imagem.isNull())
+        return void(estado.SkipWithError("a imagem da abertura não foi lida"));
+    for (auto _ : estado) {
+        QPixmap figura = QPixmap::fromImage(imagem);
+        benchmark::DoNotOptimize(figura);
+    }
+}
+
+void Registra(const char *nome, void (*funcao)(benchmark::State &))
+{
+    benchmark::RegisterBenchmark(nome, funcao)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void Registra_Tamanhos(const char *nome, void (*funcao)(benchmark::State &))
+{
+    benchmark::RegisterBenchmark(nome, funcao)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(3)
+        ->Arg(1 << 10)
+        ->Arg(100 << 10)
+        ->Arg(1 << 20)
+        ->Arg(10 << 20);
+}
+
+} // namespace
+
+void Registra_Comandos()
+{
+    Registra("comando/letra", Letra);
+    Registra("comando/seta", Seta);
+    Registra("comando/abrir", Abre_Registro);
+    Registra("comando/gravar", Gravacao);
+    Registra("comando/excluir", Exclusao);
+    Registra("comando/busca_sem_resultado", Busca_Sem_Resultado);
+    Registra("comando/busca_pagina_10", Busca_Na_Pagina_10);
+    benchmark::RegisterBenchmark("imagem/decodificar", Imagem_Decodifica)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("imagem/converter", Imagem_Converte)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    Registra_Tamanhos("tamanho/mostrar", Mostra_Longa);
+    Registra_Tamanhos("tamanho/abrir", Abre_Longa);
+    Registra_Tamanhos("tamanho/gravar", Grava_Longa);
+}
