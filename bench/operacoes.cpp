@@ -80,10 +80,10 @@ public:
     {
         if (Cria_Pasta(Pasta_Dados_Relativa()))
             return false;
-        for (char16_t letra : Letras)
+        for (const QChar letra : Letras)
             if (Cria_Pasta(Pasta_Letra_Relativa(letra)))
                 return false;
-        for (char16_t letra : Letras)
+        for (const QChar letra : Letras)
             for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
                 if (Cria_Pagina(Caminho_Relativo(letra, pagina), pagina))
                     return false;
@@ -161,10 +161,10 @@ void Criacao_Piso(benchmark::State &estado)
 {
     Acervo acervo(false);
     std::vector<std::string> pastas { Acervo::Nativo(Pasta_Dados_Relativa()) };
-    for (char16_t letra : Letras)
+    for (const QChar letra : Letras)
         pastas.push_back(Acervo::Nativo(Pasta_Letra_Relativa(letra)));
     std::vector<std::pair<std::string, QByteArray>> paginas;
-    for (char16_t letra : Letras)
+    for (const QChar letra : Letras)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
             paginas.emplace_back(
                 Acervo::Nativo(Caminho_Relativo(letra, pagina)), *Formata_Pagina(pagina, Entradas {}));
@@ -189,7 +189,7 @@ void Verificacao_Varnelo(benchmark::State &estado)
     frmSplash splash;
     for (auto _ : estado)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-            for (char16_t letra : Letras)
+            for (const QChar letra : Letras)
                 splash.Search(Caminho_Relativo(letra, pagina));
 }
 
@@ -198,7 +198,7 @@ void Verificacao_Piso(benchmark::State &estado)
     Acervo acervo;
     std::vector<std::string> paginas;
     for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-        for (char16_t letra : Letras)
+        for (const QChar letra : Letras)
             paginas.push_back(Acervo::Nativo(Caminho_Relativo(letra, pagina)));
     for (auto _ : estado) {
         for (const std::string &caminho : paginas) {

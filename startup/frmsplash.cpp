@@ -74,7 +74,7 @@ void frmSplash::Load()
     lblVersao->adjustSize();
 
     for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-        for (char16_t letra : Letras)
+        for (const QChar letra : Letras)
             Search(Caminho_Relativo(letra, pagina));
 
     Plataforma::Atual().Define_Ponteiro(Plataforma::Ponteiro::Ampulheta);

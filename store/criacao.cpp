@@ -173,12 +173,12 @@ Resultado Cria_Armazenamento(const std::function<void(int)> &apos_passo)
         return Sob_Dat(falha, temporaria);
     };
     const QString dat = Pasta_Dados_Relativa();
-    for (char16_t letra : Letras) {
+    for (const QChar letra : Letras) {
         if (Resultado falha = Cria_Pasta(temporaria + Pasta_Letra_Relativa(letra).mid(dat.size())))
             return desfaz(*falha);
         avanca();
     }
-    for (char16_t letra : Letras)
+    for (const QChar letra : Letras)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             const QString relativo = temporaria + Caminho_Relativo(letra, pagina).mid(dat.size());
             if (Resultado falha = Cria_Pagina(relativo, pagina))
@@ -210,7 +210,7 @@ void Remove_Sobras()
 
     // The letter folders may be links (a store moved to another disk); the leftovers may not.
     const QDir::Filters arquivos = QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks;
-    for (char16_t letra : Letras) {
+    for (const QChar letra : Letras) {
         const QDir pasta(Caminho_Completo(Pasta_Letra_Relativa(letra)));
         for (const QString &nome : pasta.entryList({ QStringLiteral("*.dat.??????") }, arquivos))
             if (gravacao.match(nome).hasMatch())

@@ -30,7 +30,7 @@ Pasta &pasta_programa()
 
 bool E_Letra(QChar c)
 {
-    return std::find(Letras.begin(), Letras.end(), c.unicode()) != Letras.end();
+    return std::find(Letras.begin(), Letras.end(), c) != Letras.end();
 }
 
 QString Pasta_Dados_Relativa()

@@ -11,8 +11,8 @@
 // Paths are kept in the program's own relative form ("\Dat\B\3.dat"), which is
 // also how messages name them; Caminho_Completo() turns one into a native path.
 
-inline constexpr std::array<char16_t, 25> Letras = { u'A', u'B', u'C', u'D', u'E', u'F', u'G', u'H', u'I',
-    u'J', u'L', u'M', u'N', u'O', u'P', u'Q', u'R', u'S', u'T', u'U', u'V', u'X', u'Z', u'W', u'Y' };
+inline constexpr std::array<QChar, 25> Letras = { u'A', u'B', u'C', u'D', u'E', u'F', u'G', u'H', u'I', u'J',
+    u'L', u'M', u'N', u'O', u'P', u'Q', u'R', u'S', u'T', u'U', u'V', u'X', u'Z', u'W', u'Y' };
 inline constexpr int Paginas_Por_Letra = 10;
 inline constexpr int Posicoes_Por_Pagina = 5;
 

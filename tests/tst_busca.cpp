@@ -64,7 +64,7 @@ QStringList Nomes_Na_Tela(const frmVarnelo &janela)
 QByteArray Loja_Inteira()
 {
     QByteArray tudo;
-    for (char16_t letra : Letras)
+    for (const QChar letra : Letras)
         for (int p = 1; p <= Paginas_Por_Letra; ++p)
             tudo += Loja_Teste::Bytes(letra, p);
     return tudo;

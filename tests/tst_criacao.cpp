@@ -63,8 +63,8 @@ QMap<QString, QByteArray> Retrato(const QString &raiz)
 QMap<QString, QByteArray> Loja_Vazia()
 {
     QMap<QString, QByteArray> loja { { QStringLiteral("Dat/"), QByteArray() } };
-    for (char16_t letra : Letras) {
-        loja.insert(QStringLiteral("Dat/") + QChar(letra) + u'/', QByteArray());
+    for (const QChar letra : Letras) {
+        loja.insert(QStringLiteral("Dat/") + letra + u'/', QByteArray());
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
             loja.insert(Caminho_Relativo(letra, pagina).mid(1).replace(u'\\', u'/'),
                 *Formata_Pagina(pagina, Entradas {}));

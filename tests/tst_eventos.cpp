@@ -231,8 +231,8 @@ private slots:
         QTest::addColumn<QStringList>("apagam");
 
         const QStringList fundos_letra { "fra1" }, fundos_seta { "fra2" }, fundos_comando { "fra2", "forma" };
-        for (char16_t letra : Letras)
-            QTest::addRow("letra %c", char(letra)) << QString(QChar(letra)) << false << fundos_letra;
+        for (const QChar letra : Letras)
+            QTest::addRow("letra %c", letra.toLatin1()) << QString(letra) << false << fundos_letra;
         for (const char *seta : { "<<", "<", ">", ">>" })
             QTest::addRow("seta %s", seta) << QString::fromLatin1(seta) << false << fundos_seta;
         for (const char *comando : { "Pesquisar", "Sobre", "Sair" })

@@ -61,7 +61,7 @@ struct Pagina_Da_Loja {
 QList<Pagina_Da_Loja> Paginas_Na_Ordem_Da_Criacao()
 {
     QList<Pagina_Da_Loja> paginas;
-    for (char16_t letra : Letras)
+    for (const QChar letra : Letras)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
             paginas.append({ Caminho_Relativo(letra, pagina), pagina });
     return paginas;
@@ -126,8 +126,8 @@ QMap<QString, QByteArray> Loja_Vazia(const QString &prefixo = QStringLiteral("Da
     QMap<QString, QByteArray> loja;
     if (prefixo.size() > 1)
         loja.insert(prefixo, QByteArray());
-    for (char16_t letra : Letras)
-        loja.insert(prefixo + QChar(letra) + u'/', QByteArray());
+    for (const QChar letra : Letras)
+        loja.insert(prefixo + letra + u'/', QByteArray());
     for (const Pagina_Da_Loja &pagina : Paginas_Na_Ordem_Da_Criacao())
         loja.insert(prefixo + pagina.relativo.mid(5).replace(u'\\', u'/'),
             *Formata_Pagina(pagina.numero, Entradas {}));
@@ -291,7 +291,7 @@ void tst_Inicio::criacao_paginas()
     Cria_Dados();
     const std::optional<QByteArray> livre = Formata_Pagina(pagina, Entradas {});
     QVERIFY(livre);
-    for (char16_t letra : Letras) {
+    for (const QChar letra : Letras) {
         QCOMPARE(Conteudo(Caminho_Relativo(letra, pagina)), *livre);
     }
 }
@@ -300,7 +300,7 @@ void tst_Inicio::criacao_primeira_linha()
 {
     Cria_Dados();
     const QByteArray cabecalho = QByteArray::fromHex("7B2050E167696E612031207D0D0A");
-    for (char16_t letra : Letras)
+    for (const QChar letra : Letras)
         QCOMPARE(Conteudo(Caminho_Relativo(letra, 1)).left(14), cabecalho);
 }
 
@@ -313,7 +313,7 @@ void tst_Inicio::criacao_pagina_10()
                                                   "Nome47=\r\nTelefone47=\r\n"
                                                   "Nome48=\r\nTelefone48=\r\n"
                                                   "Nome49=\r\nTelefone49=\r\n");
-    for (char16_t letra : Letras)
+    for (const QChar letra : Letras)
         QCOMPARE(Conteudo(Caminho_Relativo(letra, 10)), esperado);
 }
 
@@ -800,7 +800,7 @@ void tst_Inicio::falta_pagina_data()
     QTest::addColumn<QStringList>("faltam");
     QTest::addColumn<QStringList>("pastas");
     QTest::addColumn<QString>("nomeado");
-    const auto c = [](char16_t letra, int pagina) { return Caminho_Relativo(letra, pagina); };
+    const auto c = [](QChar letra, int pagina) { return Caminho_Relativo(letra, pagina); };
     QTest::newRow("B 3 antes de A 4")
         << QStringList { c(u'B', 3), c(u'A', 4) } << QStringList {} << c(u'B', 3);
     QTest::newRow("Y 1 antes de A 2")

@@ -93,11 +93,10 @@ QColor Cor(const QString &nome, QPalette::ColorRole do_sistema)
 // Slot 0 of every page names its letter and page, so a test sees which file is shown.
 void Marca_Paginas()
 {
-    for (char16_t letra : Letras)
+    for (const QChar letra : Letras)
         for (int p = 1; p <= Paginas_Por_Letra; ++p) {
             Entradas entradas;
-            entradas[0]
-                = { QStringLiteral("%1 %2").arg(QChar(letra)).arg(p), QStringLiteral("fone %1").arg(p) };
+            entradas[0] = { QStringLiteral("%1 %2").arg(letra).arg(p), QStringLiteral("fone %1").arg(p) };
             Loja_Teste::Grava_Bytes(letra, p, Bytes_Pagina(p, entradas));
         }
 }

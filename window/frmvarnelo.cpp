@@ -150,7 +150,7 @@ void frmVarnelo::Cria_Barra_Letras()
 
     const Estilo letra { Arial(12, true), Azul_Claro, true, true };
     for (size_t i = 0; i < Letras.size(); ++i)
-        Barra_Letras[i] = Novo_Rotulo(fra1, QString(QChar(Letras[i])), Esquerda_Letras[i], 240, letra);
+        Barra_Letras[i] = Novo_Rotulo(fra1, QString(Letras[i]), Esquerda_Letras[i], 240, letra);
     Rotulo **const nomes[] = { &A, &B, &C, &D, &E, &F, &G, &H, &I, &J, &L, &M, &N, &O, &P, &Q, &R, &S, &T, &U,
         &V, &XA, &Z, &W, &YA };
     for (size_t i = 0; i < Barra_Letras.size(); ++i)
@@ -460,7 +460,7 @@ void frmVarnelo::Mostra_Letra(QChar letra)
 void frmVarnelo::Form_Load()
 {
     Pagina = 1;
-    Mostra_Letra(QChar(Letras[0]));
+    Mostra_Letra(Letras[0]);
     fra2->Define_Titulo(QStringLiteral("A:"));
 }
 

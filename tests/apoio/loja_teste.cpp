@@ -7,7 +7,7 @@ bool Monta_Loja()
 {
     if (Cria_Pasta(Pasta_Dados_Relativa()))
         return false;
-    for (char16_t letra : Letras) {
+    for (const QChar letra : Letras) {
         if (Cria_Pasta(Pasta_Letra_Relativa(letra)))
             return false;
         for (int p = 1; p <= Paginas_Por_Letra; ++p)
