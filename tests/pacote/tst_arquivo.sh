@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The portable archive as a user gets it: cpack makes it from the build's install rules,
 # it is unpacked into an empty folder, and the program started there under Xvfb must make
-# its store beside itself and stay open.
+# its store beside itself, show a window the desktop can match to its menu entry, and stay open.
 #
 #   tests/pacote/tst_arquivo.sh CONSTRUCAO NOME_DO_ARQUIVO
 set -euo pipefail
@@ -86,5 +86,24 @@ done
 paginas=$(find "$pasta/Dat" -name '*.dat' -type f | wc -l)
 [ "$paginas" -eq 250 ] || falha "a loja tem $paginas páginas, não 250"
 [ -z "$(ls -A "$trabalho/outro")" ] || falha "varnelo escreveu na pasta de trabalho"
+
+# Taskbars know the main window: of the class the menu entry names, and named Varnelo.
+classe=$(sed -n 's/^StartupWMClass=//p' "$pasta/varnelo.desktop")
+[ -n "$classe" ] || falha "varnelo.desktop sem StartupWMClass"
+janela=
+for _ in $(seq 600); do
+    for candidata in $(DISPLAY=":$tela" xdotool search --onlyvisible --class "^$classe\$" 2>/dev/null); do
+        case $(DISPLAY=":$tela" xprop -id "$candidata" _NET_WM_WINDOW_TYPE) in
+            *_SPLASH*) ;;
+            *) janela=$candidata ;;
+        esac
+    done
+    [ -n "$janela" ] && break
+    kill -0 "$programa" 2>/dev/null || { cat "$trabalho/varnelo.log" >&2; falha "varnelo terminou antes da janela"; }
+    sleep 0.1
+done
+[ -n "$janela" ] || falha "nenhuma janela da classe $classe além da abertura em 60 s"
+nome_janela=$(DISPLAY=":$tela" xdotool getwindowname "$janela")
+[ "$nome_janela" = Varnelo ] || falha "a janela se chama «$nome_janela», não Varnelo"
 kill -0 "$programa" 2>/dev/null || { cat "$trabalho/varnelo.log" >&2; falha "varnelo não ficou aberto"; }
 echo "arquivo $nome.tar.gz: desempacotado, varnelo começou e fez Dat com 250 páginas ao seu lado"
