@@ -1,38 +1,34 @@
 #!/usr/bin/env bash
-# What a plain build cannot show, each in a build of its own under PASTA:
-#   asan   the whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer
-#          (build-asan, g++);
-#   fuzz   the page-file, vCard and CSV fuzzers (libFuzzer, ASan, UBSan; build-fuzz, clang),
-#          each for about a minute from its corpus in tests/fuzz; any finding fails;
-#   bench  the benchmarks against the file system's floor and the start-up against a bare
-#          Qt window in Xvfb (build-bench, release). It measures; it fails only when it
-#          cannot run.
+# What a plain build cannot show, each stage in the build of its CMake preset:
+#   sanitizers  the whole tree built with Clang, the whole test suite run under
+#               AddressSanitizer (LeakSanitizer with it) and UndefinedBehaviorSanitizer
+#               (build-sanitizers);
+#   fuzz        the page-file, vCard and CSV fuzzers (libFuzzer, ASan, UBSan; Clang; build-fuzz)
+#               over their corpora, then each for about a minute from its corpus in tests/fuzz;
+#               any finding fails;
+#   bench       the benchmarks against the file system's floor and the start-up against a bare
+#               Qt window in Xvfb (build-bench, Release). It measures; it fails only when it
+#               cannot run.
 #
-#   scripts/confiabilidade.sh FONTES PASTA [asan] [fuzz] [bench]     (default: asan fuzz)
+#   scripts/confiabilidade.sh [sanitizers] [fuzz] [bench]     (default: sanitizers fuzz)
 #
-# Needs (Debian 12): g++ cmake ninja-build qt6-base-dev, and xvfb xdotool x11-utils python3
-# for the suite's X11 tests; clang libclang-rt-14-dev for fuzz; libbenchmark-dev xvfb for
+# Needs (Debian 12): cmake ninja-build qt6-base-dev clang libclang-rt-14-dev, and xvfb xdotool
+# x11-utils python3 desktop-file-utils for the suite's X11 tests; libbenchmark-dev and g++ for
 # bench. VARNELO_FUZZ_SEGUNDOS changes the fuzzing time.
 set -euo pipefail
 
-if [ $# -lt 2 ]; then
-    echo "uso: $0 FONTES PASTA [asan] [fuzz] [bench]" >&2
-    exit 2
-fi
-fontes=$(cd "$1" && pwd)
-mkdir -p "$2"
-pasta=$(cd "$2" && pwd)
-shift 2
+fontes=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$fontes"
 etapas=("$@")
-[ ${#etapas[@]} -gt 0 ] || etapas=(asan fuzz)
-nucleos=$(nproc 2>/dev/null || echo 2)
+[ ${#etapas[@]} -gt 0 ] || etapas=(sanitizers fuzz)
+# VARNELO_NUCLEOS caps the parallel jobs on a shared machine.
+nucleos=${VARNELO_NUCLEOS:-$(nproc 2>/dev/null || echo 2)}
 
-etapa_asan() {
-    local construcao="$pasta/build-asan"
-    echo "== ASan/UBSan: construindo em $construcao"
-    cmake -S "$fontes" -B "$construcao" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARNELO_SANITIZE=ON \
-        -DVARNELO_BENCH=OFF
-    cmake --build "$construcao" --parallel "$nucleos"
+etapa_sanitizers() {
+    local construcao="$fontes/build-sanitizers"
+    echo "== ASan/UBSan (clang): construindo em $construcao"
+    cmake --preset sanitizers
+    cmake --build --preset sanitizers --parallel "$nucleos"
 
     echo "== ASan/UBSan: todos os testes"
     ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
@@ -41,12 +37,13 @@ etapa_asan() {
 }
 
 etapa_fuzz() {
-    local construcao="$pasta/build-fuzz"
+    local construcao="$fontes/build-fuzz"
     local segundos=${VARNELO_FUZZ_SEGUNDOS:-60}
     echo "== fuzz: construindo em $construcao"
-    CC=clang CXX=clang++ cmake -S "$fontes" -B "$construcao" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVARNELO_FUZZ=ON -DVARNELO_BENCH=OFF
-    cmake --build "$construcao" --parallel "$nucleos" --target fuzz_pagina fuzz_vcard fuzz_csv
+    cmake --preset fuzz
+    cmake --build --preset fuzz --parallel "$nucleos"
+    echo "== fuzz: cada entrada dos corpora uma vez"
+    ctest --preset fuzz
 
     # Each reader from its own corpus. New inputs go to a folder of the run; the corpus in
     # the sources is only read.
@@ -74,10 +71,10 @@ etapa_fuzz() {
 }
 
 etapa_bench() {
-    local construcao="$pasta/build-bench"
+    local construcao="$fontes/build-bench"
     echo "== bench: construindo em $construcao"
-    cmake -S "$fontes" -B "$construcao" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARNELO_BENCH=ON
-    cmake --build "$construcao" --parallel "$nucleos" --target varnelo varnelo_bench janela_nua espera_mapa memoria
+    cmake --preset bench
+    cmake --build --preset bench --parallel "$nucleos"
     echo "== bench: operações contra o piso"
     "$construcao/bench/varnelo_bench"
     echo "== bench: arranque contra uma janela nua"
@@ -86,8 +83,8 @@ etapa_bench() {
 
 for etapa in "${etapas[@]}"; do
     case "$etapa" in
-        asan | fuzz | bench) ;;
-        *) echo "etapa desconhecida: $etapa (asan, fuzz, bench)" >&2; exit 2 ;;
+        sanitizers | fuzz | bench) ;;
+        *) echo "etapa desconhecida: $etapa (sanitizers, fuzz, bench)" >&2; exit 2 ;;
     esac
 done
 

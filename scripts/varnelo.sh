@@ -14,12 +14,15 @@ raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 construcao="$raiz/build"
 
 # What the program needs to build and to run (Liberation Sans stands in for Arial; the
-# Portuguese translation of Qt's own dialogs).
-pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n fonts-liberation)
-# What the tests add: a real X server driven like a person, screenshots, the sanitizers,
-# the fuzzer and the benchmark library.
-[ "$acao" = test ] && pacotes+=(xvfb xdotool imagemagick x11-utils x11-xserver-utils python3 clang libclang-rt-14-dev
-    libbenchmark-dev)
+# Portuguese translation of Qt's own dialogs; the platform plugins for X11 and Wayland;
+# fontconfig's fc-cache).
+pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins qt6-wayland qt6-translations-l10n
+    fonts-liberation fontconfig)
+# What the tests add: a real X server driven like a person, screenshots, the menu entry's
+# validator, the format check over the tracked files, Clang for the sanitizers and the fuzzer, and
+# the benchmark library.
+[ "$acao" = test ] && pacotes+=(git xvfb xdotool imagemagick x11-utils x11-xserver-utils python3 desktop-file-utils
+    clang clang-format libclang-rt-14-dev libbenchmark-dev)
 
 faltando=()
 for pacote in "${pacotes[@]}"; do
@@ -34,24 +37,30 @@ if [ ${#faltando[@]} -gt 0 ]; then
     echo "== instalando: ${faltando[*]}"
     "${como_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
     "${como_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${faltando[@]}"
+    # New fonts leave fontconfig's caches stale, and the first Qt programs would then scan
+    # every font folder for seconds: build them now, as a desktop's set-up does.
+    "${como_root[@]}" fc-cache
 fi
+# Any cache still stale (fonts installed some other way) is built for this user; quick when
+# every cache is current.
+fc-cache
 
-nucleos=$(nproc 2>/dev/null || echo 2)
-cmake -S "$raiz" -B "$construcao" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$construcao" --parallel "$nucleos"
+# VARNELO_NUCLEOS caps the parallel jobs on a shared machine.
+nucleos=${VARNELO_NUCLEOS:-$(nproc 2>/dev/null || echo 2)}
+cd "$raiz"
+cmake --preset default
 
 if [ "$acao" = run ]; then
+    cmake --build --preset programa --parallel "$nucleos"
     exec "$construcao/varnelo"
 fi
+cmake --build --preset default --parallel "$nucleos"
 
 registro="$construcao/testes.log"
 : >"$registro"
 status=0
-ctest --test-dir "$construcao" --output-on-failure --parallel "$nucleos" --timeout 900 2>&1 | tee -a "$registro" ||
-    status=1
-if [ -f "$raiz/scripts/confiabilidade.sh" ]; then
-    bash "$raiz/scripts/confiabilidade.sh" "$raiz" "$raiz/build-confiabilidade" 2>&1 | tee -a "$registro" || status=1
-fi
+ctest --preset default --parallel "$nucleos" 2>&1 | tee -a "$registro" || status=1
+bash "$raiz/scripts/confiabilidade.sh" 2>&1 | tee -a "$registro" || status=1
 
 # One closing line over every CTest run above (the plain build and the sanitized one).
 awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { falhas += $4; total += $NF }

@@ -244,6 +244,14 @@ Resultado Prepara_Pasta_Programa()
 
 } // namespace
 
+QStringList Nomes_Opcoes()
+{
+    QStringList nomes;
+    for (const Opcao &opcao : Opcoes())
+        nomes << Escrita(opcao.nomes.constLast());
+    return nomes;
+}
+
 int Executa(int argc, char *argv[])
 {
     QStringList argumentos;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class QString;
 class QTextStream;
 
@@ -15,3 +17,6 @@ using Acao_Opcao = int (*)(const QString &valor, QTextStream &saida, QTextStream
 // The whole program: parses the command line, then runs an option or opens the window.
 // Returns the exit status: 0, 1 on a failure, 2 on a wrong command line.
 int Executa(int argc, char *argv[]);
+
+// The long name of every option of the program, as the help lists them ("--version").
+QStringList Nomes_Opcoes();
