@@ -4,11 +4,12 @@
 #include "pagina.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #ifdef Q_OS_UNIX
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -194,26 +195,48 @@ Resultado Cria_Armazenamento(const std::function<void(int)> &apos_passo)
     return std::nullopt;
 }
 
+namespace
+{
+
+// Six letters or digits and nothing after them: what mkstemp and our own creation put in.
+bool Fim_Aleatorio(QStringView resto)
+{
+    const auto alfanumerico = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    };
+    return resto.size() == 6 && std::all_of(resto.begin(), resto.end(), alfanumerico);
+}
+
+bool Sobra_De_Criacao(QStringView nome)
+{
+    return nome.startsWith(Prefixo_Temporario) && Fim_Aleatorio(nome.sliced(Prefixo_Temporario.size()));
+}
+
+// "1.dat.XXXXXX" to "10.dat.XXXXXX", a save's temporary file.
+bool Sobra_De_Gravacao(QStringView nome)
+{
+    const qsizetype ponto = nome.indexOf(u".dat.");
+    const QStringView numero = nome.first(std::max<qsizetype>(ponto, 0));
+    const bool pagina = numero == u"10" || (numero.size() == 1 && numero[0] >= u'1' && numero[0] <= u'9');
+    return pagina && Fim_Aleatorio(nome.sliced(ponto + 5));
+}
+
+} // namespace
+
+// Names are matched by hand: a pattern (QRegularExpression, or QDir's name filters, which
+// become one) would compile PCRE2 on every start for a few hundred names.
 void Remove_Sobras()
 {
-    static const QRegularExpression criacao(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(Prefixo_Temporario) + "[A-Za-z0-9]{6}"));
-    static const QRegularExpression gravacao(
-        QRegularExpression::anchoredPattern("(10|[1-9])\\.dat\\.[A-Za-z0-9]{6}"));
-
-    const QDir programa(Pasta_Programa());
     const QDir::Filters pastas
         = QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot;
-    for (const QString &nome : programa.entryList({ Prefixo_Temporario + u'*' }, pastas))
-        if (criacao.match(nome).hasMatch())
-            Remove_Pasta(u'\\' + nome);
+    for (QDirIterator it(Pasta_Programa(), pastas); it.hasNext();)
+        if (Sobra_De_Criacao(it.nextFileInfo().fileName()))
+            Remove_Pasta(u'\\' + it.fileName());
 
     // The letter folders may be links (a store moved to another disk); the leftovers may not.
     const QDir::Filters arquivos = QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks;
-    for (const QChar letra : Letras) {
-        const QDir pasta(Caminho_Completo(Pasta_Letra_Relativa(letra)));
-        for (const QString &nome : pasta.entryList({ QStringLiteral("*.dat.??????") }, arquivos))
-            if (gravacao.match(nome).hasMatch())
-                QFile::remove(pasta.filePath(nome));
-    }
+    for (const QChar letra : Letras)
+        for (QDirIterator it(Caminho_Completo(Pasta_Letra_Relativa(letra)), arquivos); it.hasNext();)
+            if (Sobra_De_Gravacao(it.nextFileInfo().fileName()))
+                QFile::remove(it.filePath());
 }

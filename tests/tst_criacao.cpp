@@ -405,6 +405,9 @@ void tst_Criacao::sobras_data()
     QTest::newRow("criacao interrompida") << QStringLiteral(".Dat-novo-Xy9Zw1") << "pasta" << true;
     QTest::newRow("sufixo curto") << QStringLiteral("Dat/A/3.dat.abcde") << "arquivo" << false;
     QTest::newRow("sufixo com ponto") << QStringLiteral("Dat/A/3.dat.ab.cde") << "arquivo" << false;
+    QTest::newRow("sufixo longo") << QStringLiteral("Dat/A/3.dat.abcdefg") << "arquivo" << false;
+    QTest::newRow("sufixo acentuado") << QStringLiteral("Dat/A/3.dat.\u00e1bcdef") << "arquivo" << false;
+    QTest::newRow("antes do numero") << QStringLiteral("Dat/A/x3.dat.AbCdEf") << "arquivo" << false;
     QTest::newRow("pagina 11") << QStringLiteral("Dat/A/11.dat.AbCdEf") << "arquivo" << false;
     QTest::newRow("pagina 0") << QStringLiteral("Dat/A/0.dat.AbCdEf") << "arquivo" << false;
     QTest::newRow("nota do usuario") << QStringLiteral("Dat/A/notas.txt") << "arquivo" << false;
