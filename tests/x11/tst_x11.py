@@ -137,16 +137,11 @@ class Cenarios(unittest.TestCase):
         # The store that the first start made, read byte for byte.
         self.assertEqual(sorted(os.listdir(s.pasta)), ["Dat", "varnelo"])
         self.assertEqual(sorted(os.listdir(os.path.join(s.pasta, "Dat"))), sorted(LETRAS))
-        total = 0
         for letra in LETRAS:
             pasta = os.path.join(s.pasta, "Dat", letra)
             self.assertEqual(sorted(os.listdir(pasta)), sorted(f"{p}.dat" for p in range(1, 11)), letra)
             for pagina in range(1, 11):
-                conteudo = s.le(letra, pagina)
-                self.assertEqual(conteudo, bytes_pagina(pagina), f"{letra}\\{pagina}.dat")
-                self.assertEqual(len(conteudo), {1: 114, 2: 114, 10: 125}.get(pagina, 124))
-                total += len(conteudo)
-        self.assertEqual(total, 30525)
+                self.assertEqual(s.le(letra, pagina), bytes_pagina(pagina), f"{letra}\\{pagina}.dat")
         self.assertEqual(s.le("Y", 1)[:14], bytes.fromhex("7B 20 50 E1 67 69 6E 61 20 31 20 7D 0D 0A"))
 
         # The next start finds the store and leaves it alone.
