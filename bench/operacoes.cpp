@@ -5,6 +5,7 @@
 #include "letras.h"
 #include "pagina.h"
 #include "plataforma.h"
+#include "respostas.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,31 +26,9 @@
 namespace
 {
 
-// Answers the search's input box and swallows its notice; anything that would end the
-// program ends the benchmark as failed instead.
-class Plataforma_Bench final : public Plataforma
+Respostas &Plataforma_Da_Bench()
 {
-public:
-    Plataforma_Bench() { Plataforma::Define(this); }
-    ~Plataforma_Bench() override { Plataforma::Define(nullptr); }
-    void Mostra_Mensagem(QWidget *, const QString &texto, Icone icone) override
-    {
-        if (icone == Icone::Erro) {
-            std::fprintf(stderr, "varnelo_bench: %s\n", qPrintable(texto));
-            std::exit(1);
-        }
-    }
-    QString Pede_Texto(QWidget *, const QString &, const QString &) override { return resposta; }
-    void Define_Ponteiro(Ponteiro) override { }
-    bool Move_Janela(QWidget *) override { return false; }
-    [[noreturn]] void Encerra(int status) override { std::exit(status); }
-
-    QString resposta;
-};
-
-Plataforma_Bench &Plataforma_Da_Bench()
-{
-    static Plataforma_Bench plataforma;
+    static Respostas plataforma;
     return plataforma;
 }
 
