@@ -208,9 +208,8 @@ void Leitura_Piso(benchmark::State &estado)
     Grava_Pagina(relativo, 3, Pagina_Cheia(0));
     const std::string caminho = Acervo::Nativo(relativo);
     for (auto _ : estado)
-        for (int s = 0; s < Posicoes_Por_Pagina; ++s)
-            if (!Le_Cru(estado, caminho))
-                return;
+        if (!Le_Cru(estado, caminho))
+            return;
 }
 
 void Gravacao_Varnelo(benchmark::State &estado)
@@ -269,11 +268,10 @@ void Busca_Piso(benchmark::State &estado)
     Acervo acervo;
     Acervo::Preenche(u'M');
     std::vector<std::string> leituras;
+    // Each page read once, as the program reads it.
     for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-        for (int s = 0; s < Posicoes_Por_Pagina; ++s)
-            leituras.push_back(Acervo::Nativo(Caminho_Relativo(u'M', pagina)));
-    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
-        leituras.push_back(Acervo::Nativo(Caminho_Relativo(u'C', 4)));
+        leituras.push_back(Acervo::Nativo(Caminho_Relativo(u'M', pagina)));
+    leituras.push_back(Acervo::Nativo(Caminho_Relativo(u'C', 4)));
     for (auto _ : estado)
         for (const std::string &caminho : leituras)
             if (!Le_Cru(estado, caminho))

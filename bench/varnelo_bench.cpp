@@ -28,7 +28,7 @@ struct Operacao {
 constexpr Operacao Operacoes[] = {
     { "criacao", "criar o acervo (26 pastas, 250 páginas)", true },
     { "verificacao", "verificar as 250 páginas na abertura", true },
-    { "leitura", "ler uma página para mostrar (5 varreduras)", true },
+    { "leitura", "ler uma página para mostrar (uma leitura)", true },
     { "gravacao", "gravar uma página", true },
     { "busca", "busca sem resultado (10 páginas e a volta)", true },
     { "janela", "construir frmVarnelo e mostrar a página 1", false },
