@@ -28,7 +28,7 @@ constexpr Arquivo_Atalho Arquivos[] = {
 
 QString Pasta_Dados_Usuario()
 {
-    // The base directory specification ignores a relative $XDG_DATA_HOME.
+    // A relative $XDG_DATA_HOME does not count: the XDG base directory rules take only an absolute one.
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
         return QDir::cleanPath(xdg);

@@ -4,6 +4,7 @@
 
 #include "criacao.h"
 #include "letras.h"
+#include "loja_teste.h"
 #include "pagina.h"
 #include "trava.h"
 
@@ -35,48 +36,6 @@ namespace
 
 constexpr int Passo_Sincronia = 276;
 constexpr int Passo_Renomeacao = 277;
-
-// Names (relative, "/"-separated, folders ending in "/", links ending in "@") and bytes
-// of everything under `raiz`, links not followed.
-QMap<QString, QByteArray> Retrato(const QString &raiz)
-{
-    QMap<QString, QByteArray> retrato;
-    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    const QDir base(raiz);
-    while (it.hasNext()) {
-        it.next();
-        const QString nome = base.relativeFilePath(it.filePath());
-        if (it.fileInfo().isSymLink()) {
-            retrato.insert(nome + u'@', QFile::encodeName(it.fileInfo().symLinkTarget()));
-        } else if (it.fileInfo().isDir()) {
-            retrato.insert(nome + u'/', QByteArray());
-        } else {
-            QFile arquivo(it.filePath());
-            retrato.insert(nome, arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : "<ilegível>");
-        }
-    }
-    return retrato;
-}
-
-// The store as creation must leave it, and nothing else.
-QMap<QString, QByteArray> Loja_Vazia()
-{
-    QMap<QString, QByteArray> loja { { QStringLiteral("Dat/"), QByteArray() } };
-    for (const QChar letra : Letras) {
-        loja.insert(QStringLiteral("Dat/") + letra + u'/', QByteArray());
-        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-            loja.insert(Caminho_Relativo(letra, pagina).mid(1).replace(u'\\', u'/'),
-                *Formata_Pagina(pagina, Entradas {}));
-    }
-    return loja;
-}
-
-bool Escreve(const QString &caminho, const QByteArray &bytes)
-{
-    QFile arquivo(caminho);
-    return arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) && arquivo.write(bytes) == bytes.size();
-}
 
 struct Saida {
     bool caiu;

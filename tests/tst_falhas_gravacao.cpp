@@ -47,21 +47,6 @@ Entradas Depois()
     return e;
 }
 
-// Name and bytes of everything in a folder, "<pasta>" for a folder.
-QMap<QString, QByteArray> Retrato(const QString &pasta)
-{
-    QMap<QString, QByteArray> retrato;
-    const QFileInfoList itens
-        = QDir(pasta).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &item : itens) {
-        QFile arquivo(item.filePath());
-        retrato[item.fileName()] = item.isDir()
-            ? QByteArrayLiteral("<pasta>")
-            : (arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArrayLiteral("<ilegível>"));
-    }
-    return retrato;
-}
-
 // What the window did, as seen from a process that ended where the program would.
 struct Fim_Da_Janela {
     int status = -1;

@@ -67,29 +67,6 @@ QList<Pagina_Da_Loja> Paginas_Na_Ordem_Da_Criacao()
     return paginas;
 }
 
-// Names (relative, "/"-separated, folders ending in "/") and bytes of everything under `raiz`.
-QMap<QString, QByteArray> Retrato(const QString &raiz)
-{
-    QMap<QString, QByteArray> retrato;
-    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    const QDir base(raiz);
-    while (it.hasNext()) {
-        it.next();
-        const QString nome = base.relativeFilePath(it.filePath());
-        if (it.fileInfo().isDir()) {
-            retrato.insert(nome + u'/', QByteArray());
-        } else {
-            QFile arquivo(it.filePath());
-            if (arquivo.open(QIODevice::ReadOnly))
-                retrato.insert(nome, arquivo.readAll());
-            else
-                retrato.insert(nome, QByteArrayLiteral("<ilegível>"));
-        }
-    }
-    return retrato;
-}
-
 QByteArray Conteudo(const QString &relativo)
 {
     QFile arquivo(Caminho_Completo(relativo));
@@ -118,26 +95,6 @@ QString Mensagem_Falta(const QString &relativo)
 {
     return QStringLiteral("Arquivo não encontrado:\r\n") + relativo
         + QStringLiteral("\r\nO aplicativo será finalizado.");
-}
-
-// The store as creation leaves it, named as Retrato names it under `prefixo`.
-QMap<QString, QByteArray> Loja_Vazia(const QString &prefixo = QStringLiteral("Dat/"))
-{
-    QMap<QString, QByteArray> loja;
-    if (prefixo.size() > 1)
-        loja.insert(prefixo, QByteArray());
-    for (const QChar letra : Letras)
-        loja.insert(prefixo + letra + u'/', QByteArray());
-    for (const Pagina_Da_Loja &pagina : Paginas_Na_Ordem_Da_Criacao())
-        loja.insert(prefixo + pagina.relativo.mid(5).replace(u'\\', u'/'),
-            *Formata_Pagina(pagina.numero, Entradas {}));
-    return loja;
-}
-
-bool Escreve(const QString &caminho, const QByteArray &bytes)
-{
-    QFile arquivo(caminho);
-    return arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) && arquivo.write(bytes) == bytes.size();
 }
 
 // What a process of the start-up said and how it ended.

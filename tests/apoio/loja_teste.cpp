@@ -3,6 +3,10 @@
 #include "letras.h"
 #include "pagina.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
 bool Monta_Loja()
 {
     if (Cria_Pasta(Pasta_Dados_Relativa()))
@@ -15,4 +19,45 @@ bool Monta_Loja()
                 return false;
     }
     return true;
+}
+
+QMap<QString, QByteArray> Retrato(const QString &raiz)
+{
+    QMap<QString, QByteArray> retrato;
+    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    const QDir base(raiz);
+    while (it.hasNext()) {
+        it.next();
+        const QString nome = base.relativeFilePath(it.filePath());
+        if (it.fileInfo().isSymLink()) {
+            retrato.insert(nome + u'@', QFile::encodeName(it.fileInfo().symLinkTarget()));
+        } else if (it.fileInfo().isDir()) {
+            retrato.insert(nome + u'/', QByteArray());
+        } else {
+            QFile arquivo(it.filePath());
+            retrato.insert(nome, arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : "<ilegível>");
+        }
+    }
+    return retrato;
+}
+
+QMap<QString, QByteArray> Loja_Vazia(const QString &prefixo)
+{
+    QMap<QString, QByteArray> loja;
+    if (!prefixo.isEmpty())
+        loja.insert(prefixo, QByteArray());
+    for (const QChar letra : Letras) {
+        loja.insert(prefixo + letra + u'/', QByteArray());
+        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
+            loja.insert(prefixo + Caminho_Relativo(letra, pagina).mid(5).replace(u'\\', u'/'),
+                *Formata_Pagina(pagina, Entradas {}));
+    }
+    return loja;
+}
+
+bool Escreve(const QString &caminho, const QByteArray &bytes)
+{
+    QFile arquivo(caminho);
+    return arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) && arquivo.write(bytes) == bytes.size();
 }
