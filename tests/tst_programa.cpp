@@ -81,6 +81,10 @@ void tst_Programa::segue_aberto_apos_o_splash()
     QVERIFY2(!processo.waitForFinished(2500), "the program ended on its own");
     QCOMPARE(processo.state(), QProcess::Running);
 
+    // On a cold machine the first start may still be making the store; it appears whole, in
+    // one rename, so waiting for it sets no margin on how long that takes.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QDir(dat).filePath(QStringLiteral("Y/10.dat"))), 30000);
+    QCOMPARE(processo.state(), QProcess::Running);
     const QPair<QStringList, QByteArray> depois = Paginas(dat);
     QCOMPARE(depois.first.size(), 250);
     QVERIFY(depois.first.contains(QStringLiteral("A/1.dat")));
