@@ -76,8 +76,6 @@ void frmSplash::Load()
     for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
         for (const QChar letra : Letras)
             Search(Caminho_Relativo(letra, pagina));
-
-    Plataforma::Atual().Define_Ponteiro(Plataforma::Ponteiro::Ampulheta);
 }
 
 void frmSplash::Search(const QString &relativo)
@@ -106,6 +104,22 @@ void frmSplash::paintEvent(QPaintEvent *)
     pintor.restore();
     pintor.setPen(palette().color(QPalette::WindowText));
     pintor.drawRect(rect().adjusted(0, 0, -1, -1));
+
+    // The hourglass comes right after the first picture: the theme's wait pointer is loaded
+    // when it is first set (Adwaita's is an animated file of 4 MB), some milliseconds that
+    // would otherwise keep the splash off the screen. A picture taken of it before it is
+    // shown is no showing.
+    if (tmrSplash->isActive() && !ampulheta_pedida) {
+        ampulheta_pedida = true;
+        QMetaObject::invokeMethod(this, &frmSplash::Poe_Ampulheta, Qt::QueuedConnection);
+    }
+}
+
+void frmSplash::Poe_Ampulheta()
+{
+    // After the tick the default pointer is back for the phone book, and must stay.
+    if (tmrSplash->isActive())
+        Plataforma::Atual().Define_Ponteiro(Plataforma::Ponteiro::Ampulheta);
 }
 
 void frmSplash::showEvent(QShowEvent *evento)

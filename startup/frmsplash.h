@@ -23,7 +23,8 @@ public:
     // splash deletes itself at the tick; a missing page file ends the program inside this call.
     static frmSplash *Mostra();
 
-    // The version label, the check of all 250 page files, then the hourglass.
+    // The version label and the check of all 250 page files. The hourglass follows once
+    // the splash is on screen, with its first picture.
     void Load();
 
     // Returns only when the page file at `relativo` ("\Dat\B\3.dat") exists; otherwise
@@ -36,9 +37,11 @@ protected:
 
 private:
     void tmrSplash_Timer();
+    void Poe_Ampulheta();
 
     QPixmap imgSplash;
     QLabel *lblVersao;
     QTimer *tmrSplash;
     bool relogio_iniciado = false;
+    bool ampulheta_pedida = false;
 };

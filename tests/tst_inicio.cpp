@@ -195,6 +195,8 @@ private slots:
     void imagem_do_splash();
     void relogio_parte_ao_mostrar();
     void tick_abre_o_catalogo();
+    void ampulheta_apos_a_imagem_data();
+    void ampulheta_apos_a_imagem();
     void tick_apos_carga_lenta();
     void figuras();
 
@@ -457,7 +459,7 @@ void tst_Inicio::main_sem_loja()
     QVERIFY(plataforma->mensagens.isEmpty());
     QVERIFY(plataforma->encerramentos.isEmpty());
     // Hourglass for the creation, default after it, then the splash's own hourglass.
-    QCOMPARE(
+    QTRY_COMPARE(
         plataforma->ponteiros, (Ponteiros { Ponteiro::Ampulheta, Ponteiro::Padrao, Ponteiro::Ampulheta }));
 
     const QMap<QString, QByteArray> loja = Retrato(pasta->path());
@@ -480,7 +482,7 @@ void tst_Inicio::main_com_loja()
 
     QCOMPARE(Retrato(pasta->path()), antes);
     QVERIFY(plataforma->mensagens.isEmpty());
-    QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
+    QTRY_COMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
     QCOMPARE(Janelas_Visiveis<frmSplash>().size(), 1);
     QVERIFY(Janelas<frmVarnelo>().isEmpty());
 }
@@ -851,7 +853,7 @@ void tst_Inicio::pagina_vazia_passa()
     }
     Main();
     QVERIFY(plataforma->mensagens.isEmpty());
-    QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
+    QTRY_COMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
     QCOMPARE(Janelas_Visiveis<frmSplash>().size(), 1);
     QCOMPARE(Conteudo(Caminho_Relativo(u'A', 1)), QByteArray());
 }
@@ -1006,6 +1008,7 @@ void tst_Inicio::tick_abre_o_catalogo()
     QVERIFY(Janelas<frmVarnelo>().isEmpty());
     auto *relogio = splash->findChild<QTimer *>(QStringLiteral("tmrSplash"));
     QVERIFY(relogio && relogio->isActive());
+    QTRY_COMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
 
     // The tick itself, not a second of waiting for it.
     QVERIFY(QMetaObject::invokeMethod(relogio, "timeout"));
@@ -1019,6 +1022,70 @@ void tst_Inicio::tick_abre_o_catalogo()
     QCOMPARE(plataforma->ponteiros, (Ponteiros { Ponteiro::Ampulheta, Ponteiro::Padrao }));
     QVERIFY(plataforma->mensagens.isEmpty());
     QVERIFY(plataforma->encerramentos.isEmpty());
+}
+
+void tst_Inicio::ampulheta_apos_a_imagem_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<Ponteiros>("esperados");
+    QTest::newRow("mostrado") << QStringLiteral("mostrado") << Ponteiros { Ponteiro::Ampulheta };
+    QTest::newRow("retrato antes de mostrar")
+        << QStringLiteral("retrato") << Ponteiros { Ponteiro::Ampulheta };
+    // The tick between the splash's first paint and the hourglass that paint asked for.
+    QTest::newRow("tique antes da ampulheta") << QStringLiteral("tique") << Ponteiros { Ponteiro::Padrao };
+}
+
+void tst_Inicio::ampulheta_apos_a_imagem()
+{
+    // The splash is painted, picture and all, before the hourglass is asked for; a picture
+    // taken of it before it is shown does not use up the hourglass; and a tick that comes
+    // first leaves the default pointer over the phone book.
+    QFETCH(QString, caso);
+    QFETCH(Ponteiros, esperados);
+    QVERIFY(Monta_Loja());
+    QPointer<frmSplash> splash = new frmSplash;
+    auto *relogio = splash->findChild<QTimer *>(QStringLiteral("tmrSplash"));
+
+    QList<qsizetype> ponteiros_na_pintura;
+    bool tique_dado = false;
+    struct Filtro : QObject {
+        std::function<void(QEvent *)> ao_evento;
+        bool eventFilter(QObject *, QEvent *evento) override
+        {
+            ao_evento(evento);
+            return false;
+        }
+    } filtro;
+    filtro.ao_evento = [&](QEvent *evento) {
+        if (evento->type() == QEvent::Paint && splash->isVisible())
+            ponteiros_na_pintura << plataforma->ponteiros.size();
+        if (caso == u"tique" && evento->type() == QEvent::MetaCall && !tique_dado) {
+            tique_dado = true;
+            QMetaObject::invokeMethod(relogio, "timeout");
+        }
+    };
+    splash->installEventFilter(&filtro);
+    if (caso == u"retrato") {
+        QVERIFY(!splash->grab().isNull());
+        QCoreApplication::processEvents();
+    }
+    // As the program shows it, watched from the start.
+    splash->Load();
+    splash->show();
+    QVERIFY(plataforma->ponteiros.isEmpty());
+
+    if (caso != u"tique") {
+        QTRY_COMPARE(plataforma->ponteiros, esperados);
+        QCOMPARE(ponteiros_na_pintura.value(0, -1), 0);
+        delete splash;
+        return;
+    }
+    QTRY_VERIFY(splash.isNull());
+    QVERIFY(tique_dado);
+    QVERIFY(!ponteiros_na_pintura.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(plataforma->ponteiros, esperados);
+    QCOMPARE(Janelas_Visiveis<frmVarnelo>().size(), 1);
 }
 
 void tst_Inicio::tick_apos_carga_lenta()
@@ -1037,7 +1104,7 @@ void tst_Inicio::tick_apos_carga_lenta()
     QVERIFY(!relogio->isActive());
 
     splash->show();
-    QCoreApplication::processEvents();
+    QTRY_COMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
     QVERIFY(Janelas<frmVarnelo>().isEmpty());
     QVERIFY(splash->isVisible());
     QVERIFY(relogio->isActive());
