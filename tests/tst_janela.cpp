@@ -541,6 +541,53 @@ private slots:
         }
     }
 
+    void entrada_longa_data()
+    {
+        QTest::addColumn<int>("tamanho");
+        QTest::newRow("no limite") << 2048;
+        QTest::newRow("um alem") << 2049;
+        QTest::newRow("grande") << 300000;
+    }
+
+    void entrada_longa()
+    {
+        // A name and a phone longer than the frame can show, in the narrowest characters.
+        QFETCH(int, tamanho);
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        Entradas entradas;
+        entradas[0] = { u'B' + QString(tamanho - 1, u'i'), QString(tamanho, u'.') };
+        entradas[2] = { QStringLiteral("Bia"), QStringLiteral("1") };
+        QVERIFY(!Grava_Pagina(Caminho_Relativo(u'B', 1), 1, entradas));
+        Pressiona(janela.B);
+
+        QCOMPARE(janela.txtNome[0]->text(), entradas[0].nome);
+        QCOMPARE(janela.txtFone[0]->text(), entradas[0].telefone);
+        Rotulo *const rotulos[] = { janela.lblMostraNome[0], janela.lblMostraTelefone[0] };
+        for (Rotulo *rotulo : rotulos) {
+            QCOMPARE(rotulo->text().size(), std::min(tamanho, 2048));
+            QVERIFY(rotulo->geometry().right() >= janela.fra2->width());
+        }
+        QVERIFY(entradas[0].nome.startsWith(rotulos[0]->text()));
+        QVERIFY(entradas[0].telefone.startsWith(rotulos[1]->text()));
+
+        // The frame looks as it would with the whole entry in the labels.
+        const QImage mostrado = janela.fra2->grab().toImage();
+        rotulos[0]->Define_Texto(entradas[0].nome);
+        rotulos[1]->Define_Texto(entradas[0].telefone);
+        QCOMPARE(janela.fra2->grab().toImage(), mostrado);
+
+        // Saving another row writes the long entry whole.
+        Pressiona(janela.lblNome[2]);
+        janela.txtNome[2]->setText(QStringLiteral("Bianca"));
+        Pressiona(janela.lblIncluir);
+        Entradas gravadas;
+        QVERIFY(!Le_Pagina(Caminho_Relativo(u'B', 1), 1, gravadas));
+        QCOMPARE(gravadas[0].nome, entradas[0].nome);
+        QCOMPARE(gravadas[0].telefone, entradas[0].telefone);
+        QCOMPARE(gravadas[2].nome, QStringLiteral("Bianca"));
+    }
+
     void colagem_longa()
     {
         Cena cena;

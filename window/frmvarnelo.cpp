@@ -46,6 +46,19 @@ QFont Arial(qreal pontos, bool negrito)
     return fonte;
 }
 
+// The frame cuts a name or phone label off at 467 pixels, and a character is drawn at least
+// a pixel wide (but for the few that draw nothing), so no more than the first 2,048 can be
+// seen. Qt lays out a label's whole text to size it and again to paint it: with a name of
+// megabytes in the page that took seconds at every showing and every greying, and more
+// than linearly so. The label holds what can be seen; the text box holds the whole entry.
+QString Inicio_Visivel(const QString &texto)
+{
+    constexpr qsizetype Maximo = 2048;
+    if (texto.size() <= Maximo)
+        return texto;
+    return texto.left(texto.at(Maximo - 1).isHighSurrogate() ? Maximo - 1 : Maximo);
+}
+
 // The one pointer image of every clickable label.
 const QCursor &Ponteiro_Proprio()
 {
@@ -452,8 +465,8 @@ void frmVarnelo::Mostra_Letra(QChar letra)
     for (int s = 0; s < 5; ++s) {
         txtNome[s]->setText(entradas[s].nome);
         txtFone[s]->setText(entradas[s].telefone);
-        lblMostraNome[s]->Define_Texto(entradas[s].nome);
-        lblMostraTelefone[s]->Define_Texto(entradas[s].telefone);
+        lblMostraNome[s]->Define_Texto(Inicio_Visivel(entradas[s].nome));
+        lblMostraTelefone[s]->Define_Texto(Inicio_Visivel(entradas[s].telefone));
     }
 }
 
