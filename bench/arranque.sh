@@ -8,7 +8,7 @@
 # resident memory grows over many searches through the real dialogs and over many page
 # turns (bench/memoria).
 #
-#   bench/arranque.sh CONSTRUCAO [VEZES]     (CONSTRUCAO holds varnelo and bench/; VEZES >= 7, 9 by default)
+#   bench/arranque.sh CONSTRUCAO [VEZES]     (CONSTRUCAO holds varnelo and bench/; VEZES >= 7, 31 by default)
 #
 # Needs Xvfb (package xvfb) and dbus-run-session (package dbus). Goal: Varnelo at most 1.1
 # times the window with text on both; the window without text is for information.
@@ -22,7 +22,7 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
 fi
 
 construcao=$(cd "${1:?uso: $0 CONSTRUCAO [VEZES]}" && pwd)
-vezes=${2:-9}
+vezes=${2:-31}
 [ "$vezes" -ge 7 ] || { echo "VEZES deve ser pelo menos 7" >&2; exit 2; }
 espera="$construcao/bench/espera_mapa"
 nua="$construcao/bench/janela_nua"
@@ -85,6 +85,12 @@ mediana() { # campo arquivo
     sed -n "s/.*$1=\([0-9.]*\).*/\1/p" "$2" | sort -g | awk '{ v[NR] = $1 } END {
         if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+# Each start of Varnelo is set against the window with text started right after it: a
+# machine that slows down for a while slows both, and the median of the pairs' ratios
+# is the figure the goal is held to.
+razao_pares=$(paste -d' ' <(sed -n 's/.*ms=\([0-9.]*\).*/\1/p' "$trabalho/varnelo.txt") \
+    <(sed -n 's/.*ms=\([0-9.]*\).*/\1/p' "$trabalho/texto.txt") | awk '{ print $1 / $2 }' | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
 ms_varnelo=$(mediana ms "$trabalho/varnelo.txt")
 ms_texto=$(mediana ms "$trabalho/texto.txt")
 ms_nua=$(mediana ms "$trabalho/nua.txt")
@@ -92,16 +98,16 @@ rss_varnelo=$(mediana rss_kb "$trabalho/varnelo.txt")
 rss_texto=$(mediana rss_kb "$trabalho/texto.txt")
 rss_nua=$(mediana rss_kb "$trabalho/nua.txt")
 
-echo "Arranque, mediana de $vezes vezes cada (exec até a janela mapeada; pico de RSS até então):"
+echo "Arranque, mediana de $vezes vezes cada (exec até a janela mapeada; pico de RSS até então; a razão do tempo é a mediana das razões de cada par de partidas seguidas):"
 echo
 echo "| | Varnelo | Janela com texto | Razão | Meta | Janela nua | Razão |"
 echo "|---|---:|---:|---:|---:|---:|---:|"
-linha() { # descrição varnelo texto nua divisor
-    awk -v d="$1" -v a="$2" -v b="$3" -v c="$4" -v u="$5" 'BEGIN { r = a / b
+linha() { # descrição varnelo texto nua divisor [razão]
+    awk -v d="$1" -v a="$2" -v b="$3" -v c="$4" -v u="$5" -v p="${6:-}" 'BEGIN { r = p != "" ? p : a / b
         printf "| %s | %.1f | %.1f | %.2f× | ≤ 1.1×%s | %.1f | %.2f× |\n", d, a / u, b / u, r,
             r <= 1.1 ? "" : " (não atingida)", c / u, a / c }'
 }
-linha "tempo até o mapa (ms)" "$ms_varnelo" "$ms_texto" "$ms_nua" 1
+linha "tempo até o mapa (ms)" "$ms_varnelo" "$ms_texto" "$ms_nua" 1 "$razao_pares"
 linha "pico de RSS (MiB)" "$rss_varnelo" "$rss_texto" "$rss_nua" 1024
 
 echo
