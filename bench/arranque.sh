@@ -8,7 +8,7 @@
 # resident memory grows over many searches through the real dialogs and over many page
 # turns (bench/memoria).
 #
-#   bench/arranque.sh CONSTRUCAO [VEZES]     (CONSTRUCAO holds varnelo and bench/; VEZES >= 7, 31 by default)
+#   bench/arranque.sh CONSTRUCAO [VEZES]     (CONSTRUCAO holds varnelo and bench/; VEZES >= 7, 101 by default)
 #
 # Needs Xvfb (package xvfb) and dbus-run-session (package dbus). Goal: Varnelo at most 1.1
 # times the window with text on both; the window without text is for information.
@@ -22,7 +22,7 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
 fi
 
 construcao=$(cd "${1:?uso: $0 CONSTRUCAO [VEZES]}" && pwd)
-vezes=${2:-31}
+vezes=${2:-101}
 [ "$vezes" -ge 7 ] || { echo "VEZES deve ser pelo menos 7" >&2; exit 2; }
 espera="$construcao/bench/espera_mapa"
 nua="$construcao/bench/janela_nua"
