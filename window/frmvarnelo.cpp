@@ -47,8 +47,8 @@ QFont Arial(qreal pontos, bool negrito)
 }
 
 // The frame cuts a name or phone label off at 467 pixels, and a character is drawn at least
-// a pixel wide (but for the few that draw nothing), so no more than the first 2,048 can be
-// seen. Qt lays out a label's whole text to size it and again to paint it: with a name of
+// a pixel wide (but for the few that draw nothing), so the first 2,048 fill it with room to
+// spare. Qt lays out a label's whole text to size it and again to paint it: with a name of
 // megabytes in the page that took seconds at every showing and every greying, and more
 // than linearly so. The label holds what can be seen; the text box holds the whole entry.
 QString Inicio_Visivel(const QString &texto)
