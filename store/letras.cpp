@@ -33,6 +33,24 @@ bool E_Letra(QChar c)
     return std::find(Letras.begin(), Letras.end(), c) != Letras.end();
 }
 
+std::optional<QChar> Letra_Da_Inicial(QStringView nome)
+{
+    if (nome.isEmpty())
+        return std::nullopt;
+    // The whole first character, a surrogate pair included, so that an emoji is one
+    // character with no letter rather than half of one.
+    const qsizetype tamanho
+        = nome.size() > 1 && nome[0].isHighSurrogate() && nome[1].isLowSurrogate() ? 2 : 1;
+    const QString maiuscula = nome.left(tamanho).toString().toUpper();
+    if (maiuscula.size() == 1 && E_Letra(maiuscula.front()))
+        return maiuscula.front();
+    QString base = maiuscula.normalized(QString::NormalizationForm_D);
+    base.removeIf([](QChar c) { return c.isMark(); });
+    if (base.size() == 1 && E_Letra(base.front()))
+        return base.front();
+    return std::nullopt;
+}
+
 QString Pasta_Dados_Relativa()
 {
     return QStringLiteral("\\Dat");

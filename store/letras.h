@@ -6,6 +6,7 @@
 #include <QChar>
 #include <QString>
 #include <array>
+#include <optional>
 
 // The fixed grid of the phone book and where each page lives on disk.
 // Paths are kept in the program's own relative form ("\Dat\B\3.dat"), which is
@@ -17,6 +18,14 @@ inline constexpr int Paginas_Por_Letra = 10;
 inline constexpr int Posicoes_Por_Pagina = 5;
 
 bool E_Letra(QChar c);
+
+// The letter a name is filed under, or nothing when it has none (K, a digit, a symbol, an
+// empty name). Its first character, upper-cased, decides it as it is; failing that, the
+// same character without its accents (its canonical decomposition less the combining
+// marks), so "Érica" is filed under E and "Ñ" under N, while Ø, Æ and Œ, which have no
+// decomposition, stay without a letter. The save check, the search and the import all
+// ask this one function.
+std::optional<QChar> Letra_Da_Inicial(QStringView nome);
 inline int Numero_Entrada(int pagina, int posicao)
 {
     return Posicoes_Por_Pagina * (pagina - 1) + posicao;

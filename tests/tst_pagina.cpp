@@ -59,6 +59,8 @@ private slots:
 
     void caminhos_data();
     void caminhos();
+    void letra_da_inicial_data();
+    void letra_da_inicial();
 
     void interpreta_pagina_data();
     void interpreta_pagina();
@@ -133,6 +135,58 @@ void tst_Pagina::caminhos()
     QString esperado = pasta->path() + relativo;
     esperado.replace(u'\\', u'/');
     QCOMPARE(QDir::fromNativeSeparators(Caminho_Completo(relativo)), esperado);
+}
+
+// The initial decides the letter: as typed, upper-cased, or without its accents; never K.
+void tst_Pagina::letra_da_inicial_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("letra"); // empty: no letter
+    const struct {
+        const char *linha;
+        const char16_t *nome;
+        const char16_t *letra;
+    } casos[] = {
+        { "maiuscula", u"Maria", u"M" },
+        { "minuscula", u"maria", u"M" },
+        { "A agudo", u"Álvaro", u"A" },
+        { "A circunflexo", u"Ângela", u"A" },
+        { "a til", u"ãnia", u"A" },
+        { "A crase", u"Àlex", u"A" },
+        { "A trema", u"Änne", u"A" },
+        { "C cedilha", u"Çã", u"C" },
+        { "E agudo", u"Érica", u"E" },
+        { "e agudo", u"érica", u"E" },
+        { "E circunflexo", u"Ênio", u"E" },
+        { "I agudo", u"Ícaro", u"I" },
+        { "O agudo", u"Óscar", u"O" },
+        { "O circunflexo", u"Ômar", u"O" },
+        { "O til", u"Õ", u"O" },
+        { "U agudo", u"Úrsula", u"U" },
+        { "U trema", u"Üller", u"U" },
+        { "N til", u"Ñusta", u"N" },
+        { "decomposto", u"E\u0301rica", u"E" },
+        { "i sem ponto", u"ıris", u"I" },
+        { "O cortado", u"Øyvind", u"" },
+        { "AE", u"Æsir", u"" },
+        { "OE", u"Œdipo", u"" },
+        { "K", u"Karla", u"" },
+        { "K agudo", u"Ḱ", u"" },
+        { "digito", u"1a", u"" },
+        { "espaco", u" Maria", u"" },
+        { "emoji", u"\U0001F600Ana", u"" },
+        { "vazio", u"", u"" },
+    };
+    for (const auto &caso : casos)
+        QTest::newRow(caso.linha) << QString::fromUtf16(caso.nome) << QString::fromUtf16(caso.letra);
+}
+
+void tst_Pagina::letra_da_inicial()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, letra);
+    const std::optional<QChar> achada = Letra_Da_Inicial(nome);
+    QCOMPARE(achada ? QString(*achada) : QString(), letra);
 }
 
 Q_DECLARE_METATYPE(Recusa::Campo)
