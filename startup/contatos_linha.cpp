@@ -5,6 +5,7 @@
 #include "criacao.h"
 #include "letras.h"
 #include "pagina.h"
+#include "terminal.h"
 
 #include <QTextStream>
 
@@ -19,30 +20,28 @@ bool Existe_Armazenamento()
 
 int Falha_Final(QTextStream &erros, const QString &mensagem, int status)
 {
-    erros << mensagem << '\n';
-    erros.flush();
+    Escreve_Linhas(erros, mensagem);
     return status;
+}
+
+// The store's message for a failure, its file's name as the terminal may show it.
+QString Mensagem(Falha falha)
+{
+    falha.relativo = Para_Terminal(falha.relativo);
+    return falha.Mensagem();
 }
 
 QString Mensagem_Extensao(const QString &arquivo)
 {
-    return QStringLiteral("O arquivo %1 deve ter a extensão .vcf (vCard) ou .csv.").arg(arquivo);
-}
-
-// A name as a report line shows it: on one line.
-QString Em_Uma_Linha(QString texto)
-{
-    texto.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
-    for (const char16_t quebra : { u'\r', u'\n', u'\x2028', u'\x2029' })
-        texto.replace(QChar(quebra), QLatin1String("\\n"));
-    return texto;
+    return QStringLiteral("O arquivo %1 deve ter a extensão .vcf (vCard) ou .csv.")
+        .arg(Para_Terminal(arquivo));
 }
 
 // How the report names a contact of the file: by its name, or by where it is in the file.
 QString Identifica_Contato(const Contato_Lido &lido, Formato_Contatos formato)
 {
     if (!lido.contato.nome.isEmpty())
-        return Em_Uma_Linha(lido.contato.nome);
+        return Para_Terminal(lido.contato.nome);
     return (formato == Formato_Contatos::Vcard ? QStringLiteral("cartão %1") : QStringLiteral("linha %1"))
         .arg(lido.numero);
 }
@@ -56,7 +55,7 @@ QString Texto_Recusa(const Recusa &recusa)
     if (c == U'\r' || c == U'\n' || c == 0x2028 || c == 0x2029)
         return campo + QStringLiteral(" tem uma quebra de linha");
     const QString codigo = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
-    const QString mostrado = QChar::isPrint(c) ? QString::fromUcs4(&c, 1) + u' ' : QString();
+    const QString mostrado = QChar::isPrint(c) ? Para_Terminal(QString::fromUcs4(&c, 1)) + u' ' : QString();
     return campo + QStringLiteral(" tem o caractere %1(%2), que a agenda não guarda").arg(mostrado, codigo);
 }
 
@@ -64,11 +63,15 @@ QString Texto_Motivo(const Nao_Importado &nao, const Leitura_Contatos &leitura)
 {
     switch (nao.motivo) {
     case Nao_Importado::Motivo::Leitura:
-        return leitura.contatos[nao.indice].problema;
+        return Para_Terminal(leitura.contatos[nao.indice].problema);
     case Nao_Importado::Motivo::Inicial:
-        return QStringLiteral("a inicial %1 não é uma das letras da agenda").arg(Em_Uma_Linha(nao.inicial));
+        return QStringLiteral("a inicial %1 não é uma das letras da agenda").arg(Para_Terminal(nao.inicial));
     case Nao_Importado::Motivo::Recusa:
         return Texto_Recusa(nao.recusa);
+    case Nao_Importado::Motivo::Pagina_Grande:
+        return QStringLiteral("com ele a página %1 passaria de %2 MiB, o máximo de uma página")
+            .arg(Caminho_Relativo(nao.letra, nao.pagina))
+            .arg(Tamanho_Maximo_Pagina >> 20);
     case Nao_Importado::Motivo::Letra_Cheia:
         return QStringLiteral("a letra %1 está cheia (%2 contatos)")
             .arg(nao.letra)
@@ -79,13 +82,34 @@ QString Texto_Motivo(const Nao_Importado &nao, const Leitura_Contatos &leitura)
     return {};
 }
 
+// What the import took out of a contact that went in, and what it went in as.
+QString Texto_Retirados(const Colocacao &colocacao, const Contato_Lido &lido)
+{
+    QStringList o_que;
+    if (colocacao.retirados.controles)
+        o_que << QStringLiteral("os caracteres de controle");
+    if (colocacao.retirados.simbolos)
+        o_que << QStringLiteral("os símbolos que a agenda não guarda");
+    QString como = QStringLiteral("«%1»").arg(Para_Terminal(colocacao.contato.nome));
+    if (colocacao.contato.telefone != lido.contato.telefone)
+        como += QStringLiteral(", telefone «%1»").arg(Para_Terminal(colocacao.contato.telefone));
+    return QStringLiteral("importado sem %1, como %2").arg(o_que.join(QStringLiteral(" e ")), como);
+}
+
 int Relata_Importacao(const Leitura_Contatos &leitura, Formato_Contatos formato,
     const Plano_Importacao &plano, const Gravacao_Plano &gravacao, QTextStream &saida, QTextStream &erros)
 {
-    if (gravacao.falha) {
-        erros << gravacao.falha->Mensagem() << '\n';
-        erros.flush();
-    }
+    for (const Falha &aviso : gravacao.sem_confirmacao)
+        Escreve_Linhas(erros, Mensagem(aviso));
+    if (gravacao.falha)
+        Escreve_Linhas(erros, Mensagem(*gravacao.falha));
+    QList<qsizetype> nao_gravados;
+    for (const Nao_Importado &nao : gravacao.nao_gravados)
+        nao_gravados << nao.indice;
+    for (const Colocacao &colocacao : plano.colocacoes)
+        if (colocacao.retirados.Algum() && !nao_gravados.contains(colocacao.indice))
+            saida << Identifica_Contato(leitura.contatos[colocacao.indice], formato) << ": "
+                  << Texto_Retirados(colocacao, leitura.contatos[colocacao.indice]) << '\n';
     const QList<Nao_Importado> nao_importados = plano.nao_importados + gravacao.nao_gravados;
     for (const Nao_Importado &nao : nao_importados)
         saida << Identifica_Contato(leitura.contatos[nao.indice], formato) << ": "
@@ -96,7 +120,7 @@ int Relata_Importacao(const Leitura_Contatos &leitura, Formato_Contatos formato,
                  .arg(nao_importados.size())
           << '\n';
     saida.flush();
-    return nao_importados.isEmpty() ? 0 : 1;
+    return nao_importados.isEmpty() && gravacao.sem_confirmacao.isEmpty() ? 0 : 1;
 }
 
 } // namespace
@@ -127,19 +151,15 @@ int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
 
     QList<Contato_Guardado> contatos;
     if (const Resultado falha = Le_Contatos_Guardados(contatos))
-        return Falha_Final(erros, falha->Mensagem(), 1);
+        return Falha_Final(erros, Mensagem(*falha), 1);
     if (const Resultado falha = Grava_Arquivo_Contatos(arquivo, Formata_Contatos(*formato, contatos)))
-        return Falha_Final(erros,
-            QStringLiteral("Não foi possível %1 %2:\n%3")
-                .arg(falha->operacao, falha->relativo, falha->texto_sistema),
-            1);
+        return Falha_Final(erros, Mensagem(*falha), 1);
 
-    saida << (contatos.size() == 1 ? QStringLiteral("1 contato exportado para %2.")
-                                   : QStringLiteral("%1 contatos exportados para %2."))
-                 .arg(contatos.size())
-                 .arg(arquivo)
-          << '\n';
-    saida.flush();
+    const QString nome = Para_Terminal(arquivo);
+    Escreve_Linhas(saida,
+        contatos.size() == 1
+            ? QStringLiteral("1 contato exportado para %1.").arg(nome)
+            : QStringLiteral("%1 contatos exportados para %2.").arg(contatos.size()).arg(nome));
     return 0;
 }
 
@@ -150,21 +170,20 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
         return Falha_Final(erros, Mensagem_Extensao(arquivo), 2);
     QByteArray bytes;
     if (const Resultado falha = Le_Arquivo_Contatos(arquivo, bytes))
-        return Falha_Final(erros,
-            QStringLiteral("Não foi possível %1 %2: %3.")
-                .arg(falha->operacao, falha->relativo, falha->texto_sistema),
-            2);
+        return Falha_Final(erros, Mensagem(*falha), 2);
     const Leitura_Contatos leitura = Le_Contatos(*formato, bytes);
     if (!leitura.erro.isEmpty()) {
         const QString tipo
             = *formato == Formato_Contatos::Vcard ? QStringLiteral("vCard") : QStringLiteral("CSV");
         return Falha_Final(erros,
-            QStringLiteral("O arquivo %1 não é um arquivo %2: %3.").arg(arquivo, tipo, leitura.erro), 2);
+            QStringLiteral("O arquivo %1 não é um arquivo %2: %3.")
+                .arg(Para_Terminal(arquivo), tipo, Para_Terminal(leitura.erro)),
+            2);
     }
 
     Trava trava = Trava::Ocupada;
     if (const Resultado falha = Toma_Armazenamento(trava))
-        return Falha_Final(erros, falha->Mensagem(), 1);
+        return Falha_Final(erros, Mensagem(*falha), 1);
     if (trava == Trava::Ocupada)
         return Falha_Final(erros,
             Mensagem_Agenda_Aberta()
@@ -173,7 +192,7 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
 
     Plano_Importacao plano;
     if (const Resultado falha = Planeja_Importacao(leitura, plano))
-        return Falha_Final(erros, falha->Mensagem(), 1);
+        return Falha_Final(erros, Mensagem(*falha), 1);
     const Gravacao_Plano gravacao = Grava_Plano(plano);
     return Relata_Importacao(leitura, *formato, plano, gravacao, saida, erros);
 }

@@ -309,6 +309,12 @@ std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, R
     return Codifica_1252(texto);
 }
 
+bool Cabe_Na_Pagina(int pagina, const Entradas &entradas)
+{
+    const std::optional<QByteArray> bytes = Formata_Pagina(pagina, entradas);
+    return bytes && bytes->size() <= Tamanho_Maximo_Pagina;
+}
+
 // Over the file's bytes: CR, LF, "=", space and the ASCII letters and digits of a key are
 // those very bytes in Windows-1252, and no other byte is one of them. Only the ten values
 // found are decoded, once each.

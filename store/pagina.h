@@ -44,6 +44,11 @@ Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina);
 // far more than anyone types, and anything bigger would only cost memory and time.
 inline constexpr qint64 Tamanho_Maximo_Pagina = 16 * 1024 * 1024;
 
+// Whether the page file of these entries stays within Tamanho_Maximo_Pagina, so that the reader
+// takes it back; entries Confere_Entradas refuses make no page at all. A page it does not fit is
+// never to be written: what would make one is refused before anything changes.
+bool Cabe_Na_Pagina(int pagina, const Entradas &entradas);
+
 // Reads the page file once and fills the five slots from it. Only a regular file (or a link
 // to one) of at most Tamanho_Maximo_Pagina bytes is read; anything else fails at once,
 // without waiting on it. On failure every slot is left empty.
