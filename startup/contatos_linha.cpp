@@ -24,13 +24,6 @@ int Falha_Final(QTextStream &erros, const QString &mensagem, int status)
     return status;
 }
 
-// The store's message for a failure, its file's name as the terminal may show it.
-QString Mensagem(Falha falha)
-{
-    falha.relativo = Para_Terminal(falha.relativo);
-    return falha.Mensagem();
-}
-
 QString Mensagem_Extensao(const QString &arquivo)
 {
     return QStringLiteral("O arquivo %1 deve ter a extensão .vcf (vCard) ou .csv.")
@@ -100,9 +93,9 @@ int Relata_Importacao(const Leitura_Contatos &leitura, Formato_Contatos formato,
     const Plano_Importacao &plano, const Gravacao_Plano &gravacao, QTextStream &saida, QTextStream &erros)
 {
     for (const Falha &aviso : gravacao.sem_confirmacao)
-        Escreve_Linhas(erros, Mensagem(aviso));
+        Escreve_Linhas(erros, Mensagem_Terminal(aviso));
     if (gravacao.falha)
-        Escreve_Linhas(erros, Mensagem(*gravacao.falha));
+        Escreve_Linhas(erros, Mensagem_Terminal(*gravacao.falha));
     QList<qsizetype> nao_gravados;
     for (const Nao_Importado &nao : gravacao.nao_gravados)
         nao_gravados << nao.indice;
@@ -151,9 +144,9 @@ int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
 
     QList<Contato_Guardado> contatos;
     if (const Resultado falha = Le_Contatos_Guardados(contatos))
-        return Falha_Final(erros, Mensagem(*falha), 1);
+        return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
     if (const Resultado falha = Grava_Arquivo_Contatos(arquivo, Formata_Contatos(*formato, contatos)))
-        return Falha_Final(erros, Mensagem(*falha), 1);
+        return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
 
     const QString nome = Para_Terminal(arquivo);
     Escreve_Linhas(saida,
@@ -170,7 +163,7 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
         return Falha_Final(erros, Mensagem_Extensao(arquivo), 2);
     QByteArray bytes;
     if (const Resultado falha = Le_Arquivo_Contatos(arquivo, bytes))
-        return Falha_Final(erros, Mensagem(*falha), 2);
+        return Falha_Final(erros, Mensagem_Terminal(*falha), 2);
     const Leitura_Contatos leitura = Le_Contatos(*formato, bytes);
     if (!leitura.erro.isEmpty()) {
         const QString tipo
@@ -183,7 +176,7 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
 
     Trava trava = Trava::Ocupada;
     if (const Resultado falha = Toma_Armazenamento(trava))
-        return Falha_Final(erros, Mensagem(*falha), 1);
+        return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
     if (trava == Trava::Ocupada)
         return Falha_Final(erros,
             Mensagem_Agenda_Aberta()
@@ -192,7 +185,7 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
 
     Plano_Importacao plano;
     if (const Resultado falha = Planeja_Importacao(leitura, plano))
-        return Falha_Final(erros, Mensagem(*falha), 1);
+        return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
     const Gravacao_Plano gravacao = Grava_Plano(plano);
     return Relata_Importacao(leitura, *formato, plano, gravacao, saida, erros);
 }

@@ -51,3 +51,9 @@ void Escreve_Linhas(QTextStream &saida, QString texto)
     saida << texto << '\n';
     saida.flush();
 }
+
+QString Mensagem_Terminal(Falha falha)
+{
+    falha.relativo = Para_Terminal(falha.relativo);
+    return falha.Mensagem().replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "falha.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -17,3 +19,6 @@ QString Para_Terminal(QStringView texto);
 // A text of ours, whose lines may be joined with CR LF as the window's boxes take them, written
 // with LF line ends and a final LF.
 void Escreve_Linhas(QTextStream &saida, QString texto);
+
+// The store's message for a failure, the name it is about escaped, with LF line ends.
+QString Mensagem_Terminal(Falha falha);
