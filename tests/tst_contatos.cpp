@@ -5,11 +5,13 @@
 #include "criacao.h"
 #include "csv.h"
 #include "letras.h"
+#include "nome_arquivo.h"
 #include "pagina.h"
 #include "vcard.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -236,6 +238,8 @@ private slots:
     void exporta_so_para_arquivo_comum_data();
     void exporta_so_para_arquivo_comum();
     void exporta_um_contato();
+    void nome_de_bytes_e_volta_data();
+    void nome_de_bytes_e_volta();
 
 private:
     QString Arquivo(const QString &nome) const { return QDir(pasta->path()).filePath(nome); }
@@ -970,6 +974,40 @@ void tst_Contatos::exporta_um_contato()
     QCOMPARE(execucao.erros, QString());
     QCOMPARE(execucao.saida, QStringLiteral("1 contato exportado para %1.\n").arg(arquivo));
     QCOMPARE(execucao.status, 0);
+}
+
+void tst_Contatos::nome_de_bytes_e_volta_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("nome"); // as Nome_De_Bytes gives it
+
+    QTest::newRow("UTF-8") << QByteArray("agenda-\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80.vcf")
+                           << QStringLiteral("agenda-é€😀.vcf");
+    QTest::newRow("Latin-1") << QByteArray("nome\xff.vcf") << QStringLiteral("nome\xDCFF.vcf");
+    QTest::newRow("forma longa de /") << QByteArray("a\xC0\xAF") << QStringLiteral("a\xDCC0\xDCAF");
+    QTest::newRow("metade de um par em UTF-8")
+        << QByteArray("\xED\xA0\x80x") << QStringLiteral("\xDCED\xDCA0\xDC80x");
+    QTest::newRow("sequência cortada") << QByteArray("\xE2\x82") << QStringLiteral("\xDCE2\xDC82");
+    QTest::newRow("além de U+10FFFF")
+        << QByteArray("\xF4\x90\x80\x80") << QStringLiteral("\xDCF4\xDC90\xDC80\xDC80");
+    QTest::newRow("par que termina em DC80")
+        << QByteArray("\xF0\x90\x80\x80") << QStringLiteral("\U00010000");
+}
+
+// The bytes of any file name come back whole from the name made of them.
+void tst_Contatos::nome_de_bytes_e_volta()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, nome);
+    QCOMPARE(Nome_De_Bytes(bytes), nome);
+    QCOMPARE(Bytes_Do_Nome(nome), bytes);
+    QRandomGenerator aleatorio(1234);
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray qualquer(aleatorio.bounded(1, 12), Qt::Uninitialized);
+        for (char &c : qualquer)
+            c = char(aleatorio.bounded(256));
+        QCOMPARE(Bytes_Do_Nome(Nome_De_Bytes(bytes + qualquer)), bytes + qualquer);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Contatos)
