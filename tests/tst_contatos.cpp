@@ -685,7 +685,7 @@ void tst_Contatos::estados_de_saida_data()
     QTest::addColumn<bool>("importar");
     QTest::addColumn<bool>("com_agenda");
     QTest::addColumn<QString>("nome_arquivo");
-    QTest::addColumn<QByteArray>("conteudo"); // null: no such file; "/": a folder
+    QTest::addColumn<QByteArray>("conteudo"); // null: no such file; "/": a folder; "|": a FIFO
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("erro");
 
@@ -706,6 +706,9 @@ void tst_Contatos::estados_de_saida_data()
         << QStringLiteral("nada.vcf:\nO arquivo ou a pasta não foi encontrado.\n");
     QTest::newRow("importar uma pasta") << true << true << QStringLiteral("pasta.csv") << QByteArray("/") << 2
                                         << QStringLiteral("pasta.csv:\nHá uma pasta no lugar do arquivo.\n");
+    // Read at once, not waited on for a writer that never comes.
+    QTest::newRow("importar uma FIFO") << true << true << QStringLiteral("fifo.vcf") << QByteArray("|") << 2
+                                       << QStringLiteral("fifo.vcf:\nNão é um arquivo comum.\n");
     QTest::newRow("importar .vcf que não é vCard")
         << true << false << QStringLiteral("a.vcf") << QByteArray("Nome,Telefone\r\nAna,1\r\n") << 2
         << QStringLiteral("não é um arquivo vCard");
@@ -737,6 +740,8 @@ void tst_Contatos::estados_de_saida()
     const QString arquivo = Arquivo(nome_arquivo);
     if (conteudo == "/")
         QVERIFY(QDir(pasta->path()).mkdir(nome_arquivo));
+    else if (conteudo == "|")
+        QCOMPARE(::mkfifo(QFile::encodeName(arquivo).constData(), 0600), 0);
     else if (!conteudo.isNull())
         QVERIFY(Escreve_Bytes(arquivo, conteudo));
 
