@@ -30,6 +30,8 @@ private slots:
     void cria_pasta_agenda_recusada_data();
     void cria_pasta_agenda_recusada();
     void loja_instalada_fora_do_programa();
+    void mensagem_nomeia_a_loja_data();
+    void mensagem_nomeia_a_loja();
 
 private:
     std::unique_ptr<QTemporaryDir> raiz;
@@ -248,6 +250,35 @@ void tst_Pastas::loja_instalada_fora_do_programa()
     QMap<QString, QByteArray> vazia = Loja_Vazia();
     vazia.remove(QStringLiteral("Dat/M/3.dat"));
     QCOMPARE(loja, vazia);
+}
+
+void tst_Pastas::mensagem_nomeia_a_loja_data()
+{
+    QTest::addColumn<QString>("programa");
+    QTest::addColumn<QString>("nome"); // %1: the store's folder
+    QTest::newRow("portátil: o caminho do programa") << "portatil"
+                                                     << "\\Dat\\M\\3.dat";
+    QTest::newRow("instalada: o caminho inteiro") << "usr/bin"
+                                                  << "%1/Dat/M/3.dat";
+}
+
+// A failure on a page names it where the user can find it.
+void tst_Pastas::mensagem_nomeia_a_loja()
+{
+    QFETCH(QString, programa);
+    QFETCH(QString, nome);
+    QVERIFY(QDir().mkpath(Em(programa)));
+    Define_Pasta_Programa(Em(programa));
+    QVERIFY(!Cria_Pasta_Agenda());
+    QVERIFY(Monta_Loja());
+    // A folder in the page's place: the save fails before anything is replaced.
+    QVERIFY(QFile::remove(Caminho_Completo(Caminho_Relativo(u'M', 3))));
+    QVERIFY(QDir().mkdir(Caminho_Completo(Caminho_Relativo(u'M', 3))));
+    const Resultado falha = Grava_Pagina(Caminho_Relativo(u'M', 3), 3, Entradas {});
+    QVERIFY(falha);
+    const QString esperado = nome.contains(u'%') ? nome.arg(Pasta_Agenda()) : nome;
+    QVERIFY2(
+        falha->Mensagem().contains(QStringLiteral(" %1:\r\n").arg(esperado)), qPrintable(falha->Mensagem()));
 }
 
 QTEST_GUILESS_MAIN(tst_Pastas)
