@@ -2,7 +2,7 @@
 
 #include "aplicativo.h"
 #include "atalho.h"
-#include "contatos.h"
+#include "contatos_linha.h"
 #include "letras.h"
 #include "mdlmain.h"
 #include "pastas.h"
