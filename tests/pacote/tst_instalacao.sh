@@ -93,6 +93,19 @@ espera_janela "$pid" "$id" "$trabalho/xdg.log"
 para "$pid"
 [ ! -e "$casa/.local/share/varnelo" ] || falha "com XDG_DATA_HOME a loja foi também para ~/.local/share"
 
+# The command line of the installed copy reaches the same store: an import lands there, and
+# an export reads it back.
+printf 'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Marta Instalada\r\nTEL:555-0101\r\nEND:VCARD\r\n' >"$trabalho/outro/um.vcf"
+(cd "$trabalho/outro" && env -i PATH=/usr/bin:/bin HOME="$casa" XDG_DATA_HOME="$casa/dados" LANG=C.UTF-8 \
+    "$raiz/usr/bin/varnelo" --importar um.vcf) >"$trabalho/importa.log" 2>&1 ||
+    { cat "$trabalho/importa.log" >&2; falha "--importar do varnelo instalado"; }
+grep -q 'Marta Instalada' "$casa/dados/varnelo/Dat/M/1.dat" || falha "--importar não gravou na loja do usuário"
+(cd "$trabalho/outro" && env -i PATH=/usr/bin:/bin HOME="$casa" XDG_DATA_HOME="$casa/dados" LANG=C.UTF-8 \
+    "$raiz/usr/bin/varnelo" --exportar todos.vcf) >"$trabalho/exporta.log" 2>&1 ||
+    { cat "$trabalho/exporta.log" >&2; falha "--exportar do varnelo instalado"; }
+grep -q 'Marta Instalada' "$trabalho/outro/todos.vcf" || falha "--exportar não leu a loja do usuário"
+rm "$trabalho/outro/um.vcf" "$trabalho/outro/todos.vcf"
+
 inicia casa "$raiz/usr/bin/varnelo"
 espera_loja "$pid" "$casa/.local/share/varnelo/Dat" "$trabalho/casa.log"
 espera_janela "$pid" "$id" "$trabalho/casa.log"
