@@ -28,8 +28,8 @@ esperado=$(LC_ALL=C sort <<EOF2
 644 usr/share/icons/hicolor/48x48/apps/$id.png
 644 usr/share/icons/hicolor/64x64/apps/$id.png
 644 usr/share/icons/hicolor/scalable/apps/$id.svg
-644 usr/share/man/man1/varnelo.1
-644 usr/share/man/pt_BR/man1/varnelo.1
+644 usr/share/man/man1/varnelo.1.gz
+644 usr/share/man/pt_BR/man1/varnelo.1.gz
 644 usr/share/metainfo/$id.metainfo.xml
 EOF2
 )
@@ -66,7 +66,10 @@ grep -qx 'Exec=varnelo' "$entrada" && grep -qx 'TryExec=varnelo' "$entrada" ||
 grep -q '^X-Varnelo-Atalho' "$entrada" && falha "a entrada do sistema leva a marca de --instalar-atalho"
 grep -qx "<id>$id</id>" <(sed 's/^ *//' "$raiz/usr/share/metainfo/$id.metainfo.xml") || falha "metainfo sem <id>$id</id>"
 "$raiz/usr/bin/varnelo" --version | grep -qx 'Varnelo 1.0.4' || falha "--version"
-grep -q '^\.TH VARNELO 1 .*"Varnelo 1.0.4"' "$raiz/usr/share/man/man1/varnelo.1" || falha "a página de manual não diz 1.0.4"
+for pagina in man1 pt_BR/man1; do
+    zcat "$raiz/usr/share/man/$pagina/varnelo.1.gz" | grep -q '^\.TH VARNELO 1 .*"Varnelo 1.0.4"' ||
+        falha "a página de manual $pagina não diz 1.0.4"
+done
 
 # Started as a user whose home is a new folder, from another working folder.
 casa="$trabalho/casa"

@@ -50,8 +50,8 @@ esperado=$(LC_ALL=C sort <<EOF2
 ./usr/share/icons/hicolor/48x48/apps/$id.png
 ./usr/share/icons/hicolor/64x64/apps/$id.png
 ./usr/share/icons/hicolor/scalable/apps/$id.svg
-./usr/share/man/man1/varnelo.1
-./usr/share/man/pt_BR/man1/varnelo.1
+./usr/share/man/man1/varnelo.1.gz
+./usr/share/man/pt_BR/man1/varnelo.1.gz
 ./usr/share/metainfo/$id.metainfo.xml
 EOF2
 )
@@ -108,7 +108,7 @@ grep -rqF "\"$captura\"" "$fontes/tests/x11" || falha "a suíte X11 não tira a 
 # Both manual pages render without a warning and name every option of the program's help.
 opcoes=$("$raiz/usr/bin/varnelo" --help | grep -oE '^  (-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+')
 [ "$(wc -l <<<"$opcoes")" -ge 6 ] || falha "--help lista opções demais ou de menos: $opcoes"
-for pagina in man1/varnelo.1 pt_BR/man1/varnelo.1; do
+for pagina in man1/varnelo.1.gz pt_BR/man1/varnelo.1.gz; do
     # Long paths make troff warn at some widths and not at others.
     for largura in 60 80 120; do
         texto=$(LC_ALL=C.UTF-8 MANWIDTH=$largura man --warnings -E UTF-8 -l "$raiz/usr/share/man/$pagina" \
