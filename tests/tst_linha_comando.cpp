@@ -21,6 +21,8 @@ private slots:
     void sem_janela_data();
     void sem_janela();
     void ajuda_lista_cada_opcao();
+    void ajuda_diz_onde_fica_a_agenda_data();
+    void ajuda_diz_onde_fica_a_agenda();
     void linha_errada_data();
     void linha_errada();
     void sem_tela_data();
@@ -190,6 +192,32 @@ void tst_Linha_Comando::ajuda_lista_cada_opcao()
                 || resultado.saida.contains(QStringLiteral(", ") + nome),
             qPrintable(nome + QStringLiteral(" missing from:\n") + resultado.saida));
     QVERIFY(resultado.saida.contains(QStringLiteral("-platform")));
+}
+
+void tst_Linha_Comando::ajuda_diz_onde_fica_a_agenda_data()
+{
+    QTest::addColumn<QString>("subpasta");
+    QTest::addColumn<bool>("instalada");
+    QTest::newRow("portátil") << QStringLiteral("programa") << false;
+    QTest::newRow("instalada") << QStringLiteral("usr/bin") << true;
+}
+
+// The help names this copy's own store, by the rule the start follows, and makes nothing.
+void tst_Linha_Comando::ajuda_diz_onde_fica_a_agenda()
+{
+    QFETCH(QString, subpasta);
+    QFETCH(bool, instalada);
+    Copia copia(subpasta);
+    const QTemporaryDir dados;
+    const Saida resultado = copia.Roda({ QStringLiteral("--help") }, { "XDG_DATA_HOME=" + dados.path() });
+    QCOMPARE(resultado.status, 0);
+    const QString loja
+        = (instalada ? dados.path() + QStringLiteral("/varnelo") : QFileInfo(copia.pasta).canonicalFilePath())
+        + QStringLiteral("/Dat");
+    QVERIFY2(resultado.saida.contains(QStringLiteral("os dados ficam\nem %1.\n").arg(loja)),
+        qPrintable(resultado.saida));
+    QVERIFY(QDir(dados.path()).isEmpty());
+    QVERIFY(!copia.Tem_Loja());
 }
 
 void tst_Linha_Comando::linha_errada_data()
