@@ -15,7 +15,6 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -40,8 +39,8 @@ constexpr Arquivo_Atalho Arquivos[] = {
 
 // The key that marks an entry as written by --instalar-atalho.
 constexpr char Chave_Nossa[] = "X-Varnelo-Atalho=true";
-// Far more than any entry of ours; a bigger file is not read to be recognised.
-constexpr qint64 Maximo_Entrada = 64 * 1024;
+// Far more than any file of ours; a bigger one is not read to be recognised.
+constexpr qint64 Maximo_Arquivo = 4 * 1024 * 1024;
 
 QString Destino(const QString &pasta, const Arquivo_Atalho &arquivo)
 {
@@ -111,8 +110,7 @@ Dono Dono_De(const QString &destino, const Arquivo_Atalho &arquivo, const QByteA
     if (!info.isFile())
         return Dono::Especial;
     QFile existente(destino);
-    if (info.size() > Maximo_Entrada * (arquivo.recurso == Entrada_Recurso ? 1 : 64)
-        || !existente.open(QIODevice::ReadOnly))
+    if (info.size() > Maximo_Arquivo || !existente.open(QIODevice::ReadOnly))
         return Dono::Outro;
     const QByteArray bytes = existente.readAll();
     if (arquivo.recurso != Entrada_Recurso)
