@@ -22,6 +22,7 @@ esperado=$(LC_ALL=C sort <<EOF2
 755 usr/bin/varnelo
 644 usr/share/applications/$id.desktop
 644 usr/share/doc/varnelo/README.md
+644 usr/share/doc/varnelo/changelog.gz
 644 usr/share/doc/varnelo/copyright
 644 usr/share/icons/hicolor/128x128/apps/$id.png
 644 usr/share/icons/hicolor/256x256/apps/$id.png

@@ -44,6 +44,7 @@ esperado=$(LC_ALL=C sort <<EOF2
 ./usr/bin/varnelo
 ./usr/share/applications/$id.desktop
 ./usr/share/doc/varnelo/README.md
+./usr/share/doc/varnelo/changelog.gz
 ./usr/share/doc/varnelo/copyright
 ./usr/share/icons/hicolor/128x128/apps/$id.png
 ./usr/share/icons/hicolor/256x256/apps/$id.png
