@@ -153,7 +153,7 @@ Resultado Grava_Arquivo(const QString &destino, const QByteArray &conteudo)
         != 0)
         return Falha { falha.operacao, destino, Texto_Erro(errno) };
     temporario.setAutoRemove(false);
-#else
+#else // not compiled on these machines (Linux): other systems, through Qt
     temporario.close();
     QFile::remove(destino);
     if (!temporario.rename(destino))

@@ -36,7 +36,7 @@ bool Tem_Dat(const QByteArray &pasta)
 #ifdef Q_OS_UNIX
     struct stat info;
     return ::lstat(dat.constData(), &info) == 0 || errno != ENOENT;
-#else
+#else // not compiled on these machines (Linux): other systems, through Qt
     const QFileInfo info(QFile::decodeName(dat));
     return info.exists() || info.isSymLink();
 #endif
@@ -137,7 +137,7 @@ Resultado Localiza_Pasta_Programa()
     }
     Define_Pastas(pelo_descritor, instalada);
     return std::nullopt;
-#else
+#else // not compiled on these machines (Linux): other systems, through Qt
     const QString pasta = QCoreApplication::applicationDirPath();
     if (pasta.isEmpty())
         return falha(QStringLiteral("o sistema não informou onde está o programa"));
@@ -166,7 +166,7 @@ Resultado Cria_Pasta_Agenda()
         return Falha { QStringLiteral("criar a pasta"), agenda, Texto_Erro(errno) };
     if (!S_ISDIR(info.st_mode))
         return Falha { QStringLiteral("criar a pasta"), agenda, Texto_Erro(ENOTDIR) };
-#else
+#else // not compiled on these machines (Linux): other systems, through Qt
     if (!QDir().mkpath(agenda))
         return Falha { QStringLiteral("criar a pasta"), agenda,
             QStringLiteral("a pasta não pôde ser criada") };
