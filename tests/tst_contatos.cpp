@@ -116,9 +116,10 @@ Agenda Letra_Cheia(QChar letra, int ate = Paginas_Por_Letra * Posicoes_Por_Pagin
 
 QString Descreve(const Contato_Lido &lido)
 {
+    const QString fim = lido.sem_fim ? QStringLiteral(" [sem END]") : QString();
     if (!lido.problema.isEmpty())
-        return QStringLiteral("[%1] %2").arg(lido.problema).arg(lido.numero);
-    return lido.contato.nome + QStringLiteral(" | ") + lido.contato.telefone;
+        return QStringLiteral("[%1] %2").arg(lido.problema).arg(lido.numero) + fim;
+    return lido.contato.nome + QStringLiteral(" | ") + lido.contato.telefone + fim;
 }
 
 QStringList Descreve(const Leitura_Contatos &leitura)
@@ -215,12 +216,13 @@ void tst_Contatos::exporta_na_ordem_da_agenda_data()
     QTest::addColumn<QByteArray>("esperado");
 
     QTest::newRow("csv") << QStringLiteral("agenda.csv")
-                         << QByteArray("Nome,Telefone,Letra,P\xC3\xA1gina,Posi\xC3\xA7\xC3\xA3o\r\n"
-                                       "Abc\\Def,2,A,1,2\r\n"
-                                       "\"Ana, \"\"Nina\"\"\",11 11,A,10,5\r\n"
-                                       "Cid,,C,1,1\r\n"
-                                       "Z\xC3\xA9,,Z,1,1\r\n"
-                                       "Wagner; Filho,99,W,3,4\r\n");
+                         << QByteArray(
+                                "\xEF\xBB\xBFNome,Telefone,Letra,P\xC3\xA1gina,Posi\xC3\xA7\xC3\xA3o\r\n"
+                                "Abc\\Def,2,A,1,2\r\n"
+                                "\"Ana, \"\"Nina\"\"\",11 11,A,10,5\r\n"
+                                "Cid,,C,1,1\r\n"
+                                "Z\xC3\xA9,,Z,1,1\r\n"
+                                "Wagner; Filho,99,W,3,4\r\n");
     QTest::newRow("vcf") << QStringLiteral("agenda.VCF")
                          << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Abc\\\\Def\r\nN:;Abc\\\\Def;;;\r\n"
                                        "TEL:2\r\nEND:VCARD\r\n"
@@ -369,8 +371,11 @@ void tst_Contatos::le_vcard_data()
 
     QTest::newRow("2.1 do Android, quoted-printable UTF-8 com quebra suave e foto")
         << Fixture("android_21_qp.vcf")
-        << QStringList { QStringLiteral("João Simões da Conceição e Albuquerque Melão | +55 11 98888-7777"),
-               QStringLiteral("Érica | 0800 123 456"), QStringLiteral("Luís Barbosa | ") };
+        << QStringList {
+               QStringLiteral(
+                   "João Simões da Conceição e Albuquerque Melão | +55 11 98888-7777 / (11) 3333-4444"),
+               QStringLiteral("Érica | 0800 123 456"), QStringLiteral("Luís Barbosa | ")
+           };
     QTest::newRow("2.1 de celular antigo, ISO-8859-1, Windows-1252 e sem charset")
         << Fixture("celular_antigo_21.vcf")
         << QStringList { QStringLiteral("Antônio Gonçalves | 9999-0000"),
@@ -378,22 +383,23 @@ void tst_Contatos::le_vcard_data()
                QStringLiteral("Zélia Araújo | 7070-8080") };
     QTest::newRow("3.0 do iPhone, type=pref e TYPE=CELL,pref")
         << Fixture("iphone_30.vcf")
-        << QStringList { QStringLiteral("Mariana Lopes Ferreira | (21) 99876-5432"),
-               QStringLiteral("Dr. Paulo Oliveira, Jr. | 99111-2222") };
+        << QStringList { QStringLiteral("Mariana Lopes Ferreira | (21) 99876-5432 / (21) 2555-0101"),
+               QStringLiteral("Dr. Paulo Oliveira, Jr. | 99111-2222 / 3300-1000") };
     QTest::newRow("4.0 de servidor, tel: em URI e pref=1 antes de pref=2")
         << Fixture("servidor_40.vcf")
-        << QStringList { QStringLiteral("Renata Kühn | +55-11-97070-6060"),
-               QStringLiteral("Tiago Nunes | 98181-7070") };
+        << QStringList { QStringLiteral("Renata Kühn | +55-11-97070-6060 / +55-11-3030-4040"),
+               QStringLiteral("Tiago Nunes | 98181-7070 / 3131-2020 / 3232-0000") };
     QTest::newRow("só LF, N sem FN, vários TEL")
         << Fixture("so_lf_n_sem_fn.vcf")
         << QStringList { QStringLiteral("Beatriz Helena Costa | 4141-5151"),
-               QStringLiteral("Vinícius Prado | 4242-5252") };
+               QStringLiteral("Vinícius Prado | 4242-5252 / 4242-5253") };
 
-    QTest::newRow("o primeiro TEL marcado preferido; PREF=2 não marca") << QByteArray(
-        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Caio\r\nTEL:1\r\nTEL;PREF=2:2\r\nTEL;TYPE=pref:3\r\n"
-        "TEL;PREF=1:4\r\nEND:VCARD\r\n"
-        "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Duda\r\nTEL:5\r\nTEL;PREF=2:6\r\nTEL;PREF=3:7\r\n"
-        "END:VCARD\r\n") << QStringList { QStringLiteral("Caio | 3"), QStringLiteral("Duda | 5") };
+    QTest::newRow("todos os TEL, o primeiro marcado preferido antes; PREF=2 não marca")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Caio\r\nTEL:1\r\nTEL;PREF=2:2\r\nTEL;TYPE=pref:3\r\n"
+                      "TEL;PREF=1:4\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Duda\r\nTEL:5\r\nTEL;PREF=2:6\r\nTEL;PREF=3:7\r\n"
+                      "END:VCARD\r\n")
+        << QStringList { QStringLiteral("Caio | 3 / 1 / 2 / 4"), QStringLiteral("Duda | 5 / 6 / 7") };
     QTest::newRow("quebra suave no meio de um caractere")
         << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Jo=C3=\r\n"
                       "=A3o=20=\r\nda Silva\r\nTEL;PREF;ENCODING=QUOTED-PRINTABLE:1=\r\n2\r\nEND:VCARD\r\n")
@@ -425,8 +431,8 @@ void tst_Contatos::le_vcard_data()
         << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Chefe\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\n"
                       "FN:Secretária\r\nTEL:2\r\nEND:VCARD\r\nTEL:1\r\nEND:VCARD\r\n")
         << QStringList { QStringLiteral("Chefe | 1") };
-    QTest::newRow("último cartão sem END")
-        << QByteArray("BEGIN:VCARD\r\nFN:Ivo\r\nTEL:5\r\n") << QStringList { QStringLiteral("Ivo | 5") };
+    QTest::newRow("último cartão sem END") << QByteArray("BEGIN:VCARD\r\nFN:Ivo\r\nTEL:5\r\n")
+                                           << QStringList { QStringLiteral("Ivo | 5 [sem END]") };
     QTest::newRow("texto que não é vCard")
         << QByteArray("FN:Ana\r\nTEL:1\r\n")
         << QStringList { QStringLiteral("erro: não há nele nenhum cartão vCard (BEGIN:VCARD)") };
@@ -460,20 +466,31 @@ void tst_Contatos::le_csv_data()
         << QStringList { QStringLiteral("Dora\r\nLima | 1"), QStringLiteral("[sem nome] 4"),
                QStringLiteral("Eva | 3") };
     QTest::newRow("só o cabeçalho") << QByteArray("Nome,Telefone,Letra,Página,Posição") << QStringList {};
-    QTest::newRow("outro cabeçalho") << QByteArray("Name,Phone\r\nAna,1\r\n")
-                                     << QStringList { QStringLiteral(
-                                            "erro: a primeira linha não é o cabeçalho "
-                                            "Nome,Telefone,Letra,Página,Posição") };
-    QTest::newRow("vazio")
-        << QByteArray()
+    QTest::newRow("cabeçalho sem coluna de nome")
+        << QByteArray("E-mail,Phone\r\nana@x.invalid,1\r\n")
         << QStringList { QStringLiteral(
-               "erro: a primeira linha não é o cabeçalho Nome,Telefone,Letra,Página,Posição") };
+               "erro: a primeira linha não tem uma coluna de nome (tem \"E-mail\", "
+               "\"Phone\"); exporte os contatos do outro programa como vCard (.vcf)") };
+    QTest::newRow("cabeçalho sem nome, longo, numa linha só")
+        << (QByteArray("Phone") + QByteArray(",", 1) + QByteArray(50, 'x') + QByteArray(",c").repeated(11)
+               + "\r\n")
+        << QStringList { QStringLiteral(
+                             "erro: a primeira linha não tem uma coluna de nome (tem \"Phone\", \"")
+               + QString(40, u'x') + QStringLiteral("…\", ") + QStringLiteral("\"c\", ").repeated(8)
+               + QStringLiteral("e mais 3); exporte os contatos do outro programa como vCard (.vcf)") };
+    QTest::newRow("vazio") << QByteArray()
+                           << QStringList { QStringLiteral("erro: o arquivo não tem linha de cabeçalho") };
+    QTest::newRow("só linhas em branco") << QByteArray(
+        "\r\n\n  \r\n") << QStringList { QStringLiteral("erro: o arquivo não tem linha de cabeçalho") };
     QTest::newRow("aspas que não se fecham")
         << QByteArray("Nome,Telefone\r\nAna,1\r\n\"Bia,2\r\nCid,3\r\n")
         << QStringList { QStringLiteral("erro: as aspas abertas na linha 3 não se fecham") };
-    QTest::newRow("Latin-1 em vez de UTF-8")
-        << QByteArray("Nome,Telefone\r\nJos\xE9,1\r\n")
-        << QStringList { QStringLiteral("erro: o texto não está em UTF-8") };
+    QTest::newRow("Windows-1252 sem BOM, e linhas em branco antes do cabeçalho")
+        << QByteArray("\r\n\r\nNome,Telefone\r\nJos\xE9 \x93Z\xE9\x94,1\r\n")
+        << QStringList { QStringLiteral("José “Zé” | 1") };
+    QTest::newRow("UTF-8 com um byte inválido: todo o arquivo em Windows-1252")
+        << QByteArray("Nome,Telefone\r\nJos\xC3\xA9,1\r\nJo\xE3o,2\r\n")
+        << QStringList { QStringLiteral("JosÃ© | 1"), QStringLiteral("João | 2") };
 }
 
 void tst_Contatos::le_csv()
