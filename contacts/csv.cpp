@@ -2,6 +2,7 @@
 
 #include "cp1252.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
@@ -72,9 +73,9 @@ public:
     {
     }
 
-    // The next record's fields and the line it starts on; false at the end, or when a quoted
-    // field never closes (Aspas_Abertas() then says where it opens).
-    bool Proximo(QStringList &campos, int &inicio)
+    // The next record's first `guardados` fields and the line it starts on; false at the end,
+    // or when a quoted field never closes (Aspas_Abertas() then says where it opens).
+    bool Proximo(QStringList &campos, int &inicio, qsizetype guardados)
     {
         campos.clear();
         const qsizetype n = texto.size();
@@ -114,7 +115,8 @@ public:
             while (i < n && texto[i] != separador && !Quebra(texto[i]))
                 ++i;
             campo.append(texto.sliced(resto, i - resto));
-            campos.append(std::move(campo));
+            if (campos.size() < guardados)
+                campos.append(std::move(campo));
             if (i < n && texto[i] == separador) {
                 ++i;
                 continue;
@@ -144,6 +146,9 @@ private:
     int linha = 1;
     int aspas_abertas = 0;
 };
+
+// Columns past these are not read: Outlook writes 92 and Google about as many.
+constexpr qsizetype Colunas_Lidas = 10000;
 
 bool Em_Branco(const QStringList &campos)
 {
@@ -266,11 +271,23 @@ struct Coluna_Telefone {
     qsizetype indice = 0;
     qsizetype rotulo = -1;
     bool principal = false;
+    bool fax = false; // a fax or a pager: after the numbers a person answers
 };
 
 struct Colunas {
     QList<qsizetype> completos, primeiros, meios, ultimos, organizacoes;
     QList<Coluna_Telefone> telefones;
+    // How many of a row's fields the contact needs: the rest are not kept.
+    qsizetype Usadas() const
+    {
+        qsizetype usadas = 0;
+        for (const QList<qsizetype> *grupo : { &completos, &primeiros, &meios, &ultimos, &organizacoes })
+            for (const qsizetype c : *grupo)
+                usadas = std::max(usadas, c + 1);
+        for (const Coluna_Telefone &telefone : telefones)
+            usadas = std::max({ usadas, telefone.indice + 1, telefone.rotulo + 1 });
+        return usadas;
+    }
     bool Tem_Nome() const
     {
         return !completos.isEmpty() || !primeiros.isEmpty() || !meios.isEmpty() || !ultimos.isEmpty()
@@ -295,6 +312,10 @@ Colunas Le_Cabecalho(const QStringList &cabecalho)
         papeis.append(Papel_Da_Coluna(nome));
     // In Portuguese Outlook and Thunderbird, "Nome" beside "Sobrenome" is the first name.
     const bool partes = papeis.contains(Papel::Meio) || papeis.contains(Papel::Ultimo);
+    QHash<QStringView, qsizetype> rotulos;
+    for (qsizetype c = 0; c < nomes.size(); ++c)
+        if (papeis[c] == Papel::Rotulo && !Prefixo(nomes[c]).isEmpty())
+            rotulos.insert(Prefixo(nomes[c]), c);
 
     Colunas colunas;
     for (qsizetype c = 0; c < nomes.size(); ++c) {
@@ -318,10 +339,10 @@ Colunas Le_Cabecalho(const QStringList &cabecalho)
             Coluna_Telefone telefone;
             telefone.indice = c;
             telefone.principal = Um_De(nomes[c], { "primary phone", "telefone principal" });
-            const QStringView prefixo = Prefixo(nomes[c]);
-            for (qsizetype r = 0; !prefixo.isEmpty() && r < nomes.size(); ++r)
-                if (papeis[r] == Papel::Rotulo && Prefixo(nomes[r]) == prefixo)
-                    telefone.rotulo = r;
+            telefone.fax
+                = nomes[c].contains(QLatin1String("fax")) || nomes[c].contains(QLatin1String("pager"));
+            if (const QStringView prefixo = Prefixo(nomes[c]); !prefixo.isEmpty())
+                telefone.rotulo = rotulos.value(prefixo, -1);
             colunas.telefones.append(telefone);
             break;
         }
@@ -378,23 +399,24 @@ QString Nome_Da_Linha(const QStringList &campos, const Colunas &colunas)
 }
 
 // Every phone of the row: the preferred ones first (Outlook's primary phone, or a Google
-// phone whose label starts with "*"), then the others in the order of their columns, each
-// cell split at Google's " ::: ", none empty and none twice.
+// phone whose label starts with "*"), then the others in the order of their columns, faxes
+// and pagers last, each cell split at Google's " ::: ", none empty and none twice.
 QStringList Telefones_Da_Linha(const QStringList &campos, const Colunas &colunas)
 {
     QList<QString> preferidos;
     QList<QString> outros;
+    QList<QString> faxes;
     for (const Coluna_Telefone &coluna : colunas.telefones) {
         const QString celula = Campo(campos, coluna.indice);
         if (celula.isEmpty())
             continue;
         const bool preferido
             = coluna.principal || (coluna.rotulo >= 0 && Campo(campos, coluna.rotulo).startsWith(u'*'));
-        (preferido ? preferidos : outros).append(celula);
+        (preferido ? preferidos : coluna.fax ? faxes : outros).append(celula);
     }
     QStringList telefones;
     QSet<QString> vistos;
-    for (const QList<QString> *lista : { &preferidos, &outros })
+    for (const QList<QString> *lista : { &preferidos, &outros, &faxes })
         for (const QString &celula : *lista)
             for (const QStringView parte : QStringView(celula).split(u":::")) {
                 QString telefone = Apara_Valor(parte);
@@ -421,7 +443,7 @@ Leitura_Contatos Le_Csv(QByteArrayView bytes)
     QStringList cabecalho;
     int linha = 0;
     bool tem_cabecalho = false;
-    while (!tem_cabecalho && registros.Proximo(cabecalho, linha))
+    while (!tem_cabecalho && registros.Proximo(cabecalho, linha, Colunas_Lidas))
         tem_cabecalho = !Em_Branco(cabecalho);
     if (registros.Aspas_Abertas() == 0 && !tem_cabecalho) {
         leitura.erro = QStringLiteral("o arquivo não tem linha de cabeçalho");
@@ -436,7 +458,7 @@ Leitura_Contatos Le_Csv(QByteArrayView bytes)
     }
 
     QStringList campos;
-    while (registros.Proximo(campos, linha)) {
+    while (registros.Proximo(campos, linha, colunas.Usadas())) {
         if (Em_Branco(campos))
             continue;
         Contato_Lido lido;
