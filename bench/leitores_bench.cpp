@@ -173,8 +173,10 @@ void Le(benchmark::State &estado, const Forma &forma)
         pico = Campo_Status_Mib("VmHWM:");
         acrescimo = pico - antes;
         contatos = leitura.contatos.size();
-        if (!leitura.erro.isEmpty())
+        if (!leitura.erro.isEmpty()) {
             estado.SkipWithError(qPrintable(leitura.erro));
+            break;
+        }
         estado.ResumeTiming();
     }
     estado.SetBytesProcessed(estado.iterations() * bytes.size());
@@ -192,7 +194,8 @@ public:
         ConsoleReporter::ReportRuns(execucoes);
         for (const Run &execucao : execucoes) {
             // The median of the repetitions, or the one run there is.
-            const bool mediana = execucao.run_type == Run::RT_Aggregate && execucao.aggregate_name == "median";
+            const bool mediana
+                = execucao.run_type == Run::RT_Aggregate && execucao.aggregate_name == "median";
             if (execucao.error_occurred || (execucao.run_type == Run::RT_Aggregate && !mediana))
                 continue;
             Medida &medida = medidas[execucao.run_name.function_name + "/" + execucao.run_name.args];
