@@ -78,6 +78,7 @@ public:
     bool Proximo(QStringList &campos, int &inicio, qsizetype guardados)
     {
         campos.clear();
+        em_branco = true;
         const qsizetype n = texto.size();
         if (i >= n || aspas_abertas != 0)
             return false;
@@ -115,6 +116,8 @@ public:
             while (i < n && texto[i] != separador && !Quebra(texto[i]))
                 ++i;
             campo.append(texto.sliced(resto, i - resto));
+            em_branco
+                = em_branco && std::all_of(campo.begin(), campo.end(), [](QChar c) { return c == u' '; });
             if (campos.size() < guardados)
                 campos.append(std::move(campo));
             if (i < n && texto[i] == separador) {
@@ -129,6 +132,8 @@ public:
     }
 
     int Aspas_Abertas() const { return aspas_abertas; }
+    // Whether every field of the last record, kept or not, is empty or spaces.
+    bool Em_Branco() const { return em_branco; }
 
 private:
     // CR LF, LF or a lone CR at i: skips it and counts the line.
@@ -145,16 +150,11 @@ private:
     qsizetype i = 0;
     int linha = 1;
     int aspas_abertas = 0;
+    bool em_branco = true;
 };
 
 // Columns past these are not read: Outlook writes 92 and Google about as many.
 constexpr qsizetype Colunas_Lidas = 10000;
-
-bool Em_Branco(const QStringList &campos)
-{
-    return std::all_of(
-        campos.begin(), campos.end(), [](const QString &c) { return Apara_Valor(c).isEmpty(); });
-}
 
 // What a spreadsheet takes for the start of a formula.
 bool Comeca_Formula(QChar c)
@@ -444,7 +444,7 @@ Leitura_Contatos Le_Csv(QByteArrayView bytes)
     int linha = 0;
     bool tem_cabecalho = false;
     while (!tem_cabecalho && registros.Proximo(cabecalho, linha, Colunas_Lidas))
-        tem_cabecalho = !Em_Branco(cabecalho);
+        tem_cabecalho = !registros.Em_Branco();
     if (registros.Aspas_Abertas() == 0 && !tem_cabecalho) {
         leitura.erro = QStringLiteral("o arquivo não tem linha de cabeçalho");
         return leitura;
@@ -459,7 +459,7 @@ Leitura_Contatos Le_Csv(QByteArrayView bytes)
 
     QStringList campos;
     while (registros.Proximo(campos, linha, colunas.Usadas())) {
-        if (Em_Branco(campos))
+        if (registros.Em_Branco())
             continue;
         Contato_Lido lido;
         lido.numero = linha;
