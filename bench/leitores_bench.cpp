@@ -82,6 +82,26 @@ QByteArray Nome_Dobrado(qsizetype tamanho)
         "END:VCARD\r\n", tamanho);
 }
 
+QByteArray Parametros(qsizetype tamanho)
+{
+    return Repete("BEGIN:VCARD\r\nFN:Ana\r\nTEL", ";", ":1\r\nEND:VCARD\r\n", tamanho);
+}
+
+QByteArray Valores_De_Parametro(qsizetype tamanho)
+{
+    return Repete("BEGIN:VCARD\r\nFN:Ana\r\nTEL;TYPE=", ",", ":1\r\nEND:VCARD\r\n", tamanho);
+}
+
+QByteArray Partes_De_N(qsizetype tamanho)
+{
+    return Repete("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lima;", "Ana,", "\r\nEND:VCARD\r\n", tamanho);
+}
+
+QByteArray Componentes_De_N(qsizetype tamanho)
+{
+    return Repete("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lima;Ana", ";", "\r\nEND:VCARD\r\n", tamanho);
+}
+
 QByteArray Planilha(qsizetype tamanho)
 {
     QByteArray bytes = "Name,Given Name,Additional Name,Family Name,Nickname,Notes,Group Membership,"
@@ -131,6 +151,10 @@ constexpr Forma Formas[] = {
     { "vcard_linhas_em_branco", "vCard: linhas em branco", Vcard_Em_Branco, true },
     { "vcard_sem_end", "vCard: BEGIN:VCARD sem END:VCARD", Sem_End, true },
     { "vcard_nome_dobrado", "vCard: um nome dobrado em muitas linhas", Nome_Dobrado, true },
+    { "vcard_parametros", "vCard: um TEL com milhões de \";\"", Parametros, true },
+    { "vcard_valores_de_parametro", "vCard: um TYPE com milhões de \",\"", Valores_De_Parametro, true },
+    { "vcard_partes_de_n", "vCard: um N com milhões de nomes separados por \",\"", Partes_De_N, true },
+    { "vcard_componentes_de_n", "vCard: um N com milhões de \";\"", Componentes_De_N, true },
     { "csv_google", "CSV: linhas do Google Contacts", Planilha, false },
     { "csv_linhas_em_branco", "CSV: linhas em branco", Csv_Em_Branco, false },
     { "csv_campo_longo", "CSV: um campo entre aspas em muitas linhas", Campo_Longo, false },

@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QStringDecoder>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -64,6 +65,9 @@ struct Propriedade {
     QByteArray valor; // still encoded and escaped
 };
 
+// A property of a card has a handful of parameters, each with a value or two.
+constexpr qsizetype Parametros_Lidos = 64;
+
 // "[group.]name *(;param[=value *(,value)]) : value"; nothing when the line has no ":"
 // outside the quotes of a parameter value.
 std::optional<Propriedade> Le_Propriedade(QByteArrayView linha)
@@ -84,30 +88,39 @@ std::optional<Propriedade> Le_Propriedade(QByteArrayView linha)
         const qsizetype inicio = ++i;
         while (i < n && linha[i] != '=' && linha[i] != ';' && linha[i] != ':')
             ++i;
+        // Past the first few, parameters and their values are passed over, not kept: a line of
+        // megabytes of ";" or "," would otherwise become millions of lists.
+        const bool guarda = propriedade.parametros.size() < Parametros_Lidos;
         const QByteArrayView nome_parametro = linha.sliced(inicio, i - inicio).trimmed();
         Parametro parametro;
         if (i < n && linha[i] == '=') {
-            parametro.nome = nome_parametro.toByteArray().toUpper();
+            if (guarda)
+                parametro.nome = nome_parametro.toByteArray().toUpper();
             ++i;
             QByteArray valor;
             bool aspas = false;
+            const auto acrescenta = [&] {
+                if (guarda && parametro.valores.size() < Parametros_Lidos)
+                    parametro.valores.append(valor.trimmed());
+                valor.clear();
+            };
             for (; i < n; ++i) {
                 const char c = linha[i];
                 if (c == '"')
                     aspas = !aspas;
                 else if (!aspas && (c == ';' || c == ':'))
                     break;
-                else if (c == ',') {
-                    parametro.valores.append(valor.trimmed());
-                    valor.clear();
-                } else
+                else if (c == ',')
+                    acrescenta();
+                else if (guarda)
                     valor.append(c);
             }
-            parametro.valores.append(valor.trimmed());
-        } else {
+            acrescenta();
+        } else if (guarda) {
             parametro.valores.append(nome_parametro.toByteArray());
         }
-        propriedade.parametros.append(std::move(parametro));
+        if (guarda)
+            propriedade.parametros.append(std::move(parametro));
     }
     if (i >= n || linha[i] != ':')
         return std::nullopt;
@@ -270,41 +283,52 @@ QString Desfaz_Escapes(QStringView texto, bool versao_21)
     return limpo;
 }
 
-// Splits at every `separador` that no backslash escapes.
-QList<QStringView> Divide_Sem_Escape(QStringView texto, QChar separador)
+// Calls `faz` with each part of `texto` between the `separador`s no backslash escapes, until
+// it returns false; no list of the parts is made, since a value may hold millions.
+template <typename Faz> void Para_Cada_Parte(QStringView texto, QChar separador, Faz faz)
 {
-    QList<QStringView> partes;
     qsizetype inicio = 0;
     for (qsizetype i = 0; i < texto.size(); ++i) {
-        if (texto[i] == u'\\')
+        if (texto[i] == u'\\') {
             ++i;
-        else if (texto[i] == separador) {
-            partes.append(texto.sliced(inicio, i - inicio));
+        } else if (texto[i] == separador) {
+            if (!faz(texto.sliced(inicio, i - inicio)))
+                return;
             inicio = i + 1;
         }
     }
-    partes.append(texto.sliced(inicio));
-    return partes;
+    faz(texto.sliced(inicio));
 }
 
 // N is family;given;additional;prefixes;suffixes; 3.0 and 4.0 list several values of a
 // component with commas.
 QString Nome_De_N(QStringView texto, bool versao_21)
 {
-    const QList<QStringView> componentes = Divide_Sem_Escape(texto, u';');
-    QStringList partes;
-    for (const int indice : { 1, 2, 0 }) {
-        if (indice >= componentes.size())
-            continue;
-        const QList<QStringView> valores = versao_21 ? QList<QStringView> { componentes[indice] }
-                                                     : Divide_Sem_Escape(componentes[indice], u',');
-        for (const QStringView valor : valores) {
-            const QString limpo = Apara_Valor(Desfaz_Escapes(valor, versao_21));
-            if (!limpo.isEmpty())
-                partes.append(limpo);
+    std::array<QStringView, 3> componentes; // family, given, additional
+    qsizetype achados = 0;
+    Para_Cada_Parte(texto, u';', [&](QStringView parte) {
+        componentes[achados++] = parte;
+        return achados < qsizetype(componentes.size());
+    });
+    QString nome;
+    const auto junta = [&](QStringView valor) {
+        const QString limpo = Apara_Valor(Desfaz_Escapes(valor, versao_21));
+        if (!limpo.isEmpty()) {
+            if (!nome.isEmpty())
+                nome += u' ';
+            nome += limpo;
         }
+        return true;
+    };
+    for (const qsizetype indice : { 1, 2, 0 }) {
+        if (indice >= achados)
+            continue;
+        if (versao_21)
+            junta(componentes[indice]);
+        else
+            Para_Cada_Parte(componentes[indice], u',', junta);
     }
-    return partes.join(u' ');
+    return nome;
 }
 
 QString Telefone_De(const Propriedade &propriedade, QStringView texto, bool versao_21)

@@ -487,6 +487,13 @@ void tst_Contatos::le_vcard_data()
         << QByteArray(
                "BEGIN:VCARD\r\nFN:Ana\r\nX=\r\n =\r\n =\r\nX;P=\"\r\n :=\r\n :=\r\nTEL:1\r\nEND:VCARD\r\n")
         << QStringList { QStringLiteral("Ana | 1") };
+    QTest::newRow("só os 64 primeiros parâmetros contam; N com vírgulas escapadas e muitas partes")
+        << (QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\nTEL:1\r\nTEL") + QByteArray(";X").repeated(64)
+               + ";PREF:2\r\nTEL" + QByteArray(";X").repeated(63) + ";PREF:3\r\nEND:VCARD\r\n"
+               + "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lima\\, Sá;Ana,, Bia ,Cid\\,Jr;Rosa"
+               + QByteArray(";x").repeated(5000) + "\r\nEND:VCARD\r\n")
+        << QStringList { QStringLiteral("Ana | 3 / 1 / 2"),
+               QStringLiteral("Ana Bia Cid,Jr Rosa Lima, Sá | ") };
     QTest::newRow("último cartão sem END") << QByteArray("BEGIN:VCARD\r\nFN:Ivo\r\nTEL:5\r\n")
                                            << QStringList { QStringLiteral("Ivo | 5 [sem END]") };
     QTest::newRow("texto que não é vCard")
