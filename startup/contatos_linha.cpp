@@ -8,6 +8,7 @@
 #include "terminal.h"
 
 #include <QTextStream>
+#include <algorithm>
 
 namespace
 {
@@ -89,6 +90,12 @@ QString Texto_Retirados(const Colocacao &colocacao, const Contato_Lido &lido)
     return QStringLiteral("importado sem %1, como %2").arg(o_que.join(QStringLiteral(" e ")), como);
 }
 
+// One line about one contact of the file: the report lists them in the file's order.
+struct Linha_Relato {
+    qsizetype indice = 0;
+    QString texto;
+};
+
 int Relata_Importacao(const Leitura_Contatos &leitura, Formato_Contatos formato,
     const Plano_Importacao &plano, const Gravacao_Plano &gravacao, QTextStream &saida, QTextStream &erros)
 {
@@ -96,17 +103,33 @@ int Relata_Importacao(const Leitura_Contatos &leitura, Formato_Contatos formato,
         Escreve_Linhas(erros, Mensagem_Terminal(aviso));
     if (gravacao.falha)
         Escreve_Linhas(erros, Mensagem_Terminal(*gravacao.falha));
+
+    const auto identifica = [&](qsizetype indice) {
+        return Identifica_Contato(leitura.contatos[indice], formato) + QStringLiteral(": ");
+    };
+    QList<Linha_Relato> linhas;
+    for (qsizetype i = 0; i < leitura.contatos.size(); ++i)
+        if (leitura.contatos[i].sem_fim)
+            linhas.append({ i,
+                identifica(i)
+                    + QStringLiteral("o cartão não tem END:VCARD; foi lido até o cartão seguinte ou o fim do "
+                                     "arquivo") });
     QList<qsizetype> nao_gravados;
     for (const Nao_Importado &nao : gravacao.nao_gravados)
         nao_gravados << nao.indice;
     for (const Colocacao &colocacao : plano.colocacoes)
         if (colocacao.retirados.Algum() && !nao_gravados.contains(colocacao.indice))
-            saida << Identifica_Contato(leitura.contatos[colocacao.indice], formato) << ": "
-                  << Texto_Retirados(colocacao, leitura.contatos[colocacao.indice]) << '\n';
+            linhas.append({ colocacao.indice,
+                identifica(colocacao.indice)
+                    + Texto_Retirados(colocacao, leitura.contatos[colocacao.indice]) });
     const QList<Nao_Importado> nao_importados = plano.nao_importados + gravacao.nao_gravados;
     for (const Nao_Importado &nao : nao_importados)
-        saida << Identifica_Contato(leitura.contatos[nao.indice], formato) << ": "
-              << Texto_Motivo(nao, leitura) << '\n';
+        linhas.append({ nao.indice, identifica(nao.indice) + Texto_Motivo(nao, leitura) });
+    std::stable_sort(linhas.begin(), linhas.end(),
+        [](const Linha_Relato &a, const Linha_Relato &b) { return a.indice < b.indice; });
+
+    for (const Linha_Relato &linha : linhas)
+        saida << linha.texto << '\n';
     saida << QStringLiteral("%1 importados, %2 já existentes, %3 não importados")
                  .arg(gravacao.gravados)
                  .arg(plano.ja_existentes)

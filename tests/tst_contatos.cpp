@@ -254,6 +254,7 @@ private slots:
     void estados_de_saida();
     void gravacao_que_falha_no_meio();
     void relato_sem_controles();
+    void relato_de_cartao_sem_fim();
     void pagina_acima_do_limite_data();
     void pagina_acima_do_limite();
     void so_a_sincronia_da_pasta_falha();
@@ -809,12 +810,12 @@ void tst_Contatos::importa_data()
                "👍🏽 Beto 🇧🇷: importado sem os símbolos que a agenda não guarda, como «Beto»\n"
                "Caio 👨‍👩‍👧 da Silva: importado sem os símbolos que a agenda não guarda, "
                "como «Caio  da Silva»\n"
-               "Hugo ©️ ™: importado sem os símbolos que a agenda não guarda, como «Hugo © ™»\n"
                "❤️: o nome tem o caractere ❤ (U+2764), que a agenda não guarda\n"
                "CidaŁ: o nome tem o caractere Ł (U+0141), que a agenda não guarda\n"
                "Dora\\nLima: o nome tem uma quebra de linha\n"
                "Edu: o telefone tem uma quebra de linha\n"
                "Fabio: o telefone tem uma quebra de linha\n"
+               "Hugo ©️ ™: importado sem os símbolos que a agenda não guarda, como «Hugo © ™»\n"
                "7 importados, 0 já existentes, 5 não importados\n")
         << 1
         << Agenda { { u'M', 1, 1, QStringLiteral("Mãe"), QStringLiteral("1") },
@@ -1110,6 +1111,37 @@ void tst_Contatos::relato_sem_controles()
                 QStringLiteral("Ana\\n\\x1B[A\\x9B2J: o nome tem uma quebra de linha"),
                 QStringLiteral("0 importados, 0 já existentes, 3 não importados"), QString() }));
     QCOMPARE(execucao.status, 1);
+}
+
+// A card the file never closed is imported like the others, and the report says which it was.
+void tst_Contatos::relato_de_cartao_sem_fim()
+{
+    QVERIFY(!Cria_Armazenamento());
+    const QString nota = QStringLiteral(
+        ": o cartão não tem END:VCARD; foi lido até o cartão seguinte ou o fim do arquivo\n");
+    const QString arquivo = Arquivo(QStringLiteral("cartoes.vcf"));
+    QVERIFY(Escreve_Bytes(arquivo,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Abel\r\nTEL:1\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bia\r\nTEL:2\r\nEND:VCARD\r\n"));
+    Execucao execucao = Executa(Importa_Contatos, arquivo);
+    QCOMPARE(execucao.erros, QString());
+    QCOMPARE(execucao.saida,
+        QStringLiteral("Abel") + nota + QStringLiteral("2 importados, 0 já existentes, 0 não importados\n"));
+    QCOMPARE(execucao.status, 0);
+
+    QVERIFY(Escreve_Bytes(arquivo,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Caio\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:K\xC3\xA1tia\r\nTEL:3\r\n"));
+    execucao = Executa(Importa_Contatos, arquivo);
+    QCOMPARE(execucao.saida,
+        QStringLiteral("Kátia") + nota
+            + QStringLiteral("Kátia: a inicial K não é uma das letras da agenda\n"
+                             "1 importados, 0 já existentes, 1 não importados\n"));
+    QCOMPARE(execucao.status, 1);
+    const QString diferenca = Diferenca_Agenda({ { u'A', 1, 1, QStringLiteral("Abel"), QStringLiteral("1") },
+        { u'B', 1, 1, QStringLiteral("Bia"), QStringLiteral("2") },
+        { u'C', 1, 1, QStringLiteral("Caio"), QString() } });
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
 }
 
 void tst_Contatos::pagina_acima_do_limite_data()
