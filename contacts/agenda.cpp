@@ -92,6 +92,22 @@ QString Limpa_Valor(QStringView valor, Retirados &retirados, char32_t &primeiro)
     return limpo.size() == valor.size() ? limpo : Apara_Valor(limpo);
 }
 
+// Each phone of the contact cleared as Limpa_Valor does, and joined again without those left
+// empty or made the same as another.
+QString Limpa_Telefones(const Contato_Lido &lido, Retirados &retirados)
+{
+    char32_t primeiro = 0;
+    if (lido.telefones.isEmpty())
+        return Limpa_Valor(lido.contato.telefone, retirados, primeiro);
+    QStringList telefones;
+    for (const QString &telefone : lido.telefones) {
+        const QString limpo = Limpa_Valor(telefone, retirados, primeiro);
+        if (!limpo.isEmpty() && !telefones.contains(limpo))
+            telefones << limpo;
+    }
+    return Junta_Telefones(telefones);
+}
+
 } // namespace
 
 Resultado Le_Contatos_Guardados(QList<Contato_Guardado> &contatos)
@@ -124,9 +140,8 @@ Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &
         }
         Retirados retirados;
         char32_t primeiro_nome = 0;
-        char32_t primeiro_telefone = 0;
         const Contato contato { Limpa_Valor(lido.contato.nome, retirados, primeiro_nome),
-            Limpa_Valor(lido.contato.telefone, retirados, primeiro_telefone) };
+            Limpa_Telefones(lido, retirados) };
         if (contato.nome.isEmpty()) {
             // Nothing but what was taken out: refused for the first of it, as the page would.
             nao.motivo = Nao_Importado::Motivo::Recusa;

@@ -255,6 +255,7 @@ private slots:
     void gravacao_que_falha_no_meio();
     void relato_sem_controles();
     void relato_de_cartao_sem_fim();
+    void simbolos_de_cada_telefone();
     void pagina_acima_do_limite_data();
     void pagina_acima_do_limite();
     void so_a_sincronia_da_pasta_falha();
@@ -1141,6 +1142,26 @@ void tst_Contatos::relato_de_cartao_sem_fim()
     const QString diferenca = Diferenca_Agenda({ { u'A', 1, 1, QStringLiteral("Abel"), QStringLiteral("1") },
         { u'B', 1, 1, QStringLiteral("Bia"), QStringLiteral("2") },
         { u'C', 1, 1, QStringLiteral("Caio"), QString() } });
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+}
+
+// Each of a card's phones loses its symbols on its own: one that was only a symbol is gone,
+// and one that becomes another's twin is kept once.
+void tst_Contatos::simbolos_de_cada_telefone()
+{
+    QVERIFY(!Cria_Armazenamento());
+    const QString arquivo = Arquivo(QStringLiteral("cartao.vcf"));
+    QVERIFY(Escreve_Bytes(arquivo,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Rui\r\nTEL;TYPE=pref:\xF0\x9F\x93\xB1\r\n"
+        "TEL:1234 \xE2\x98\x8E\r\nTEL:1234\r\nTEL:55\r\nEND:VCARD\r\n"));
+    const Execucao execucao = Executa(Importa_Contatos, arquivo);
+    QCOMPARE(execucao.saida,
+        QStringLiteral(
+            "Rui: importado sem os símbolos que a agenda não guarda, como «Rui», telefone «1234 / 55»\n"
+            "1 importados, 0 já existentes, 0 não importados\n"));
+    QCOMPARE(execucao.status, 0);
+    const QString diferenca
+        = Diferenca_Agenda({ { u'R', 1, 1, QStringLiteral("Rui"), QStringLiteral("1234 / 55") } });
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
 }
 
