@@ -79,6 +79,8 @@ etapa_bench() {
     cmake --build --preset bench --parallel "$nucleos"
     echo "== bench: operações contra o piso"
     "$construcao/bench/varnelo_bench"
+    echo "== bench: leitores de contatos de 1 a 64 MiB"
+    "$construcao/bench/leitores_bench"
     echo "== bench: arranque contra uma janela nua"
     bash "$fontes/bench/arranque.sh" "$construcao"
 }
