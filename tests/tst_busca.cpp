@@ -186,12 +186,25 @@ private slots:
             << "C4" << -1 << nao_achou("Karla");
         QTest::newRow("dígito") << joana << "C4" << esq << QStringList { "9Joana" } << "C4" << -1
                                 << nao_achou("9Joana");
-        // Under E in the file, but É is none of the 25 letters.
-        QTest::newRow("inicial acentuada")
-            << Guardados { { u'E', 1, 0, QStringLiteral("Élida") } } << "C4" << esq << QStringList { "élida" }
-            << "C4" << -1 << nao_achou("élida");
+        // The letter by the save's rule; the comparison itself ignores case only.
+        QTest::newRow("inicial acentuada") << Guardados { { u'E', 3, 1, QStringLiteral("Érica") } } << "C4"
+                                           << esq << QStringList { "érica" } << "E3" << 1 << "";
+        QTest::newRow("sem o acento não acha")
+            << Guardados { { u'E', 3, 1, QStringLiteral("Érica") } } << "C4" << esq << QStringList { "erica" }
+            << "C4" << -1 << nao_achou("erica");
+        QTest::newRow("Ø não tem páginas")
+            << Guardados { { u'O', 1, 0, QStringLiteral("Øyvind") } } << "C4" << esq
+            << QStringList { "øyvind" } << "C4" << -1 << nao_achou("øyvind");
         QTest::newRow("marcação, citada como digitada")
             << joana << "C4" << esq << QStringList { "<b>x</b>" } << "C4" << -1 << nao_achou("<b>x</b>");
+        // The row's label holds only the first 2,048 characters; the match is on the whole entry.
+        const QString longo = QStringLiteral("Mariana ") + QString(3000, u'x') + QStringLiteral(" fim");
+        const Guardados nome_longo = { { u'M', 2, 3, longo } };
+        QTest::newRow("nome longo, inteiro, acha")
+            << nome_longo << "C4" << esq << QStringList { longo.toLower() } << "M2" << 3 << "";
+        QTest::newRow("nome longo, só o que o rótulo mostra, não acha")
+            << nome_longo << "C4" << esq << QStringList { longo.left(2048) } << "C4" << -1
+            << nao_achou(longo.left(2048));
         QTest::newRow("iguais: a página menor")
             << Guardados { { u'M', 5, 0, QStringLiteral("Marta") }, { u'M', 3, 4, QStringLiteral("MARTA") } }
             << "A1" << esq << QStringList { "marta" } << "M3" << 4 << "";
@@ -250,7 +263,10 @@ private slots:
         QCOMPARE(janela.fra2->Titulo(), destino.left(1) + u':');
         QCOMPARE(janela.lblPagina->text(), destino.mid(1));
         const QStringList nomes = Nomes(guardados, destino.front(), destino.mid(1).toInt());
-        QCOMPARE(Nomes_Na_Tela(janela), nomes);
+        QStringList vistos = nomes; // a label shows the first 2,048 characters
+        for (QString &nome : vistos)
+            nome.truncate(2048);
+        QCOMPARE(Nomes_Na_Tela(janela), vistos);
         for (int s = 0; s < 5; ++s)
             QCOMPARE(janela.txtNome[s]->text(), nomes[s]);
         Confere_Visualizacao(janela);

@@ -21,6 +21,7 @@
 // The keyboard reaches only the boxes of the open panel: whatever hides a box that has the
 // focus hands the focus to the window itself, where a key does nothing.
 
+#include "letras.h"
 #include "pagina.h"
 #include "quadro.h"
 #include "rotulo.h"
@@ -81,16 +82,8 @@ public:
     int Posicao_Achada = 0;
 
     // Pointer feedback, window drag, About and Exit (frmvarnelo_eventos.cpp).
-    void Letra_MouseMove(int indice, Qt::MouseButtons botoes);
-    void Primeiro_MouseMove(Qt::MouseButtons botoes);
-    void Anterior_MouseMove(Qt::MouseButtons botoes);
-    void Proximo_MouseMove(Qt::MouseButtons botoes);
-    void Ultimo_MouseMove(Qt::MouseButtons botoes);
-    void lblPesquisar_MouseMove(Qt::MouseButtons botoes);
-    void lblIncluir_MouseMove(Qt::MouseButtons botoes);
-    void lblExcluir_MouseMove(Qt::MouseButtons botoes);
-    void lblSobre_MouseMove(Qt::MouseButtons botoes);
-    void lblSair_MouseMove(Qt::MouseButtons botoes);
+    // Every clickable label lights itself alike: the letters, the arrows and the commands.
+    void Rotulo_MouseMove(Rotulo *rotulo, Qt::MouseButtons botoes);
     void fra1_MouseMove(Qt::MouseButtons botoes);
     void fra2_MouseMove(Qt::MouseButtons botoes);
     void Form_MouseMove(Qt::MouseButtons botoes);
@@ -114,28 +107,28 @@ public:
            *P = nullptr, *Q = nullptr, *R = nullptr, *S = nullptr, *T = nullptr, *U = nullptr, *V = nullptr,
            *XA = nullptr, *Z = nullptr, *W = nullptr, *YA = nullptr;
     // The same 25 labels in the order of the bar, which is also the order of Letras.
-    std::array<Rotulo *, 25> Barra_Letras {};
+    std::array<Rotulo *, Letras.size()> Barra_Letras {};
     QTimer *Tmr_Mostra_Label = nullptr;
 
     // The page view, in fra2.
     Quadro *fra2 = nullptr;
     // 0..4: the rows; 5..9: the captions inside the panel of slot index - 5.
-    std::array<Rotulo *, 10> lblNome {};
-    std::array<Rotulo *, 10> lblTelefone {};
-    std::array<Rotulo *, 5> lblMostraNome {};
-    std::array<Rotulo *, 5> lblMostraTelefone {};
+    std::array<Rotulo *, 2 * Posicoes_Por_Pagina> lblNome {};
+    std::array<Rotulo *, 2 * Posicoes_Por_Pagina> lblTelefone {};
+    std::array<Rotulo *, Posicoes_Por_Pagina> lblMostraNome {};
+    std::array<Rotulo *, Posicoes_Por_Pagina> lblMostraTelefone {};
     Rotulo *Primeiro = nullptr, *Anterior = nullptr, *Proximo = nullptr, *Ultimo = nullptr;
     Rotulo *lblPag = nullptr, *lblPagina = nullptr, *lblTot = nullptr;
 
     // The edit panels: fraCampos1, 4 and 5 lie in fra2, fraCampos2 and 3 on the window.
     Quadro *fraCampos1 = nullptr, *fraCampos2 = nullptr, *fraCampos3 = nullptr, *fraCampos4 = nullptr,
            *fraCampos5 = nullptr;
-    std::array<Quadro *, 5> fraCampos {}; // by slot
-    std::array<QLineEdit *, 5> txtNome {};
-    std::array<QLineEdit *, 5> txtFone {};
+    std::array<Quadro *, Posicoes_Por_Pagina> fraCampos {}; // by slot
+    std::array<QLineEdit *, Posicoes_Por_Pagina> txtNome {};
+    std::array<QLineEdit *, Posicoes_Por_Pagina> txtFone {};
     // Keyed 10, 0, 1, 3, 2 for slots 0 to 4.
     std::map<int, Rotulo *> lblVoltar;
-    static constexpr std::array<int, 5> Indice_Voltar = { 10, 0, 1, 3, 2 };
+    static constexpr std::array<int, Posicoes_Por_Pagina> Indice_Voltar = { 10, 0, 1, 3, 2 };
 
     // The bottom strip, on the window.
     Rotulo *lblPesquisar = nullptr, *lblIncluir = nullptr, *lblExcluir = nullptr, *lblSobre = nullptr,
@@ -147,10 +140,8 @@ signals:
     void MouseMove(Qt::MouseButtons botoes, Qt::KeyboardModifiers shift, QPointF posicao);
 
 protected:
-    void mousePressEvent(QMouseEvent *evento) override;
-    void mouseReleaseEvent(QMouseEvent *evento) override;
-    void mouseMoveEvent(QMouseEvent *evento) override;
-    // Carries the window along while it is dragged without the window manager.
+    // Follows the pointer from a press on the background until it is a drag, and carries
+    // the window along while it is dragged without the window manager.
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
@@ -177,8 +168,12 @@ private:
     void Liga_Pesquisa();
     void Liga_Realce_E_Arraste();
     void Arrasta_Janela(QPointF ponteiro);
+    void Segue_Ponteiro(QPointF ponteiro);
     void Termina_Arraste();
-    bool arrastando = false;
+    // A press on the background is a drag only once the pointer has moved, the left button
+    // held, Qt's start-drag distance: a tap leaves the window where it is.
+    enum class Arraste { Nenhum, Pendente, Proprio };
+    Arraste arraste = Arraste::Nenhum;
     QPointF arraste_ponteiro;
     QPoint arraste_janela;
 };

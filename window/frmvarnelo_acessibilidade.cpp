@@ -15,11 +15,11 @@ void frmVarnelo::Prepara_Acessibilidade()
         { Primeiro, Anterior, Proximo, Ultimo, lblPesquisar, lblIncluir, lblExcluir, lblSobre, lblSair })
         comando->Define_Acionavel(true);
     // The captions inside the panels (5 to 9) do nothing on a press.
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         lblNome[s]->Define_Acionavel(true);
     for (const auto &[indice, voltar] : lblVoltar)
         voltar->Define_Acionavel(true);
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         txtNome[s]->setAccessibleName(QStringLiteral("Nome"));
         txtFone[s]->setAccessibleName(QStringLiteral("Fone"));
     }

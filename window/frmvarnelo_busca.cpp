@@ -23,18 +23,19 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
 
     const QString digitado
         = Plataforma::Atual().Pede_Texto(this, QStringLiteral("Digite o nome a ser pesquisado:"), QString());
-    // Names on screen go through the same rule, so the comparison ignores case only.
+    // The stored names go through the same rule, so the comparison ignores case only.
     const QString chave = digitado.toUpper();
 
     if (!chave.isEmpty()) {
-        const QChar letra = chave.front();
-        if (E_Letra(letra)) {
-            fra2->Define_Titulo(QString(letra) + u':');
+        // The letter by the save's own rule: "érica" is looked for where "Érica" was saved.
+        if (const std::optional<QChar> letra = Letra_Da_Inicial(digitado)) {
+            fra2->Define_Titulo(QString(*letra) + u':');
             for (int p = 1; p <= Paginas_Por_Letra; ++p) {
                 Pagina = p;
-                Mostra_Letra(letra);
+                Mostra_Letra(*letra);
                 for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
-                    if (lblMostraNome[s]->text().toUpper() != chave)
+                    // The box holds the whole entry; the label only what its frame shows.
+                    if (txtNome[s]->text().toUpper() != chave)
                         continue;
                     Habilita_Tudo2();
                     // start() restarts a running timer, so every hit keeps its frame two seconds.

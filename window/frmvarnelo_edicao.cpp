@@ -23,7 +23,7 @@ QString Codigo(char32_t caractere)
 void frmVarnelo::lblNome_MouseDown(int indice, Qt::MouseButton)
 {
     // 5 to 9 are the "Nome:" captions inside the panels.
-    if (indice < 0 || indice > 4)
+    if (indice < 0 || indice >= Posicoes_Por_Pagina)
         return;
     Desabilita_Tudo();
     fraCampos[indice]->setVisible(true);
@@ -33,7 +33,7 @@ void frmVarnelo::lblNome_MouseDown(int indice, Qt::MouseButton)
 
 void frmVarnelo::lblVoltar_MouseDown(int indice, Qt::MouseButton)
 {
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         if (Indice_Voltar[s] != indice)
             continue;
         txtNome[s]->setText(Nome_Antigo);
@@ -46,11 +46,11 @@ void frmVarnelo::lblVoltar_MouseDown(int indice, Qt::MouseButton)
 
 void frmVarnelo::lblIncluir_MouseDown(Qt::MouseButton)
 {
-    QString inicial;
-    for (int s = 0; s < 5; ++s)
+    std::optional<QChar> letra;
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         if (Visivel(fraCampos[s]))
-            inicial = txtNome[s]->text().left(1);
-    if (inicial.toUpper() != Letra_Atual()) {
+            letra = Letra_Da_Inicial(txtNome[s]->text());
+    if (letra != Letra_Atual()) {
         Plataforma::Atual().Mostra_Mensagem(
             this, QStringLiteral("Nome diferente da letra da varnelo!"), Plataforma::Icone::Erro);
         return;
@@ -66,7 +66,7 @@ void frmVarnelo::lblIncluir_MouseDown(Qt::MouseButton)
 
 void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
 {
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         if (!Visivel(fraCampos[s]))
             continue;
         txtNome[s]->setText(QString());
@@ -93,7 +93,7 @@ void frmVarnelo::Salva(const QString &caminho)
 Entradas frmVarnelo::Entradas_Das_Caixas() const
 {
     Entradas entradas;
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         entradas[s] = { txtNome[s]->text(), txtFone[s]->text() };
     return entradas;
 }

@@ -1,18 +1,16 @@
 #include "rotulo.h"
 
-#include "acessibilidade.h"
+#include "filtro_mouse.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
 Rotulo::Rotulo(const QString &texto, QWidget *pai)
     : QLabel(pai)
 {
-    // Before the first text: with a screen reader on, that text already asks for our interface.
-    Instala_Acessibilidade();
+    Instala_Filtro_Mouse(this);
     // Names and phones come from files and from users: never markup.
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -101,23 +99,6 @@ void Rotulo::Aciona()
     if (const QWidget *modal = QApplication::activeModalWidget(); modal && modal != window())
         return;
     emit MouseDown(Qt::LeftButton, Qt::NoModifier, QPointF(width() / 2.0, height() / 2.0));
-}
-
-void Rotulo::mousePressEvent(QMouseEvent *evento)
-{
-    evento->accept();
-    emit MouseDown(evento->button(), evento->modifiers(), evento->position());
-}
-
-void Rotulo::mouseReleaseEvent(QMouseEvent *evento)
-{
-    evento->accept();
-}
-
-void Rotulo::mouseMoveEvent(QMouseEvent *evento)
-{
-    evento->accept();
-    emit MouseMove(evento->buttons(), evento->modifiers(), evento->position());
 }
 
 void Rotulo::changeEvent(QEvent *evento)

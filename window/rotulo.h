@@ -45,9 +45,6 @@ signals:
     void MouseMove(Qt::MouseButtons botoes, Qt::KeyboardModifiers shift, QPointF posicao);
 
 protected:
-    void mousePressEvent(QMouseEvent *evento) override;
-    void mouseReleaseEvent(QMouseEvent *evento) override;
-    void mouseMoveEvent(QMouseEvent *evento) override;
     void changeEvent(QEvent *evento) override;
     void paintEvent(QPaintEvent *evento) override;
     bool event(QEvent *evento) override;

@@ -320,8 +320,9 @@ class Cenarios(unittest.TestCase):
         self.inicia_janela(s)
         self.abre(s, 0)
         caixas = set()
-        # On letter A: another letter, an empty name, a leading space, a digit, an accented A.
-        for nome in ("Bruno", "", " Ana", "1Ana", "Álvaro", "álvaro"):
+        # On letter A: another letter, an empty name, a leading space, a digit, an accented
+        # initial of another letter, a letter with no decomposition.
+        for nome in ("Bruno", "", " Ana", "1Ana", "Érica", "Øyvind"):
             with self.subTest(nome=nome):
                 s.escreve_campo("nome:0", nome)
                 s.escreve_campo("fone:0", "555")
@@ -340,6 +341,39 @@ class Cenarios(unittest.TestCase):
         # Corrected, in lower case: saved as typed.
         s.escreve_campo("nome:0", "ana")
         self.grava(s, "A", 1, {0: ("ana", "555")})
+
+    @cenario()
+    def test_inicial_acentuada(self, s):
+        # "Érica" is saved on E, without its accent deciding anything else, and a search for
+        # "érica" from another letter finds it; "erica" does not.
+        s.cria_loja(paginas={("C", 2): {0: ("Carla", "1")}})
+        self.inicia_janela(s)
+        self.vai_para(s, "E", 1)
+        self.abre(s, 3)
+        s.escreve_campo("nome:3", "Érica")
+        s.escreve_campo("fone:3", "4321")
+        self.grava(s, "E", 1, {3: ("Érica", "4321")})
+        self.vai_para(s, "C", 2)
+        antes = self.pagina_vista(s)
+        for digitado, acha in (("erica", False), ("érica", True)):
+            s.clica("Pesquisar")
+            pergunta = s.espera_caixa("the input box")
+            s.digita(digitado)
+            s.tecla("Return")
+            if acha:
+                s.espera(lambda: self.moldura(s, 3), "Érica's row framed", limite=10, intervalo=0)
+                s.espera_sem_caixa(pergunta)
+                self.assertFalse([j for j in s.janelas() if j.e_caixa()], "a box is open after a hit")
+            else:
+                aviso = s.espera_caixa("the not-found message", exceto={pergunta.id})
+                s.tecla("Return")
+                s.espera_sem_caixa(aviso)
+                self.espera_pagina(s, antes, "letter C, page 2 again after the miss")
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        s.espera(lambda: not self.moldura(s, 3), "the frame to go", limite=10)
+        achado = self.pagina_vista(s)
+        self.vai_para(s, "E", 1)
+        self.assertEqual(self.pagina_vista(s), achado, "the hit did not show page 1 of E")
 
     # -- search ----------------------------------------------------------------------------
 
