@@ -387,6 +387,94 @@ private slots:
         Confere_Visualizacao(janela);
     }
 
+    // A long paste quoted whole would push the box's OK button off the screen: the box fits,
+    // its text keeps both ends of what was typed and the design's words around them, and its
+    // accessible description is the whole text. A short text is left whole.
+    void caixa_real_cabe_na_tela_data()
+    {
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<bool>("cortado");
+        QTest::newRow("curto") << QStringLiteral("Marta Silva") << false;
+        QTest::newRow("20.000 sem espaço")
+            << QStringLiteral("Ma") + QString(19996, u'x') + QStringLiteral("yz") << true;
+        QString palavras;
+        while (palavras.size() < 20000)
+            palavras += QStringLiteral("Maria ");
+        QTest::newRow("20.000 em palavras") << palavras + QStringLiteral("fim") << true;
+        QTest::newRow("emoji no corte") << QStringLiteral("M") + QString(15000, u'x')
+                + QString(2000, QChar(0xD83D)).replace(QChar(0xD83D), QStringLiteral("\U0001F600"))
+                                        << true;
+    }
+
+    void caixa_real_cabe_na_tela()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(bool, cortado);
+
+        Cena cena;
+        Grava(Marta_Em_M7);
+        frmVarnelo &janela = cena.Abre();
+        Plataforma::Define(nullptr);
+        const QString inteiro = QStringLiteral("O nome ") + digitado + QStringLiteral(" não foi encontrado!");
+        QString aviso, descricao;
+        QRect caixa_na_tela, botao_na_tela;
+        bool fechou_pelo_botao = false;
+        Dialogos dialogos({
+            [&](QWidget *caixa) {
+                if (auto *entrada = qobject_cast<QInputDialog *>(caixa)) {
+                    entrada->setTextValue(digitado);
+                    entrada->accept();
+                } else {
+                    caixa->close();
+                }
+            },
+            [&](QWidget *caixa) {
+                auto *mensagem = qobject_cast<QMessageBox *>(caixa);
+                if (!mensagem) {
+                    caixa->close();
+                    return;
+                }
+                aviso = mensagem->text();
+                descricao = mensagem->accessibleDescription();
+                caixa_na_tela = mensagem->frameGeometry();
+                QAbstractButton *ok = mensagem->button(QMessageBox::Ok);
+                botao_na_tela = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                QTest::mouseClick(ok, Qt::LeftButton);
+                fechou_pelo_botao = !mensagem->isVisible();
+            },
+        });
+
+        Pressiona(janela.lblPesquisar);
+
+        QCOMPARE(dialogos.abertos, (QStringList { "QInputDialog", "QMessageBox" }));
+        const QRect tela = janela.screen()->availableGeometry();
+        QVERIFY2(tela.contains(caixa_na_tela),
+            qPrintable(QStringLiteral("box %1x%2 on a screen of %3x%4")
+                           .arg(caixa_na_tela.width())
+                           .arg(caixa_na_tela.height())
+                           .arg(tela.width())
+                           .arg(tela.height())));
+        QVERIFY(tela.contains(botao_na_tela));
+        QVERIFY(fechou_pelo_botao);
+        if (!cortado) {
+            QCOMPARE(aviso, inteiro);
+            QCOMPARE(descricao, QString());
+        } else {
+            QCOMPARE(descricao, inteiro);
+            QCOMPARE(aviso.count(QChar(0x2026)), 1);
+            const qsizetype corte = aviso.indexOf(QChar(0x2026));
+            const QString inicio = aviso.left(corte), fim = aviso.mid(corte + 1);
+            QVERIFY(inicio.size() > 20 && fim.size() > 40);
+            QVERIFY(inteiro.startsWith(inicio));
+            QVERIFY(inteiro.endsWith(fim));
+            QVERIFY(inicio.startsWith(QStringLiteral("O nome ") + digitado.left(10)));
+            QVERIFY(fim.endsWith(digitado.right(10) + QStringLiteral(" não foi encontrado!")));
+            QVERIFY(!inicio.back().isHighSurrogate() && !fim.front().isLowSurrogate());
+        }
+        QCOMPARE(Onde(janela), QStringLiteral("A1"));
+        Confere_Visualizacao(janela);
+    }
+
     void caixa_real_cancelada()
     {
         Cena cena;
