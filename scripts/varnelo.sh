@@ -18,11 +18,12 @@ construcao="$raiz/build"
 # fontconfig's fc-cache).
 pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins qt6-wayland qt6-translations-l10n
     fonts-liberation fontconfig)
-# What the tests add: a real X server driven like a person, screenshots, the window read through
+# What the tests add: a real X server driven like a person (and a window manager for the
+# scenarios that need one), screenshots, the window read through
 # the accessibility bridge as a screen reader does (on a session bus of its own), the menu entry's
 # validator, the format check over the tracked files, Clang for the sanitizers and the fuzzer, and
 # the benchmark library.
-[ "$acao" = test ] && pacotes+=(git xvfb xdotool imagemagick x11-utils x11-xserver-utils python3 python3-pyatspi
+[ "$acao" = test ] && pacotes+=(git xvfb xdotool openbox imagemagick x11-utils x11-xserver-utils python3 python3-pyatspi
     at-spi2-core dbus-daemon desktop-file-utils clang clang-format libclang-rt-14-dev libbenchmark-dev)
 
 faltando=()

@@ -101,8 +101,13 @@ private slots:
                                  << "Primeira página";
         QTest::newRow("seta >") << "Proximo" << Botao << ">"
                                 << "Próxima página";
-        QTest::newRow("linha 2") << "lblNome(2)" << Botao << "Nome:"
+        // A row reads as what it holds.
+        QTest::newRow("linha 0") << "lblNome(0)" << Botao << "Nome: Ana, Fone: 111"
                                  << "Clique para editar...";
+        QTest::newRow("linha 1, só o nome") << "lblNome(1)" << Botao << "Nome: Abel, Fone: vazio"
+                                            << "Clique para editar...";
+        QTest::newRow("linha 2, vazia") << "lblNome(2)" << Botao << "Linha vazia"
+                                        << "Clique para editar...";
         QTest::newRow("nome da linha 0") << "lblMostraNome(0)" << Texto << "Ana"
                                          << "";
         QTest::newRow("Fone: da linha 4") << "lblTelefone(4)" << Texto << "Fone:"
@@ -135,7 +140,9 @@ private slots:
         QFETCH(QString, descricao);
 
         Cena cena;
-        Loja_Teste::Grava(u'A', 1, { Entrada { QStringLiteral("Ana"), QStringLiteral("111") } });
+        Loja_Teste::Grava(u'A', 1,
+            { Entrada { QStringLiteral("Ana"), QStringLiteral("111") },
+                Entrada { QStringLiteral("Abel"), {} } });
         frmVarnelo &janela = cena.Abre();
         QAccessibleInterface *interface = Interface(Controle(janela, objeto));
         QCOMPARE(interface->role(), papel);

@@ -43,6 +43,8 @@ public:
             return false;
         auto *mouse = static_cast<QMouseEvent *>(evento);
         mouse->accept();
+        if (mouse->type() != QEvent::MouseMove)
+            Rotulo::Define_Foco_Visivel(false);
         if (auto *rotulo = qobject_cast<Rotulo *>(controle))
             return Repassa(rotulo, *mouse, false);
         if (auto *quadro = qobject_cast<Quadro *>(controle))

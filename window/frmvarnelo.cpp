@@ -152,6 +152,7 @@ frmVarnelo::frmVarnelo(QWidget *pai)
 
     Liga_Eventos();
     Prepara_Acessibilidade();
+    Prepara_Teclado();
     Form_Load();
 }
 
@@ -471,6 +472,7 @@ void frmVarnelo::Mostra_Letra(QChar letra)
         lblMostraNome[s]->Define_Texto(Inicio_Visivel(entradas[s].nome));
         lblMostraTelefone[s]->Define_Texto(Inicio_Visivel(entradas[s].telefone));
     }
+    Descreve_Linhas();
 }
 
 void frmVarnelo::Form_Load()
@@ -486,28 +488,33 @@ void frmVarnelo::Letra_MouseDown(int indice, Qt::MouseButton)
     Pagina = 1;
     Mostra_Letra(letra);
     fra2->Define_Titulo(QString(letra) + u':');
+    Anuncia_Pagina();
 }
 
 void frmVarnelo::Primeiro_MouseDown(Qt::MouseButton)
 {
     Pagina = 1;
     Mostra_Letra(Letra_Atual());
+    Anuncia_Pagina();
 }
 
 void frmVarnelo::Anterior_MouseDown(Qt::MouseButton)
 {
     Pagina = Pagina - 1;
     Mostra_Letra(Letra_Atual());
+    Anuncia_Pagina();
 }
 
 void frmVarnelo::Proximo_MouseDown(Qt::MouseButton)
 {
     Pagina = Pagina + 1;
     Mostra_Letra(Letra_Atual());
+    Anuncia_Pagina();
 }
 
 void frmVarnelo::Ultimo_MouseDown(Qt::MouseButton)
 {
     Pagina = Paginas_Por_Letra;
     Mostra_Letra(Letra_Atual());
+    Anuncia_Pagina();
 }

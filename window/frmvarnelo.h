@@ -18,8 +18,9 @@
 // pointer, drags the window, and shows About and ends the program; frmvarnelo_acessibilidade.cpp
 // tells assistive tools what only the pictures show.
 //
-// The keyboard reaches only the boxes of the open panel: whatever hides a box that has the
-// focus hands the focus to the window itself, where a key does nothing.
+// frmvarnelo_teclado.cpp gives every command a key beside its label. The keyboard reaches
+// a box only while its panel is open: whatever hides a box that has the focus hands the
+// focus to the window itself, and a closed panel's row takes it back.
 
 #include "letras.h"
 #include "pagina.h"
@@ -140,6 +141,9 @@ signals:
     void MouseMove(Qt::MouseButtons botoes, Qt::KeyboardModifiers shift, QPointF posicao);
 
 protected:
+    void keyPressEvent(QKeyEvent *evento) override;
+    bool focusNextPrevChild(bool proximo) override;
+    void closeEvent(QCloseEvent *evento) override;
     // Follows the pointer from a press on the background until it is a drag, and carries
     // the window along while it is dragged without the window manager.
     bool eventFilter(QObject *objeto, QEvent *evento) override;
@@ -163,6 +167,20 @@ private:
 
     void Prepara_Acessibilidade();
     void Marca_Letra_Atual();
+    // What a screen reader is told of a row, and says when a page or a hit comes.
+    void Descreve_Linhas();
+    void Anuncia(const QString &texto);
+    void Anuncia_Pagina();
+
+    // The keyboard (frmvarnelo_teclado.cpp).
+    void Prepara_Teclado();
+    void Define_Parada_Letras(Rotulo *parada);
+    bool Anda_Na_Barra(int tecla, Qt::KeyboardModifiers modificadores);
+    void Mostra_Foco_Do_Teclado();
+    // The slot whose panel is open, or -1.
+    int Painel_Aberto() const;
+    void Devolve_Foco(int posicao);
+    class Anuncio *anuncio = nullptr;
 
     // Search, feedback and drag: their connections, and the drag the window does itself.
     void Liga_Pesquisa();

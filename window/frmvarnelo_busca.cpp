@@ -43,6 +43,10 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
                     Posicao_Achada = s;
                     lblNome[s]->Define_BorderStyle(1);
                     lblCopyright->Define_Texto(Status_Repouso());
+                    Anuncia(QStringLiteral("Encontrado na letra %1, página %2. %3")
+                                .arg(*letra)
+                                .arg(Pagina)
+                                .arg(lblNome[s]->accessibleName()));
                     return;
                 }
             }
@@ -57,6 +61,7 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
     Mostra_Letra(Letra_Guardada);
     Habilita_Tudo2();
     lblCopyright->Define_Texto(Status_Repouso());
+    Anuncia_Pagina();
 }
 
 void frmVarnelo::Tmr_Mostra_Label_Timer()

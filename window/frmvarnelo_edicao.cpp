@@ -29,6 +29,9 @@ void frmVarnelo::lblNome_MouseDown(int indice, Qt::MouseButton)
     fraCampos[indice]->setVisible(true);
     Nome_Antigo = txtNome[indice]->text();
     Fone_Antigo = txtFone[indice]->text();
+    // The caret at the end of the name: what is typed now goes where it is seen.
+    txtNome[indice]->setFocus(Qt::OtherFocusReason);
+    txtNome[indice]->end(false);
 }
 
 void frmVarnelo::lblVoltar_MouseDown(int indice, Qt::MouseButton)
@@ -41,6 +44,7 @@ void frmVarnelo::lblVoltar_MouseDown(int indice, Qt::MouseButton)
         Habilita_Tudo();
         fraCampos[s]->setVisible(false);
         Recolhe_Foco();
+        Devolve_Foco(s);
     }
 }
 
@@ -80,6 +84,7 @@ void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
 
 void frmVarnelo::Salva(const QString &caminho)
 {
+    const int aberto = Painel_Aberto();
     if (const Resultado falha = Grava_Pagina(caminho, Pagina, Entradas_Das_Caixas()))
         Encerra_Com_Falha(*falha);
 
@@ -88,6 +93,7 @@ void frmVarnelo::Salva(const QString &caminho)
     lblCopyright->Define_Texto(Status_Repouso());
     Pagina = Pagina_Guardada;
     Mostra_Letra(Letra_Atual());
+    Devolve_Foco(aberto);
 }
 
 Entradas frmVarnelo::Entradas_Das_Caixas() const

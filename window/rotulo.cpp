@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -101,6 +102,39 @@ void Rotulo::Aciona()
     emit MouseDown(Qt::LeftButton, Qt::NoModifier, QPointF(width() / 2.0, height() / 2.0));
 }
 
+namespace
+{
+bool foco_visivel = false;
+}
+
+void Rotulo::Define_Foco_Visivel(bool visivel)
+{
+    if (foco_visivel == visivel)
+        return;
+    foco_visivel = visivel;
+    if (auto *focado = qobject_cast<Rotulo *>(QApplication::focusWidget()))
+        focado->update();
+}
+
+bool Rotulo::Foco_Visivel()
+{
+    return foco_visivel;
+}
+
+// Space and Return press the focused label as the mouse does.
+void Rotulo::keyPressEvent(QKeyEvent *evento)
+{
+    const int tecla = evento->key();
+    const bool aperta = tecla == Qt::Key_Space || tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+    if (!acionavel || !aperta || (evento->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QLabel::keyPressEvent(evento);
+        return;
+    }
+    evento->accept();
+    Define_Foco_Visivel(true);
+    Aciona();
+}
+
 void Rotulo::changeEvent(QEvent *evento)
 {
     QLabel::changeEvent(evento);
@@ -111,6 +145,14 @@ void Rotulo::changeEvent(QEvent *evento)
 void Rotulo::paintEvent(QPaintEvent *evento)
 {
     QLabel::paintEvent(evento);
+    if (hasFocus() && foco_visivel) {
+        // Dotted in the label's own colour, inside its edge: it moves nothing, and it shows
+        // wherever the text does, under any scheme.
+        QPainter pintor(this);
+        QPen pena(palette().color(QPalette::WindowText), 1, Qt::DotLine);
+        pintor.setPen(pena);
+        pintor.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
     if (borda == 0)
         return;
     // Drawn over the text rather than as a QFrame border: that would shift the text, and

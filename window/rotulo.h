@@ -40,12 +40,18 @@ public:
     // or hidden label, or one under a modal box, is deaf to it as it is to the mouse.
     void Aciona();
 
+    // Whether the focused label draws its focus: once the keyboard is used, until the next
+    // mouse press, so that a mouse user sees the window as it always was.
+    static void Define_Foco_Visivel(bool visivel);
+    static bool Foco_Visivel();
+
 signals:
     void MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers shift, QPointF posicao);
     void MouseMove(Qt::MouseButtons botoes, Qt::KeyboardModifiers shift, QPointF posicao);
 
 protected:
     void changeEvent(QEvent *evento) override;
+    void keyPressEvent(QKeyEvent *evento) override;
     void paintEvent(QPaintEvent *evento) override;
     bool event(QEvent *evento) override;
 
