@@ -2,6 +2,7 @@
 // descriptions, which labels offer the press action and what it does, the current letter
 // and a search hit's row. What the bridge is told of changes needs a bridge: the X11 suite.
 
+#include "acessibilidade.h"
 #include "frmsplash.h"
 #include "frmvarnelo.h"
 #include "janela_teste.h"
@@ -369,6 +370,52 @@ private slots:
             QCOMPARE(Interface(janela.lblNome[s])->text(QAccessible::Description),
                 QStringLiteral("Clique para editar..."));
         }
+    }
+
+    // What a screen reader is told as the keyboard goes (the events themselves need a
+    // bridge: the X11 suite): the rows' names after a page change, the page or the hit in the
+    // notification's text, and where the focus is after a search.
+    void o_que_se_anuncia()
+    {
+        Cena cena;
+        Loja_Teste::Grava(
+            u'M', 3, { Entrada {}, Entrada {}, Entrada { QStringLiteral("Marta"), QStringLiteral("333") } });
+        frmVarnelo &janela = cena.Abre();
+        janela.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        const auto *anuncio = janela.findChild<Anuncio *>(QStringLiteral("anuncio"));
+        QVERIFY(anuncio);
+        QCOMPARE(Interface(const_cast<Anuncio *>(anuncio))->role(), QAccessible::Notification);
+        QCOMPARE(anuncio->Texto(), QString()); // nothing said at the start
+        const auto diz = [&] { return Interface(const_cast<Anuncio *>(anuncio))->text(QAccessible::Name); };
+
+        QTest::sendKeyEvent(
+            QTest::Click, janela.windowHandle(), Qt::Key_M, QStringLiteral("m"), Qt::NoModifier);
+        QCOMPARE(diz(), QStringLiteral("Letra M, página 1"));
+        QTest::keyClick(janela.windowHandle(), Qt::Key_PageDown);
+        QTest::keyClick(janela.windowHandle(), Qt::Key_PageDown);
+        QCOMPARE(diz(), QStringLiteral("Letra M, página 3"));
+        QCOMPARE(
+            Interface(janela.lblNome[2])->text(QAccessible::Name), QStringLiteral("Nome: Marta, Fone: 333"));
+        QTest::keyClick(janela.windowHandle(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(diz(), QStringLiteral("Letra M, página 10"));
+        QCOMPARE(Interface(janela.lblNome[2])->text(QAccessible::Name), QStringLiteral("Linha vazia"));
+
+        // A hit: the row found takes the focus, and is announced with its letter and page.
+        janela.lblPesquisar->setFocus(Qt::TabFocusReason);
+        cena.loja.plataforma.respostas.enqueue(QStringLiteral("marta"));
+        QTest::keyClick(janela.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(janela.focusWidget(), janela.lblNome[2]);
+        QCOMPARE(diz(), QStringLiteral("Encontrado na letra M, página 3. Nome: Marta, Fone: 333"));
+
+        // A miss: back where it was, the focus on the label it was on.
+        QTest::keyClick(janela.windowHandle(), Qt::Key_PageUp);
+        janela.lblPesquisar->setFocus(Qt::TabFocusReason);
+        cena.loja.plataforma.respostas.enqueue(QStringLiteral("Mauro"));
+        QTest::keyClick(janela.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(cena.loja.plataforma.mensagens.size(), 1);
+        QCOMPARE(janela.focusWidget(), janela.lblPesquisar);
+        QCOMPARE(diz(), QStringLiteral("Letra M, página 2"));
     }
 };
 

@@ -4,6 +4,8 @@
 #include "letras.h"
 #include "plataforma.h"
 
+#include <QPointer>
+
 void frmVarnelo::Liga_Pesquisa()
 {
     connect(lblPesquisar, &Rotulo::MouseDown, this, &frmVarnelo::lblPesquisar_MouseDown);
@@ -12,6 +14,9 @@ void frmVarnelo::Liga_Pesquisa()
 
 void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
 {
+    // Greying takes the focus from its label: it comes back after the search, or goes to
+    // the row found, which a screen reader then reads.
+    const QPointer<QWidget> foco = focusWidget();
     Desabilita_Tudo2();
     lblCopyright->Define_Texto(Status_Ocupado(QStringLiteral(".:: Pesquisar")));
     // The tick clears only the row in Posicao_Achada: clear an earlier hit's frame before
@@ -43,6 +48,7 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
                     Posicao_Achada = s;
                     lblNome[s]->Define_BorderStyle(1);
                     lblCopyright->Define_Texto(Status_Repouso());
+                    lblNome[s]->setFocus(Qt::OtherFocusReason);
                     Anuncia(QStringLiteral("Encontrado na letra %1, página %2. %3")
                                 .arg(*letra)
                                 .arg(Pagina)
@@ -61,6 +67,8 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
     Mostra_Letra(Letra_Guardada);
     Habilita_Tudo2();
     lblCopyright->Define_Texto(Status_Repouso());
+    if (foco && foco->isEnabled() && foco->isVisibleTo(this))
+        foco->setFocus(Qt::OtherFocusReason);
     Anuncia_Pagina();
 }
 
