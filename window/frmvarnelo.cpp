@@ -27,6 +27,10 @@ QRect Retangulo(int esquerda, int topo, int largura, int altura)
 }
 
 const QColor Azul_Claro(128, 128, 255);
+// Greyed text as the light colour scheme draws it. On the backgrounds the window fixes (the
+// page view's white, the window's light blue) a dark scheme's own grey would all but vanish,
+// so greyed text there keeps the contrast it has under the light scheme.
+const QColor Cinza_Desabilitado(190, 190, 190);
 
 QColor Cor_Janela_Sistema()
 {
@@ -149,6 +153,11 @@ frmVarnelo::frmVarnelo(QWidget *pai)
 
     if (const QScreen *tela = QGuiApplication::primaryScreen())
         move(tela->geometry().center() - rect().center());
+
+    for (Rotulo *rotulo : findChildren<Rotulo *>())
+        if (rotulo->parentWidget() == fra2 || rotulo->parentWidget() == this)
+            rotulo->Define_Cor_Desabilitada(Cinza_Desabilitado);
+    fra2->Define_Cor_Desabilitada(Cinza_Desabilitado);
 
     Liga_Eventos();
     Prepara_Acessibilidade();

@@ -41,6 +41,13 @@ void Quadro::Define_Cores(const QColor &fundo, const QColor &texto)
     setPalette(paleta);
 }
 
+void Quadro::Define_Cor_Desabilitada(const QColor &cor)
+{
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Disabled, QPalette::WindowText, cor);
+    setPalette(paleta);
+}
+
 void Quadro::paintEvent(QPaintEvent *)
 {
     QPainter pintor(this);

@@ -16,6 +16,8 @@ public:
 
     // The background and the caption's colour.
     void Define_Cores(const QColor &fundo, const QColor &texto);
+    // The caption's colour while disabled, for a background the colour scheme does not change.
+    void Define_Cor_Desabilitada(const QColor &cor);
 
 signals:
     void Titulo_Mudou(const QString &titulo);

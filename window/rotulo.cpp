@@ -68,6 +68,15 @@ void Rotulo::Define_Cor(const QColor &cor)
     setPalette(paleta);
 }
 
+void Rotulo::Define_Cor_Desabilitada(const QColor &cor)
+{
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Disabled, QPalette::WindowText, cor);
+    // A label that lays its text out through a text control paints greyed text in Text.
+    paleta.setColor(QPalette::Disabled, QPalette::Text, cor);
+    setPalette(paleta);
+}
+
 void Rotulo::Define_BorderStyle(int estilo)
 {
     if (borda == estilo)

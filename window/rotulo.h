@@ -24,6 +24,9 @@ public:
 
     // The colour of the text while enabled; a disabled label keeps the greyed look.
     void Define_Cor(const QColor &cor);
+    // The colour of the text while disabled, where the label lies on a background the
+    // colour scheme does not change; elsewhere the scheme's own greyed colour stays.
+    void Define_Cor_Desabilitada(const QColor &cor);
 
     // 1: a single dark line around the label; 0: none.
     int BorderStyle() const { return borda; }
