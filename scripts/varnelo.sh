@@ -16,7 +16,7 @@ construcao="$raiz/build"
 # What the program needs to build and to run (Liberation Sans stands in for Arial; the
 # Portuguese translation of Qt's own dialogs; the platform plugins for X11 and Wayland;
 # fontconfig's fc-cache).
-pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins qt6-wayland qt6-translations-l10n
+pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-qpa-plugins qt6-wayland qt6-translations-l10n
     fonts-liberation fontconfig)
 # What the tests add: a real X server driven like a person (and a window manager for the
 # scenarios that need one), screenshots, the window read through

@@ -464,7 +464,6 @@ private slots:
             QCOMPARE(aviso.count(QChar(0x2026)), 1);
             const qsizetype corte = aviso.indexOf(QChar(0x2026));
             const QString inicio = aviso.left(corte), fim = aviso.mid(corte + 1);
-            QVERIFY(inicio.size() > 20 && fim.size() > 40);
             QVERIFY(inteiro.startsWith(inicio));
             QVERIFY(inteiro.endsWith(fim));
             QVERIFY(inicio.startsWith(QStringLiteral("O nome ") + digitado.left(10)));

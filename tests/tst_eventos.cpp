@@ -355,9 +355,12 @@ private slots:
 
         QCOMPARE(cena.loja.plataforma.janelas_movidas.size(), 1);
         QCOMPARE(cena.loja.plataforma.janelas_movidas[0].data(), static_cast<QWidget *>(&janela));
-        // Asked for at the first move past the start-drag distance, a third of the way: what
-        // the pointer travelled until then the window has moved itself.
-        QCOMPARE(janela.pos(), antes + QPoint(10, 10));
+        // Asked for once the pointer has gone past the start-drag distance, as from the press:
+        // the window manager then moves the window by the whole travel, and the window itself
+        // moves nothing.
+        QCOMPARE(cena.loja.plataforma.inicios_dos_movimentos,
+            QList<QPoint> { onde.alvo->mapToGlobal(onde.ponto) });
+        QCOMPARE(janela.pos(), antes);
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
     }
 

@@ -80,15 +80,15 @@ void frmVarnelo::Arrasta_Janela(QPointF ponteiro)
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-// The pointer has moved far enough with the button held: what it travelled so far is
-// done here, the rest by the window manager or, where there is none, by the window itself.
+// The pointer has moved far enough with the button held: the window manager moves the
+// window from the press on or, where there is none, the window follows the pointer itself.
 void frmVarnelo::Segue_Ponteiro(QPointF ponteiro)
 {
-    move(arraste_janela + (ponteiro - arraste_ponteiro).toPoint());
-    if (Plataforma::Atual().Move_Janela(this)) {
+    if (Plataforma::Atual().Move_Janela(this, arraste_ponteiro.toPoint())) {
         Termina_Arraste();
         return;
     }
+    move(arraste_janela + (ponteiro - arraste_ponteiro).toPoint());
     arraste = Arraste::Proprio;
     grabMouse();
 }

@@ -15,6 +15,11 @@
 #include <QStyle>
 #include <QWidget>
 #include <QWindow>
+#include <cstring>
+#ifdef VARNELO_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +28,60 @@
 
 namespace
 {
+
+#ifdef VARNELO_XCB
+// Qt's startSystemMove() tells the window manager the pointer's position now, and the
+// window would then lose what the pointer travelled since the press; the window manager's
+// own message can carry the press's position (EWMH, _NET_WM_MOVERESIZE). Only where the
+// window manager says it takes that message: under a bare X server nothing would answer.
+xcb_atom_t Atomo(xcb_connection_t *conexao, const char *nome)
+{
+    xcb_intern_atom_reply_t *resposta = xcb_intern_atom_reply(
+        conexao, xcb_intern_atom(conexao, 0, uint16_t(std::strlen(nome)), nome), nullptr);
+    const xcb_atom_t atomo = resposta ? resposta->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(resposta);
+    return atomo;
+}
+
+bool Move_Janela_X11(xcb_connection_t *conexao, QWindow *janela, QPoint inicio)
+{
+    const xcb_window_t raiz = xcb_setup_roots_iterator(xcb_get_setup(conexao)).data->root;
+    const xcb_atom_t suportados = Atomo(conexao, "_NET_SUPPORTED");
+    const xcb_atom_t mover = Atomo(conexao, "_NET_WM_MOVERESIZE");
+    if (suportados == XCB_ATOM_NONE || mover == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t *lista = xcb_get_property_reply(
+        conexao, xcb_get_property(conexao, 0, raiz, suportados, XCB_ATOM_ATOM, 0, 4096), nullptr);
+    bool suporta = false;
+    if (lista && lista->format == 32) {
+        const auto *atomos = static_cast<const xcb_atom_t *>(xcb_get_property_value(lista));
+        suporta = std::find(atomos, atomos + xcb_get_property_value_length(lista) / 4, mover)
+            != atomos + xcb_get_property_value_length(lista) / 4;
+    }
+    std::free(lista);
+    if (!suporta)
+        return false;
+
+    const qreal escala = janela->devicePixelRatio();
+    xcb_client_message_event_t mensagem {};
+    mensagem.response_type = XCB_CLIENT_MESSAGE;
+    mensagem.format = 32;
+    mensagem.window = xcb_window_t(janela->winId());
+    mensagem.type = mover;
+    mensagem.data.data32[0] = uint32_t(qRound(inicio.x() * escala));
+    mensagem.data.data32[1] = uint32_t(qRound(inicio.y() * escala));
+    mensagem.data.data32[2] = 8; // _NET_WM_MOVERESIZE_MOVE
+    mensagem.data.data32[3] = 1; // the left button
+    mensagem.data.data32[4] = 1; // asked by an application
+    // The window manager takes the pointer from here on.
+    xcb_ungrab_pointer(conexao, XCB_CURRENT_TIME);
+    xcb_send_event(conexao, 0, raiz,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&mensagem));
+    xcb_flush(conexao);
+    return true;
+}
+#endif
 
 // QMessageBox sizes itself when shown: a word too long to wrap makes it as wide as the
 // screen and its margins then push it past the edge, and it was placed for the size it had
@@ -33,12 +92,27 @@ public:
     using QMessageBox::QMessageBox;
 
 protected:
+    // Qt sizes the box anew when it is shown and when its screen changes; each time it is
+    // kept within the screen afterwards.
     void showEvent(QShowEvent *evento) override
     {
         QMessageBox::showEvent(evento);
+        Cabe_Na_Tela();
+    }
+
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        QMessageBox::resizeEvent(evento);
+        Cabe_Na_Tela();
+    }
+
+private:
+    void Cabe_Na_Tela()
+    {
         const QScreen *tela = screen();
-        if (!tela)
+        if (!tela || ajustando || !isVisible())
             return;
+        ajustando = true;
         const QRect area = tela->availableGeometry();
         // The window manager's border may not be known yet: some room for it on either side.
         const int borda
@@ -47,13 +121,15 @@ protected:
         if (width() > largura && layout())
             setFixedSize(largura, layout()->totalHeightForWidth(largura));
         const QRect dentro = frameGeometry();
-        move(pos()
-            + QPoint(
-                std::clamp(dentro.x(), area.left(), std::max(area.left(), area.right() + 1 - dentro.width()))
-                    - dentro.x(),
-                std::clamp(dentro.y(), area.top(), std::max(area.top(), area.bottom() + 1 - dentro.height()))
-                    - dentro.y()));
+        const QPoint canto(
+            std::clamp(dentro.x(), area.left(), std::max(area.left(), area.right() + 1 - dentro.width())),
+            std::clamp(dentro.y(), area.top(), std::max(area.top(), area.bottom() + 1 - dentro.height())));
+        if (canto != dentro.topLeft())
+            move(pos() + canto - dentro.topLeft());
+        ajustando = false;
     }
+
+    bool ajustando = false;
 };
 
 class Plataforma_Qt final : public Plataforma
@@ -89,10 +165,23 @@ public:
             QApplication::setOverrideCursor(Qt::WaitCursor);
     }
 
-    bool Move_Janela(QWidget *janela) override
+    bool Move_Janela(QWidget *janela, QPoint inicio) override
     {
         QWindow *nativa = janela->window()->windowHandle();
-        return nativa && nativa->startSystemMove();
+        if (!nativa)
+            return false;
+#ifdef VARNELO_XCB
+        if (const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            return Move_Janela_X11(x11->connection(), nativa, inicio);
+#endif
+        // Elsewhere the window manager starts from where the pointer is: the window goes
+        // what the pointer went before, and the window manager the rest.
+        const QPoint antes = janela->window()->pos();
+        janela->window()->move(antes + QCursor::pos() - inicio);
+        if (nativa->startSystemMove())
+            return true;
+        janela->window()->move(antes);
+        return false;
     }
 
     [[noreturn]] void Encerra(int status) override
@@ -119,10 +208,14 @@ private:
         const QRect area = tela->availableGeometry();
         const int largura = std::min(tela->geometry().width() / 2, 500) - Folga_Icone;
         const QFontMetrics medida(rotulo->font());
+        // A word wider than that makes the box as wide as the screen, and wider with its
+        // margins: such a word counts as too tall.
         const auto altura = [&](const QString &candidato) {
+            for (const QStringView palavra : QStringView(candidato).split(u' ', Qt::SkipEmptyParts))
+                if (medida.horizontalAdvance(palavra.toString()) > largura)
+                    return std::numeric_limits<int>::max();
             const QRect maximo(0, 0, largura, std::numeric_limits<int>::max() / 2);
-            return std::max(medida.boundingRect(maximo, Qt::TextWordWrap, candidato).height(),
-                medida.boundingRect(maximo, Qt::TextWrapAnywhere, candidato).height());
+            return medida.boundingRect(maximo, Qt::TextWordWrap, candidato).height();
         };
         const int limite = area.height() - Folga_Decoracao - Folga_Botoes;
         if (altura(texto) <= limite)
