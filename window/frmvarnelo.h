@@ -6,8 +6,9 @@
 // last read showed. The current letter is the first character of fra2's caption.
 //
 // Each label that serves as a button is a Rotulo; frames are Quadros; both, and the
-// window itself, report MouseDown/MouseMove as signals, and the constructor connects
-// them to the handlers below (named control_Evento). Display modes are the nine
+// window itself, report MouseDown/MouseMove as signals (filtro_mouse.cpp makes them from
+// the toolkit's events), and the constructor connects them to the handlers below (named
+// control_Evento). Display modes are the nine
 // methods that switch Visible/Enabled. Page files are read and written only through
 // the store (Le_Pagina, Grava_Pagina) from within a handler; any store failure ends
 // the program through the desktop seam (Encerra_Com_Falha), as do all dialogs.
@@ -33,6 +34,8 @@
 #include <QWidget>
 #include <array>
 #include <map>
+
+class Anuncio;
 
 class frmVarnelo : public QWidget
 {
@@ -180,7 +183,7 @@ private:
     // The slot whose panel is open, or -1.
     int Painel_Aberto() const;
     void Devolve_Foco(int posicao);
-    class Anuncio *anuncio = nullptr;
+    Anuncio *anuncio = nullptr;
 
     // Search, feedback and drag: their connections, and the drag the window does itself.
     void Liga_Pesquisa();

@@ -4,7 +4,8 @@
 
 // A frame in the look of the classic desktop: an etched border with its caption set
 // into the top line, which is also its accessible name. It reports presses and moves on its own background
-// only, never those over a child (a disabled child included), and keeps them from the widget behind.
+// only (through the window's mouse filter, filtro_mouse.h), never those over a child (a disabled child
+// included), and keeps them from the widget behind.
 class Quadro : public QFrame
 {
     Q_OBJECT

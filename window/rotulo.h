@@ -4,8 +4,9 @@
 #include <optional>
 
 // A label that serves as a button: it reports every press (any button) and every move
-// over it, and keeps both from reaching the frame or window behind it. While disabled
-// Qt delivers it nothing, which is what makes an unavailable command deaf.
+// over it (through the window's mouse filter, filtro_mouse.h), and keeps both from reaching
+// the frame or window behind it. While disabled it gets nothing, which is what makes an
+// unavailable command deaf. Space and Return press it when it has the keyboard's focus.
 class Rotulo : public QLabel
 {
     Q_OBJECT
