@@ -102,6 +102,20 @@ QByteArray Componentes_De_N(qsizetype tamanho)
     return Repete("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lima;Ana", ";", "\r\nEND:VCARD\r\n", tamanho);
 }
 
+QByteArray Muitos_Tel(qsizetype tamanho)
+{
+    QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\n";
+    bytes.reserve(tamanho + 64);
+    for (int i = 0; bytes.size() < tamanho; ++i)
+        bytes += "TEL:" + QByteArray::number(i) + "\r\n";
+    return bytes + "END:VCARD\r\n";
+}
+
+QByteArray Cabecalho_De_Palavras(qsizetype tamanho)
+{
+    return Repete("Nome,Telefone,", "a ", "\r\nAna,1\r\n", tamanho);
+}
+
 QByteArray Planilha(qsizetype tamanho)
 {
     QByteArray bytes = "Name,Given Name,Additional Name,Family Name,Nickname,Notes,Group Membership,"
@@ -155,9 +169,12 @@ constexpr Forma Formas[] = {
     { "vcard_valores_de_parametro", "vCard: um TYPE com milhões de \",\"", Valores_De_Parametro, true },
     { "vcard_partes_de_n", "vCard: um N com milhões de nomes separados por \",\"", Partes_De_N, true },
     { "vcard_componentes_de_n", "vCard: um N com milhões de \";\"", Componentes_De_N, true },
+    { "vcard_muitos_tel", "vCard: um cartão com milhões de TEL", Muitos_Tel, true },
     { "csv_google", "CSV: linhas do Google Contacts", Planilha, false },
     { "csv_linhas_em_branco", "CSV: linhas em branco", Csv_Em_Branco, false },
     { "csv_campo_longo", "CSV: um campo entre aspas em muitas linhas", Campo_Longo, false },
+    { "csv_cabecalho_de_palavras", "CSV: uma coluna de cabeçalho com milhões de palavras",
+        Cabecalho_De_Palavras, false },
     { "csv_celulas_vazias", "CSV: uma linha de células vazias", Celulas_Vazias, false },
 };
 

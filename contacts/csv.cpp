@@ -223,9 +223,10 @@ QString Normaliza(const QString &nome)
 
 enum class Papel { Outro, Completo, Primeiro, Meio, Ultimo, Organizacao, Telefone, Rotulo };
 
-bool Um_De(const QString &nome, std::initializer_list<const char *> nomes)
+bool Um_De(QStringView nome, std::initializer_list<const char *> nomes)
 {
-    return std::any_of(nomes.begin(), nomes.end(), [&](const char *n) { return nome == QLatin1String(n); });
+    return std::any_of(
+        nomes.begin(), nomes.end(), [&](const char *n) { return nome.compare(QLatin1String(n)) == 0; });
 }
 
 // What a column holds, from its normalised name. Phone columns are found by their words, so
@@ -247,18 +248,23 @@ Papel Papel_Da_Coluna(const QString &nome)
             { "company", "organization", "organisation", "organization name", "organization 1 - name",
                 "empresa", "organizacao", "nome da empresa", "nome da organizacao" }))
         return Papel::Organizacao;
+    // Words are the runs of letters, looked at in place: a name may have millions of them.
     bool telefone = false;
     bool rotulo = false;
-    for (const QString &palavra : nome.split(u' ')) {
-        QString letras;
-        for (const QChar c : palavra)
-            if (c.isLetter())
-                letras.append(c);
+    for (qsizetype i = 0; i < nome.size();) {
+        if (!nome[i].isLetter()) {
+            ++i;
+            continue;
+        }
+        const qsizetype inicio = i;
+        while (i < nome.size() && nome[i].isLetter())
+            ++i;
+        const QStringView palavra = QStringView(nome).sliced(inicio, i - inicio);
         telefone = telefone
-            || Um_De(letras,
+            || Um_De(palavra,
                 { "phone", "telephone", "tel", "mobile", "cell", "cellular", "fax", "pager", "telefone",
                     "fone", "celular", "telemovel" });
-        rotulo = rotulo || Um_De(letras, { "type", "label", "tipo", "rotulo", "etiqueta" });
+        rotulo = rotulo || Um_De(palavra, { "type", "label", "tipo", "rotulo", "etiqueta" });
     }
     if (telefone)
         return rotulo ? Papel::Rotulo : Papel::Telefone;
