@@ -5,6 +5,7 @@
 #include "csv.h"
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
 #include "vcard.h"
 
 #include <QDir>
