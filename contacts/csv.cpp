@@ -382,10 +382,12 @@ QString Campo(const QStringList &campos, qsizetype indice)
     return indice < campos.size() ? Apara_Valor(Desfaz_Marca(campos[indice])) : QString();
 }
 
+// The columns of each kind are in the header's order, and a short row stops the look at its
+// last field: a row of a few bytes under a header of thousands of columns costs a few steps.
 QString Primeiro_Preenchido(const QStringList &campos, const QList<qsizetype> &indices)
 {
-    for (const qsizetype indice : indices)
-        if (QString valor = Campo(campos, indice); !valor.isEmpty())
+    for (qsizetype k = 0; k < indices.size() && indices[k] < campos.size(); ++k)
+        if (QString valor = Campo(campos, indices[k]); !valor.isEmpty())
             return valor;
     return {};
 }
@@ -396,8 +398,8 @@ QString Nome_Da_Linha(const QStringList &campos, const Colunas &colunas)
         return completo;
     QStringList partes;
     for (const QList<qsizetype> *grupo : { &colunas.primeiros, &colunas.meios, &colunas.ultimos })
-        for (const qsizetype indice : *grupo)
-            if (QString parte = Campo(campos, indice); !parte.isEmpty())
+        for (qsizetype k = 0; k < grupo->size() && (*grupo)[k] < campos.size(); ++k)
+            if (QString parte = Campo(campos, (*grupo)[k]); !parte.isEmpty())
                 partes.append(std::move(parte));
     if (!partes.isEmpty())
         return partes.join(u' ');
@@ -412,7 +414,8 @@ QStringList Telefones_Da_Linha(const QStringList &campos, const Colunas &colunas
     QList<QString> preferidos;
     QList<QString> outros;
     QList<QString> faxes;
-    for (const Coluna_Telefone &coluna : colunas.telefones) {
+    for (qsizetype k = 0; k < colunas.telefones.size() && colunas.telefones[k].indice < campos.size(); ++k) {
+        const Coluna_Telefone &coluna = colunas.telefones[k];
         const QString celula = Campo(campos, coluna.indice);
         if (celula.isEmpty())
             continue;
@@ -464,9 +467,15 @@ Leitura_Contatos Le_Csv(QByteArrayView bytes)
     }
 
     QStringList campos;
-    while (registros.Proximo(campos, linha, colunas.Usadas())) {
+    const qsizetype usadas = colunas.Usadas();
+    while (registros.Proximo(campos, linha, usadas)) {
         if (registros.Em_Branco())
             continue;
+        if (leitura.contatos.size() == Contatos_Maximos) {
+            leitura.contatos.clear();
+            leitura.erro = Texto_Contatos_Demais();
+            return leitura;
+        }
         Contato_Lido lido;
         lido.numero = linha;
         lido.contato.nome = Nome_Da_Linha(campos, colunas);

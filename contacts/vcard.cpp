@@ -569,12 +569,17 @@ Leitura_Contatos Le_Vcard(QByteArrayView bytes)
     int profundidade = 0;
     bool depois_de_agente = false;
     Cartao cartao;
+    bool demais = false;
     const auto fecha = [&](bool sem_fim) {
+        if (leitura.contatos.size() == Contatos_Maximos) {
+            demais = true;
+            return;
+        }
         leitura.contatos.append(cartao.Fecha(int(leitura.contatos.size()) + 1));
         leitura.contatos.last().sem_fim = sem_fim;
     };
     Linhas_Logicas logicas(bytes);
-    for (QByteArray linha; logicas.Proxima(linha);) {
+    for (QByteArray linha; !demais && logicas.Proxima(linha);) {
         std::optional<Propriedade> propriedade = Le_Propriedade(linha);
         if (!propriedade)
             continue;
@@ -603,9 +608,12 @@ Leitura_Contatos Le_Vcard(QByteArrayView bytes)
         else if (profundidade == 1)
             cartao.Acrescenta(std::move(*propriedade));
     }
-    if (profundidade >= 1)
+    if (profundidade >= 1 && !demais)
         fecha(true);
-    if (!achou)
+    if (demais) {
+        leitura.contatos.clear();
+        leitura.erro = Texto_Contatos_Demais();
+    } else if (!achou)
         leitura.erro = QStringLiteral("não há nele nenhum cartão vCard (BEGIN:VCARD)");
     return leitura;
 }
