@@ -1,10 +1,9 @@
 #include "contatos.h"
 
-#include "criacao.h"
+#include "armazenamento.h"
 #include "csv.h"
 #include "letras.h"
 #include "pagina.h"
-#include "trava.h"
 #include "vcard.h"
 
 #include <QFile>
@@ -140,12 +139,6 @@ std::optional<QString> Grava_Arquivo(const QString &arquivo, const QByteArray &b
     return std::nullopt;
 }
 
-// The whole store exists once the first page does, as at start-up.
-bool Existe_Armazenamento()
-{
-    return Existe_Arquivo(Caminho_Relativo(u'A', 1));
-}
-
 struct Letra_Planejada {
     std::array<Entradas, Paginas_Por_Letra> paginas {};
     std::array<bool, Paginas_Por_Letra> mudou {};
@@ -245,19 +238,14 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
             QStringLiteral("O arquivo %1 não é um arquivo %2: %3.").arg(arquivo, tipo, leitura.erro), 2);
     }
 
-    // As a window's start: the store taken before any of it is looked at, leftovers of an
-    // interrupted save or creation cleared, and the store made whole if there is none.
+    // As a window's start: the store taken, cleared and made whole if there is none.
     Trava trava = Trava::Ocupada;
-    if (Resultado falha = Trava_Dados(trava))
+    if (Resultado falha = Abre_Armazenamento(trava))
         return falha_final(falha->Mensagem(), 1);
     if (trava == Trava::Ocupada)
         return falha_final(Mensagem_Agenda_Aberta()
                 + QStringLiteral(" Feche a agenda e importe de novo: nada foi importado."),
             1);
-    Remove_Sobras();
-    if (!Existe_Armazenamento())
-        if (Resultado falha = Cria_Armazenamento())
-            return falha_final(falha->Mensagem(), 1);
 
     // Every placement is worked out before the first page is written.
     std::array<Letra_Planejada, Letras.size()> letras;

@@ -362,20 +362,23 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("mensagem");
 
-        const QString quebra_nome
-            = QStringLiteral("O nome contém um caractere que não pode ser gravado: quebra de linha.");
-        const QString quebra_fone
-            = QStringLiteral("O telefone contém um caractere que não pode ser gravado: quebra de linha.");
+        // The open row is the third: rows are counted from 1, as they are seen.
+        const QString quebra_nome = QStringLiteral(
+            "O nome da posição 3 contém um caractere que não pode ser gravado: quebra de linha.");
+        const QString quebra_fone = QStringLiteral(
+            "O telefone da posição 3 contém um caractere que não pode ser gravado: quebra de linha.");
         QTest::newRow("LF colado no nome") << true << true << "Ana\nMaria" << quebra_nome;
         QTest::newRow("CR LF colado no nome") << true << true << "Ana\r\nMaria" << quebra_nome;
         QTest::newRow("CR colado no nome") << true << true << "Ana\rMaria" << quebra_nome;
         QTest::newRow("LF colado no telefone") << false << true << "1111\n2222" << quebra_fone;
         QTest::newRow("omega no telefone")
             << false << false << "Ω 123"
-            << QStringLiteral("O telefone contém um caractere que não pode ser gravado: \"Ω\" (U+03A9).");
+            << QStringLiteral(
+                   "O telefone da posição 3 contém um caractere que não pode ser gravado: \"Ω\" (U+03A9).");
         QTest::newRow("emoji no nome")
             << true << false << "Ana 😀"
-            << QStringLiteral("O nome contém um caractere que não pode ser gravado: \"😀\" (U+1F600).");
+            << QStringLiteral(
+                   "O nome da posição 3 contém um caractere que não pode ser gravado: \"😀\" (U+1F600).");
         QTest::newRow("quebra com letra errada")
             << true << true << "Bia\nAna" << QStringLiteral("Nome diferente da letra da varnelo!");
     }
