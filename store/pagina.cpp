@@ -352,7 +352,8 @@ std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, R
 }
 
 // Over the file's bytes: CR, LF, "=", space and the ASCII letters and digits of a key are
-// those very bytes in Windows-1252, and no other byte is one of them. Only the ten values
+// those very bytes in Windows-1252, and no other byte is one of them (nor a line break: the
+// other two have no byte). Only the ten values
 // found are decoded, once each.
 Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina)
 {
@@ -360,7 +361,9 @@ Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina)
     std::array<std::string_view, 2 * Posicoes_Por_Pagina> valores {};
     std::string_view resto(bytes.data(), size_t(bytes.size()));
     while (!resto.empty()) {
-        const size_t fim = std::min(resto.find_first_of("\r\n"), resto.size());
+        const size_t fim = size_t(std::find_if(resto.begin(), resto.end(), [](char c) {
+            return E_Quebra_Linha(static_cast<unsigned char>(c));
+        }) - resto.begin());
         const std::string_view linha = resto.substr(0, fim);
         const bool cr_lf = fim + 1 < resto.size() && resto[fim] == '\r' && resto[fim + 1] == '\n';
         resto.remove_prefix(std::min(resto.size(), fim + (cr_lf ? 2 : 1)));

@@ -22,7 +22,7 @@ using Entradas = std::array<Entrada, 5>;
 // One rule for line ends, the reader's and the writer's: a line ends at CR LF, at a lone LF
 // or at a lone CR, whichever comes first. A value therefore never holds a CR or an LF: a
 // lone CR that another program left inside a value ends it there, and the rest of that
-// line, having no "=", is ignored. The writer refuses a value with a line break, CR, LF,
+// line, having no "=", is ignored. The writer refuses a value with a line break: CR, LF,
 // U+2028 or U+2029 (the last two have no byte, but a reader of the text takes them for one).
 bool E_Quebra_Linha(char32_t caractere);
 
