@@ -359,14 +359,19 @@ Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina)
 {
     const int primeira = Numero_Entrada(pagina, 0);
     std::array<std::string_view, 2 * Posicoes_Por_Pagina> valores {};
-    std::string_view resto(bytes.data(), size_t(bytes.size()));
-    while (!resto.empty()) {
-        const size_t fim = size_t(std::find_if(resto.begin(), resto.end(), [](char c) {
-            return E_Quebra_Linha(static_cast<unsigned char>(c));
-        }) - resto.begin());
-        const std::string_view linha = resto.substr(0, fim);
-        const bool cr_lf = fim + 1 < resto.size() && resto[fim] == '\r' && resto[fim + 1] == '\n';
-        resto.remove_prefix(std::min(resto.size(), fim + (cr_lf ? 2 : 1)));
+    const std::string_view texto(bytes.data(), size_t(bytes.size()));
+    // Of all bytes, only CR and LF decode to a character E_Quebra_Linha takes for a line
+    // break. Each is looked for with memchr, and again only once a line has passed it.
+    size_t cr = texto.find('\r');
+    size_t lf = texto.find('\n');
+    for (size_t inicio = 0; inicio < texto.size();) {
+        if (cr != std::string_view::npos && cr < inicio)
+            cr = texto.find('\r', inicio);
+        if (lf != std::string_view::npos && lf < inicio)
+            lf = texto.find('\n', inicio);
+        const size_t fim = std::min({ cr, lf, texto.size() });
+        const std::string_view linha = texto.substr(inicio, fim - inicio);
+        inicio = fim + (fim == cr && fim + 1 == lf ? 2 : 1);
         const size_t igual = linha.find('=');
         if (igual == std::string_view::npos)
             continue;
@@ -397,11 +402,11 @@ Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas)
     QByteArray bytes;
     if (Resultado falha = Le_Arquivo(relativo, bytes))
         return falha;
-    const Entradas lidas = Interpreta_Pagina(bytes, pagina);
+    Entradas lidas = Interpreta_Pagina(bytes, pagina);
     // A file within the bound whose page, written back whole (CR LF, every key), would not be.
     if (Tamanho_Pagina(pagina, lidas) > Tamanho_Maximo_Pagina)
         return Falha { Ler, relativo, Muito_Grande() };
-    entradas = lidas;
+    entradas = std::move(lidas);
     return std::nullopt;
 }
 

@@ -63,6 +63,7 @@ private slots:
     void letra_da_inicial_data();
     void letra_da_inicial();
 
+    void quebras_de_linha_em_bytes();
     void interpreta_pagina_data();
     void interpreta_pagina();
     void cinco_posicoes_de_uma_leitura();
@@ -190,6 +191,23 @@ void tst_Pagina::letra_da_inicial()
 }
 
 Q_DECLARE_METATYPE(Recusa::Campo)
+
+// The writer's line breaks and the reader's are one rule: of the 256 bytes, exactly CR and LF
+// decode to a line break, and the reader ends a line at each of them.
+void tst_Pagina::quebras_de_linha_em_bytes()
+{
+    for (int b = 0; b < 256; ++b) {
+        const bool quebra = b == '\r' || b == '\n';
+        QCOMPARE(E_Quebra_Linha(Decodifica_1252(QByteArray(1, char(b))).front().unicode()), quebra);
+        const QByteArray bytes = "Nome0=a" + QByteArray(1, char(b)) + "Telefone0=b";
+        const Entradas lidas = Interpreta_Pagina(bytes, 1);
+        QCOMPARE(lidas[0].telefone, quebra ? QStringLiteral("b") : QString());
+    }
+    for (const char32_t c : { U'\r', U'\n', char32_t(0x2028), char32_t(0x2029) })
+        QVERIFY(E_Quebra_Linha(c));
+    QVERIFY(!E_Quebra_Linha(0x85));
+    QVERIFY(!E_Quebra_Linha(0x0B));
+}
 
 // Each row reads one slot out of a page's bytes; every other rule of the format has a row.
 void tst_Pagina::interpreta_pagina_data()
