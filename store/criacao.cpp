@@ -149,8 +149,8 @@ struct Item {
     mode_t tipo; // S_IFREG, S_IFDIR, ... of the name itself, a link not followed
 };
 
-// What a folder opened as `pasta` holds, or nothing when it cannot be read whole.
-std::optional<QList<Item>> Itens(int pasta)
+// The names in a folder opened as `pasta`, or nothing when it cannot be read whole.
+std::optional<QList<QByteArray>> Nomes(int pasta)
 {
     const int copia = ::fcntl(pasta, F_DUPFD_CLOEXEC, 0);
     DIR *d = copia >= 0 ? ::fdopendir(copia) : nullptr;
@@ -159,24 +159,31 @@ std::optional<QList<Item>> Itens(int pasta)
             ::close(copia);
         return std::nullopt;
     }
-    QList<Item> itens;
-    bool inteira = true;
+    QList<QByteArray> nomes;
     errno = 0;
-    while (const dirent *e = ::readdir(d)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-            continue;
-        struct stat info;
-        if (::fstatat(pasta, e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            inteira = false;
-            break;
-        }
-        itens.append({ QByteArray(e->d_name), mode_t(info.st_mode & S_IFMT) });
-    }
-    if (errno != 0)
-        inteira = false;
+    while (const dirent *e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            nomes.append(QByteArray(e->d_name));
+    const bool inteira = errno == 0;
     ::closedir(d);
     if (!inteira)
         return std::nullopt;
+    return nomes;
+}
+
+// What a folder opened as `pasta` holds, or nothing when it cannot be read whole.
+std::optional<QList<Item>> Itens(int pasta)
+{
+    const std::optional<QList<QByteArray>> nomes = Nomes(pasta);
+    if (!nomes)
+        return std::nullopt;
+    QList<Item> itens;
+    for (const QByteArray &nome : *nomes) {
+        struct stat info;
+        if (::fstatat(pasta, nome.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+        itens.append({ nome, mode_t(info.st_mode & S_IFMT) });
+    }
     return itens;
 }
 
@@ -303,10 +310,15 @@ void Remove_Sobras()
                 Nativo(Pasta_Letra_Relativa(letra)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (pasta < 0)
                 continue;
-            if (const std::optional<QList<Item>> itens = Itens(pasta))
-                for (const Item &item : *itens)
-                    if (item.tipo == S_IFREG && E_Temporario_De_Pagina(QFile::decodeName(item.nome)))
-                        ::unlinkat(pasta, item.nome.constData(), 0);
+            // The name first: only one of ours is looked at, and never followed.
+            if (const std::optional<QList<QByteArray>> nomes = Nomes(pasta))
+                for (const QByteArray &nome : *nomes) {
+                    struct stat info;
+                    if (E_Temporario_De_Pagina(QFile::decodeName(nome))
+                        && ::fstatat(pasta, nome.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                        && S_ISREG(info.st_mode))
+                        ::unlinkat(pasta, nome.constData(), 0);
+                }
             ::close(pasta);
         }
 
