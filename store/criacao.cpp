@@ -79,7 +79,7 @@ Resultado Sincroniza(const QString &temporaria)
     const int fd = Abre_Nativo(Nativo(temporaria).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef Q_OS_LINUX
     const bool sincronizada = fd >= 0 && ::syncfs(fd) == 0;
-#else
+#else // Not compiled on these machines (a Unix other than Linux).
     ::sync();
     const bool sincronizada = fd >= 0;
 #endif

@@ -131,7 +131,7 @@ Resultado Localiza_Pasta_Programa()
     }
     Define_Pasta_Programa(pelo_descritor);
     return std::nullopt;
-#else
+#else // Not compiled on these machines (not Linux).
     const QString pasta = QCoreApplication::applicationDirPath();
     if (pasta.isEmpty())
         return falha(QStringLiteral("o sistema não informou onde está o programa"));

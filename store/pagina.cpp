@@ -20,7 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
-#ifdef Q_OS_WIN
+#ifdef Q_OS_WIN // Not compiled on these machines.
 #include <io.h>
 #endif
 
@@ -60,7 +60,7 @@ QString Texto_Do_Arquivo(const QFileDevice &arquivo, int erro)
 #ifdef Q_OS_UNIX
     if (erro != 0)
         return Texto_Erro(erro);
-#else
+#else // Not compiled on these machines (no POSIX).
     Q_UNUSED(erro);
 #endif
     return arquivo.errorString();
@@ -68,7 +68,7 @@ QString Texto_Do_Arquivo(const QFileDevice &arquivo, int erro)
 
 std::filesystem::path Caminho_Sistema(const QString &completo)
 {
-#ifdef Q_OS_WIN
+#ifdef Q_OS_WIN // Not compiled on these machines.
     return std::filesystem::path(completo.toStdU16String());
 #else
     return std::filesystem::path(QFile::encodeName(completo).toStdString());
@@ -123,7 +123,7 @@ Resultado Abre_Para_Ler(const QString &relativo, QFile &arquivo, qint64 &tamanho
         return Falha { Abrir, relativo, arquivo.errorString() };
     }
     tamanho = info.st_size;
-#else
+#else // Not compiled on these machines (no POSIX).
     const QString completo = Caminho_Completo(relativo);
     const QFileInfo info(completo);
     if (info.isDir())
@@ -199,7 +199,7 @@ Resultado Cria_Temporario(const QString &relativo, QFile &arquivo, QString &nome
         if (!arquivo.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
             return desiste(arquivo.errorString());
         return std::nullopt;
-#else
+#else // Not compiled on these machines (no POSIX).
         arquivo.setFileName(nome);
         if (arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             const QFileInfo original(destino);
@@ -230,7 +230,7 @@ Resultado Escreve_Temporario(const QString &relativo, QFile &arquivo, const QByt
 #if defined(Q_OS_UNIX)
     if (::fsync(arquivo.handle()) != 0)
         return Falha { Gravar, relativo, Texto_Erro(errno) };
-#elif defined(Q_OS_WIN)
+#elif defined(Q_OS_WIN) // Not compiled on these machines.
     if (::_commit(arquivo.handle()) != 0)
         return Falha { Gravar, relativo, Texto_Erro(errno) };
 #endif
@@ -259,7 +259,7 @@ Resultado Sincroniza_Pasta(const QString &relativo_arquivo)
     ::close(fd);
     return std::nullopt;
 }
-#else
+#else // Not compiled on these machines (no POSIX).
 Resultado Sincroniza_Pasta(const QString &)
 {
     return std::nullopt;
