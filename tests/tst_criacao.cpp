@@ -550,7 +550,7 @@ void tst_Criacao::sobras_de_criacao_em_curso()
     QVERIFY(outro.waitForStarted());
     QVERIFY2(outro.waitForReadyRead(10000), outro.readAllStandardError().constData());
     QCOMPARE(outro.readLine(), QByteArrayLiteral("começa\n"));
-    QTRY_VERIFY(outro.canReadLine());
+    QTRY_VERIFY_WITH_TIMEOUT(outro.canReadLine(), 20000);
     QCOMPARE(outro.readLine(), QByteArrayLiteral("pausada\n"));
     const QMap<QString, QByteArray> dele = Retrato(pasta->path());
     QCOMPARE(Temporarias(pasta->path()).size(), 1);

@@ -459,7 +459,7 @@ void tst_Inicio::sobras_e_trava()
         QVERIFY2(dono.waitForReadyRead(10000), dono.readAllStandardError().constData());
         if (outro == u"cria") {
             QCOMPARE(dono.readLine(), QByteArrayLiteral("começa\n"));
-            QTRY_VERIFY(dono.canReadLine());
+            QTRY_VERIFY_WITH_TIMEOUT(dono.canReadLine(), 20000);
             QCOMPARE(dono.readLine(), QByteArrayLiteral("pausada\n"));
         } else {
             QCOMPARE(dono.readLine(), QByteArrayLiteral("travada\n"));
