@@ -2,7 +2,7 @@
 
 #include "armazenamento.h"
 #include "frmsplash.h"
-#include "letras.h"
+#include "pastas.h"
 #include "plataforma.h"
 
 #include <QCoreApplication>
@@ -35,6 +35,7 @@ void Main()
 {
     if (Pasta_Programa().isEmpty())
         Encerra_Se_Falhou(Localiza_Pasta_Programa());
+    Encerra_Se_Falhou(Cria_Pasta_Agenda());
     Instala_Traducao();
 
     // The store is taken before anything of it is looked at: a second program on it would

@@ -3,6 +3,7 @@
 #include "criacao.h"
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
 
 #include <QFileInfo>
 

@@ -2,6 +2,7 @@
 
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
 #include "sistema.h"
 #include "trava.h"
 
@@ -41,7 +42,7 @@ Resultado Confere_Dat_Livre()
     return std::nullopt;
 }
 
-// A new folder of our own in the program folder, its lock file made and taken (in `trava`)
+// A new folder of our own in the store's folder, its lock file made and taken (in `trava`)
 // before anything else is put in it. A clean-up elsewhere may remove the folder in the
 // moment between the two: then another name is tried.
 Resultado Cria_Pasta_Temporaria(QString &temporaria, int &trava)
@@ -109,7 +110,7 @@ Resultado Renomeia_Para_Dat(const QString &temporaria)
             return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(errno) };
     }
     // The new name made durable; as after a save, a failure here is told, the store in place.
-    const int fd = Abre_Nativo(Pasta_Programa_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = Abre_Nativo(Pasta_Agenda_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
         Falha falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(errno) };
         falha.pagina_gravada = true;
@@ -193,7 +194,7 @@ bool E_Arquivo_Da_Letra(const Item &item)
     return item.tipo == S_IFREG && (E_Nome_Pagina(nome) || E_Temporario_De_Pagina(nome));
 }
 
-// Removes the creation folder `nome` of the program folder `programa` when everything in it is
+// Removes the creation folder `nome` of the store's folder `programa` when everything in it is
 // what creation makes; its lock is held by the caller. Nothing is removed before all is seen.
 void Remove_Se_Da_Criacao(int programa, const QByteArray &nome)
 {
@@ -267,7 +268,7 @@ Resultado Cria_Armazenamento(const std::function<void(int)> &apos_passo)
 
     const auto desfaz = [&](const Falha &falha) -> Resultado {
         const int programa
-            = Abre_Nativo(Pasta_Programa_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            = Abre_Nativo(Pasta_Agenda_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (programa >= 0) {
             Remove_Se_Da_Criacao(programa, QFile::encodeName(temporaria.mid(1)));
             ::close(programa);
@@ -322,7 +323,7 @@ void Remove_Sobras()
             ::close(pasta);
         }
 
-    const int programa = Abre_Nativo(Pasta_Programa_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int programa = Abre_Nativo(Pasta_Agenda_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (programa < 0)
         return;
     const std::optional<QList<Item>> itens = Itens(programa);
@@ -335,7 +336,7 @@ void Remove_Sobras()
         int trava = -1;
         bool ocupada = false;
         const QByteArray caminho
-            = Pasta_Programa_Nativa() + '/' + item.nome + '/' + Nome_Arquivo_Trava.toLatin1();
+            = Pasta_Agenda_Nativa() + '/' + item.nome + '/' + Nome_Arquivo_Trava.toLatin1();
         if (Toma_Arquivo_Trava(caminho, false, trava, ocupada) || ocupada)
             continue;
         if (trava < 0) {

@@ -14,7 +14,8 @@ struct Falha {
     // Nothing was tried: the page refused its entries, and texto_sistema says why.
     bool recusada = false;
 
-    // "Não foi possível gravar o arquivo \Dat\B\3.dat:" CR LF + the system's text
+    // "Não foi possível gravar o arquivo \Dat\B\3.dat:" CR LF + the system's text; an installed
+    // copy names a path of its store in full ("/home/ana/.local/share/varnelo/Dat/B/3.dat").
     QString Mensagem() const;
 };
 

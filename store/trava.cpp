@@ -1,6 +1,7 @@
 #include "trava.h"
 
 #include "letras.h"
+#include "pastas.h"
 #include "sistema.h"
 
 #include <QFile>
@@ -122,7 +123,7 @@ Resultado Trava_Dados(Trava &estado)
     if (Pasta_Programa().isEmpty())
         if (Resultado falha = Localiza_Pasta_Programa())
             return falha;
-    const int programa = Abre_Nativo(Pasta_Programa_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int programa = Abre_Nativo(Pasta_Agenda_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (programa < 0)
         return Falha { QStringLiteral("abrir a pasta"), QStringLiteral("do programa"), Texto_Erro(errno) };
     ::close(programa);
@@ -131,7 +132,7 @@ Resultado Trava_Dados(Trava &estado)
         estado = Trava::Obtida;
         return std::nullopt;
     }
-    // Tests move the program folder from one store to the next.
+    // Tests move the store's folder from one store to the next.
     posse().Solta();
     struct stat dat;
     if (::stat(QFile::encodeName(Caminho_Completo(Pasta_Dados_Relativa())).constData(), &dat) != 0

@@ -17,8 +17,9 @@
 
 enum class Trava { Obtida, Ocupada };
 
-// Takes the store under this program folder's Dat for the rest of the process. A Falha when
-// the lock cannot even be tried (no program folder, a file system without locks); otherwise
+// Takes the store under this copy's Dat (in the store's folder, pastas.h) for the rest of the
+// process. A Falha when the lock cannot even be tried (no store's folder, a file system
+// without locks); otherwise
 // whether it was taken or another process holds it. Without a Dat folder it is Obtida and
 // nothing is held yet (see above).
 Resultado Trava_Dados(Trava &estado);

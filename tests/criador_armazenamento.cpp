@@ -12,6 +12,7 @@
 #include "armazenamento.h"
 #include "criacao.h"
 #include "letras.h"
+#include "pastas.h"
 
 #include <QString>
 #include <csignal>

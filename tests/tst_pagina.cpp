@@ -3,6 +3,7 @@
 #include "limite_tamanho.h"
 #include "loja_teste.h"
 #include "pagina.h"
+#include "pastas.h"
 
 #include <QDir>
 #include <QFile>

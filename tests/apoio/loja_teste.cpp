@@ -2,6 +2,7 @@
 
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
 #include "trava.h"
 
 #include <QDir>

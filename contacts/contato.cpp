@@ -1,0 +1,17 @@
+#include "contato.h"
+
+QString Apara_Valor(QStringView texto)
+{
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && texto[inicio] == u' ')
+        ++inicio;
+    while (fim > inicio && texto[fim - 1] == u' ')
+        --fim;
+    return texto.sliced(inicio, fim - inicio).toString();
+}
+
+QString Junta_Telefones(const QStringList &telefones)
+{
+    return telefones.join(QLatin1String(" / "));
+}
