@@ -78,7 +78,7 @@ QString Limpa_Valor(QStringView valor, Retirados &retirados, char32_t &primeiro)
             c = QChar::surrogateToUcs4(valor[i].unicode(), valor[i + 1].unicode());
             ++i;
         }
-        const bool controle = c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n';
+        const bool controle = c < 0x20 && c != u'\t' && !E_Quebra_Linha(c);
         const bool simbolo = !controle && Simbolo_Sem_Lugar(c);
         if (!controle && !simbolo) {
             limpo.append(valor.sliced(inicio, i + 1 - inicio));
@@ -145,7 +145,8 @@ Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &
         if (contato.nome.isEmpty()) {
             // Nothing but what was taken out: refused for the first of it, as the page would.
             nao.motivo = Nao_Importado::Motivo::Recusa;
-            nao.recusa = { 0, Recusa::Campo::Nome, primeiro_nome };
+            nao.recusa.campo = Recusa::Campo::Nome;
+            nao.recusa.caractere = primeiro_nome;
             plano.nao_importados.append(nao);
             continue;
         }
@@ -194,8 +195,12 @@ Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &
         }
         Entradas pagina = letra.paginas[lugar.pagina - 1];
         pagina[lugar.posicao - 1] = { contato.nome, contato.telefone };
-        if (!Cabe_Na_Pagina(lugar.pagina, pagina)) {
-            nao.motivo = Nao_Importado::Motivo::Pagina_Grande;
+        // The save's own rule for the whole page, so that the store stays readable.
+        if (const std::optional<Recusa> recusa = Confere_Pagina(lugar.pagina, pagina)) {
+            nao.motivo = recusa->motivo == Recusa::Motivo::Pagina_Grande
+                ? Nao_Importado::Motivo::Pagina_Grande
+                : Nao_Importado::Motivo::Recusa;
+            nao.recusa = *recusa;
             nao.letra = *onde;
             nao.pagina = lugar.pagina;
             plano.nao_importados.append(nao);

@@ -23,7 +23,7 @@ struct Nao_Importado {
         Leitura, // the reader's own problema (no name, an unknown charset)
         Inicial, // its initial, in `inicial`, is not one of the bar's letters
         Recusa, // a page cannot hold it: `recusa` says where and which character
-        Pagina_Grande, // page `pagina` of `letra` would pass Tamanho_Maximo_Pagina with it
+        Pagina_Grande, // page `pagina` of `letra` would pass Tamanho_Maximo_Pagina with it (`recusa`)
         Letra_Cheia, // every slot of `letra` is taken
         Gravacao, // planned, but its page's save failed
     };

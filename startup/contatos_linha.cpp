@@ -1,8 +1,8 @@
 #include "contatos_linha.h"
 
 #include "agenda.h"
+#include "armazenamento.h"
 #include "arquivo_contatos.h"
-#include "criacao.h"
 #include "letras.h"
 #include "pagina.h"
 #include "terminal.h"
@@ -12,12 +12,6 @@
 
 namespace
 {
-
-// The whole store exists once the first page does, as at start-up.
-bool Existe_Armazenamento()
-{
-    return Existe_Arquivo(Caminho_Relativo(u'A', 1));
-}
 
 int Falha_Final(QTextStream &erros, const QString &mensagem, int status)
 {
@@ -46,7 +40,7 @@ QString Texto_Recusa(const Recusa &recusa)
     const QString campo
         = recusa.campo == Recusa::Campo::Nome ? QStringLiteral("o nome") : QStringLiteral("o telefone");
     const char32_t c = recusa.caractere;
-    if (c == U'\r' || c == U'\n' || c == 0x2028 || c == 0x2029)
+    if (recusa.motivo == Recusa::Motivo::Quebra_Linha)
         return campo + QStringLiteral(" tem uma quebra de linha");
     const QString codigo = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
     const QString mostrado = QChar::isPrint(c) ? Para_Terminal(QString::fromUcs4(&c, 1)) + u' ' : QString();
@@ -63,9 +57,8 @@ QString Texto_Motivo(const Nao_Importado &nao, const Leitura_Contatos &leitura)
     case Nao_Importado::Motivo::Recusa:
         return Texto_Recusa(nao.recusa);
     case Nao_Importado::Motivo::Pagina_Grande:
-        return QStringLiteral("com ele a página %1 passaria de %2 MiB, o máximo de uma página")
-            .arg(Caminho_Relativo(nao.letra, nao.pagina))
-            .arg(Tamanho_Maximo_Pagina >> 20);
+        return QStringLiteral("não cabe na página %1. %2")
+            .arg(Caminho_Relativo(nao.letra, nao.pagina), Descreve_Recusa(nao.recusa));
     case Nao_Importado::Motivo::Letra_Cheia:
         return QStringLiteral("a letra %1 está cheia (%2 contatos)")
             .arg(nao.letra)
@@ -141,19 +134,6 @@ int Relata_Importacao(const Leitura_Contatos &leitura, Formato_Contatos formato,
 
 } // namespace
 
-Resultado Toma_Armazenamento(Trava &estado)
-{
-    estado = Trava::Ocupada;
-    if (Resultado falha = Trava_Dados(estado))
-        return falha;
-    if (estado == Trava::Ocupada)
-        return std::nullopt;
-    Remove_Sobras();
-    if (!Existe_Armazenamento())
-        return Cria_Armazenamento();
-    return std::nullopt;
-}
-
 int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros)
 {
     const std::optional<Formato_Contatos> formato = Formato_Do_Arquivo(arquivo);
@@ -198,7 +178,7 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
     }
 
     Trava trava = Trava::Ocupada;
-    if (const Resultado falha = Toma_Armazenamento(trava))
+    if (const Resultado falha = Abre_Armazenamento(trava))
         return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
     if (trava == Trava::Ocupada)
         return Falha_Final(erros,

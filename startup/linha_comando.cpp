@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -292,8 +293,16 @@ QStringList Nomes_Opcoes()
     return nomes;
 }
 
+void Prepara_Processo()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 int Executa(int argc, char *argv[])
 {
+    Prepara_Processo();
     // A file name is bytes, not always UTF-8: each argument keeps its bytes (nome_arquivo.h).
     QStringList argumentos;
     for (int i = 0; i < argc; ++i)

@@ -245,6 +245,8 @@ private slots:
     void formulas_neutralizadas();
     void leitura_linear_data();
     void leitura_linear();
+    void limite_de_contatos_data();
+    void limite_de_contatos();
 
     void importa_data();
     void importa();
@@ -745,6 +747,37 @@ void tst_Contatos::leitura_linear()
     QVERIFY2(ms < 10000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
 }
 
+void tst_Contatos::limite_de_contatos_data()
+{
+    QTest::addColumn<bool>("vcard");
+    QTest::addColumn<int>("contatos");
+
+    for (const int a_mais : { 0, 1 }) {
+        const QByteArray quantos = a_mais ? "um a mais" : "no limite";
+        QTest::newRow("vCard " + quantos) << true << int(Contatos_Maximos) + a_mais;
+        QTest::newRow("CSV " + quantos) << false << int(Contatos_Maximos) + a_mais;
+    }
+}
+
+// A file is read whole into contacts: one of millions of tiny ones would take gigabytes, so past
+// the bound the file is refused as a whole.
+void tst_Contatos::limite_de_contatos()
+{
+    QFETCH(bool, vcard);
+    QFETCH(int, contatos);
+    const QByteArray bytes = vcard ? QByteArray("BEGIN:VCARD\nFN:a\n").repeated(contatos)
+                                   : QByteArray("Nome\n") + QByteArray("a\n").repeated(contatos);
+    const Leitura_Contatos leitura = vcard ? Le_Vcard(bytes) : Le_Csv(bytes);
+    if (contatos > Contatos_Maximos) {
+        QCOMPARE(leitura.erro, QStringLiteral("o arquivo tem mais de 1.000.000 contatos"));
+        QVERIFY(leitura.contatos.isEmpty());
+    } else {
+        QCOMPARE(leitura.erro, QString());
+        QCOMPARE(leitura.contatos.size(), contatos);
+        QCOMPARE(leitura.contatos.last().contato.nome, QStringLiteral("a"));
+    }
+}
+
 void tst_Contatos::importa_data()
 {
     QTest::addColumn<bool>("com_agenda");
@@ -1193,10 +1226,16 @@ void tst_Contatos::pagina_acima_do_limite()
             + "\r\nEND:VCARD\r\n";
         if (importados[i])
             esperada.append({ u'N', 1, int(esperada.size()) + 1, nome, QString::number(i) });
-        else
-            relato += nome
-                + QStringLiteral(
-                    ": com ele a página \\Dat\\N\\1.dat passaria de 16 MiB, o máximo de uma página\n");
+        else {
+            // An empty page 1 has 114 bytes; every character here is one byte.
+            Recusa recusa;
+            recusa.motivo = Recusa::Motivo::Pagina_Grande;
+            recusa.tamanho = 114 + nome.size() + 1;
+            for (const Guardada &guardada : esperada)
+                recusa.tamanho += guardada.nome.size() + guardada.telefone.size();
+            relato += nome + QStringLiteral(": não cabe na página \\Dat\\N\\1.dat. ")
+                + Descreve_Recusa(recusa) + u'\n';
+        }
     }
     const qsizetype recusados = importados.count(false);
     relato += QStringLiteral("%1 importados, 0 já existentes, %2 não importados\n")
