@@ -4,6 +4,7 @@
 #include "contatos.h"
 #include "letras.h"
 #include "mdlmain.h"
+#include "sincronia.h"
 #include "versao.h"
 
 #include <QApplication>
@@ -27,6 +28,13 @@ struct Opcao {
     // Runs once the program folder is set as for a normal start (for options that read
     // or write the store).
     bool usa_pasta_programa;
+    // An option that takes more than its value: the action receives the value, then the
+    // positional arguments (exactly `posicionais` of them), then each companion option's value.
+    Acao_Varios acao_varios = nullptr;
+    int posicionais = 0;
+    QStringList companheiras = {};
+    // A companion of another option: given only with it (its long name), never alone.
+    QString so_com = {};
 };
 
 int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &erros);
@@ -52,6 +60,16 @@ const std::vector<Opcao> &Opcoes()
         { { QStringLiteral("importar") }, QStringLiteral("ARQUIVO"),
             QStringLiteral("Junta à agenda os contatos de ARQUIVO (.vcf ou .csv) e termina."),
             Importa_Contatos, true },
+        { { QStringLiteral("configurar-sincronia") }, QStringLiteral("URL USUARIO"),
+            QStringLiteral("Liga a agenda a um catálogo CardDAV (a senha vem da entrada padrão e fica "
+                           "no chaveiro) e termina."),
+            nullptr, true, Configura_Sincronia, 1, { QStringLiteral("certificado") } },
+        { { QStringLiteral("certificado") }, QStringLiteral("ARQUIVO"),
+            QStringLiteral("Com --configurar-sincronia: confia também no certificado de ARQUIVO."), nullptr, true,
+            nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
+        { { QStringLiteral("sincronizar") }, {},
+            QStringLiteral("Sincroniza a agenda com o catálogo configurado, nos dois sentidos, e termina."),
+            Sincroniza, true },
     };
     return opcoes;
 }
@@ -109,6 +127,7 @@ int Mostra_Versao(const QString &, QTextStream &saida, QTextStream &)
 struct Pedido {
     const Opcao *opcao = nullptr;
     QString valor;
+    QStringList valores; // for an option with acao_varios
     QString erro;
 };
 
@@ -150,22 +169,22 @@ Pedido Le_Pedido(const QStringList &argumentos)
         pedido.erro = Traduz_Erro(leitor);
         return pedido;
     }
-    if (!leitor.positionalArguments().isEmpty()) {
-        pedido.erro
-            = QStringLiteral("argumento inesperado: %1").arg(leitor.positionalArguments().constFirst());
-        return pedido;
-    }
     QStringList dadas;
+    QStringList companheiras_dadas;
     for (const Opcao &opcao : Opcoes()) {
         const QString &nome = opcao.nomes.constFirst();
         if (!leitor.isSet(nome))
             continue;
         const QString escrita = Escrita(opcao.nomes.constLast());
         if (opcao.acao == Mostra_Ajuda) // the help answers whatever else was asked
-            return { &opcao, {}, {} };
+            return { &opcao, {}, {}, {} };
         if (!opcao.valor.isEmpty() && leitor.values(nome).size() > 1) {
             pedido.erro = QStringLiteral("a opção %1 foi dada mais de uma vez").arg(escrita);
             return pedido;
+        }
+        if (!opcao.so_com.isEmpty()) {
+            companheiras_dadas << opcao.nomes.constLast();
+            continue;
         }
         dadas << escrita;
         if (!pedido.opcao) {
@@ -177,6 +196,33 @@ Pedido Le_Pedido(const QStringList &argumentos)
     if (dadas.size() > 1) {
         pedido = {};
         pedido.erro = QStringLiteral("use uma opção de cada vez (%1)").arg(dadas.join(QStringLiteral(", ")));
+        return pedido;
+    }
+    for (const QString &companheira : companheiras_dadas)
+        if (!pedido.opcao || !pedido.opcao->companheiras.contains(companheira)) {
+            const auto dona = std::find_if(Opcoes().begin(), Opcoes().end(),
+                [&](const Opcao &o) { return o.nomes.constLast() == companheira; });
+            pedido = {};
+            pedido.erro = QStringLiteral("a opção %1 só vale com %2").arg(Escrita(companheira), Escrita(dona->so_com));
+            return pedido;
+        }
+    const QStringList posicionais = leitor.positionalArguments();
+    const int esperados = pedido.opcao ? pedido.opcao->posicionais : 0;
+    if (posicionais.size() > esperados) {
+        pedido = {};
+        pedido.erro = QStringLiteral("argumento inesperado: %1").arg(posicionais.value(esperados));
+        return pedido;
+    }
+    if (posicionais.size() < esperados) {
+        const QString escrita = Escrita(pedido.opcao->nomes.constLast());
+        pedido = {};
+        pedido.erro = QStringLiteral("falta o valor de %1").arg(escrita);
+        return pedido;
+    }
+    if (pedido.opcao && pedido.opcao->acao_varios) {
+        pedido.valores << pedido.valor << posicionais;
+        for (const QString &companheira : pedido.opcao->companheiras)
+            pedido.valores << leitor.value(companheira);
     }
     return pedido;
 }
@@ -277,5 +323,7 @@ int Executa(int argc, char *argv[])
             erros << falha->Mensagem() << '\n';
             return 1;
         }
+    if (pedido.opcao->acao_varios)
+        return pedido.opcao->acao_varios(pedido.valores, saida, erros);
     return pedido.opcao->acao(pedido.valor, saida, erros);
 }

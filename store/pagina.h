@@ -58,6 +58,10 @@ Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas);
 // ignores it); by default that signal ends the process.
 Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas);
 
+// The same one-step replacement for any file of ours at `relativo` ("\\sincronia.json"):
+// temporary file beside it, synced, renamed over it, folder synced.
+Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes);
+
 // Writes a new page file that did not exist (store creation): same bytes, no sync.
 Resultado Cria_Pagina(const QString &relativo, int pagina);
 

@@ -1,0 +1,392 @@
+"""The two-way sync against a real Radicale, with a keyring of its own and a phone played with
+plain HTTP requests. Run under CTest, one scenario class per test."""
+import argparse
+import json
+import os
+import random
+import re
+import shutil
+import signal
+import ssl
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import apoio
+from apoio import SENHA, USUARIO, vcard, valores
+
+FERRAMENTAS = {}
+
+
+class Base(unittest.TestCase):
+    tls = False
+
+    def setUp(self):
+        self.pasta = tempfile.mkdtemp(prefix="varnelo-sinc-")
+        self.addCleanup(shutil.rmtree, self.pasta, True)
+        tls = None
+        if self.tls:
+            cert = os.path.join(self.pasta, "servidor.pem")
+            chave = os.path.join(self.pasta, "servidor.key")
+            subprocess.run([FERRAMENTAS["openssl"], "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                            "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                            "-keyout", chave, "-out", cert], check=True, capture_output=True)
+            tls = (cert, chave)
+            self.certificado = cert
+        self.servidor = apoio.Servidor(os.path.join(self.pasta, "servidor"), FERRAMENTAS["radicale"],
+                                       FERRAMENTAS["htpasswd"], tls)
+        self.servidor.inicia()
+        self.addCleanup(self.servidor.para)
+        contexto = ssl.create_default_context(cafile=tls[0]) if tls else None
+        self.telefone = apoio.Telefone(self.servidor.livro, contexto=contexto)
+        self.assertEqual(self.telefone.mkcol(), 201)
+        self.chaveiro = apoio.Chaveiro(os.path.join(self.pasta, "chaveiro"), FERRAMENTAS["dbus-daemon"],
+                                       FERRAMENTAS["gnome-keyring-daemon"])
+        self.addCleanup(self.chaveiro.para)
+        self.programa = apoio.Programa(os.path.join(self.pasta, "programa"), FERRAMENTAS["varnelo"])
+        self.programa.cria_agenda()
+
+    def roda(self, *args, entrada=None, env=None):
+        r = self.programa.roda(*args, entrada=entrada, env=env or self.chaveiro.env)
+        saida, erros = r.stdout.decode("utf-8", "replace"), r.stderr.decode("utf-8", "replace")
+        self.assertNotIn(SENHA, saida + erros)
+        return r.returncode, saida, erros
+
+    def configura(self, url=None, senha=SENHA, *extra):
+        return self.roda("--configurar-sincronia", url or self.servidor.livro, USUARIO, *extra,
+                         entrada=(senha + "\n").encode())
+
+    def sincroniza(self, esperado=0):
+        status, saida, erros = self.roda("--sincronizar")
+        self.assertEqual(status, esperado, saida + erros)
+        return saida + erros
+
+    def configura_ok(self, *extra):
+        status, saida, erros = self.configura(None, SENHA, *extra)
+        self.assertEqual(status, 0, saida + erros)
+
+    def estado(self):
+        with open(os.path.join(self.programa.pasta, "sincronia-estado.json"), "rb") as f:
+            return json.load(f)
+
+    def lado_servidor(self):
+        """[(FN, TEL joined)] of every card, sorted"""
+        saida = []
+        for nome, (texto, _) in self.telefone.cartoes().items():
+            saida.append((valores(texto, "FN")[0], " / ".join(valores(texto, "TEL"))))
+        return sorted(saida)
+
+    def lado_local(self):
+        return sorted(self.programa.entradas().values())
+
+    def assertIguais(self):
+        servidor, local = self.lado_servidor(), self.lado_local()
+        self.assertEqual(servidor, local)
+        self.assertEqual(len(set(local)), len(local), "duplicates")
+
+
+class Configuracao(Base):
+    def test_configuracao(self):
+        # The server's root: /.well-known/carddav, current-user-principal, addressbook-home-set.
+        self.assertEqual(self.telefone.mkcol("trabalho", "Trabalho"), 201)
+        status, saida, erros = self.configura(self.servidor.raiz)
+        self.assertEqual(status, 0, saida + erros)
+        self.assertIn("/ana/agenda/", saida)
+        self.assertIn("Outros catálogos", saida)
+        self.assertIn("/ana/trabalho/", saida)
+        with open(os.path.join(self.programa.pasta, "sincronia.json"), "rb") as f:
+            configuracao = json.load(f)
+        self.assertEqual(configuracao["livro"], self.servidor.livro)
+        self.assertEqual(configuracao["usuario"], USUARIO)
+        # The password is nowhere beside the store.
+        for raiz, _, arquivos in os.walk(self.programa.pasta):
+            for a in arquivos:
+                with open(os.path.join(raiz, a), "rb") as f:
+                    self.assertNotIn(SENHA.encode(), f.read(), a)
+        # The book itself works too, and a sync runs.
+        status, saida, erros = self.configura(self.servidor.livro)
+        self.assertEqual(status, 0, saida + erros)
+        self.sincroniza()
+
+    def test_falhas(self):
+        sem_config = self.sincroniza(1)
+        self.assertIn("não está configurada", sem_config)
+        # A wrong password stores nothing.
+        status, saida, erros = self.configura(None, "errada")
+        self.assertEqual(status, 1)
+        self.assertIn("recusou o usuário ou a senha", erros)
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
+        # No keyring: refused, nothing stored.
+        status, saida, erros = self.roda("--configurar-sincronia", self.servidor.livro, USUARIO,
+                                         entrada=(SENHA + "\n").encode(), env=self.chaveiro.sem_chaveiro())
+        self.assertEqual(status, 1)
+        self.assertIn("chaveiro", erros)
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
+        # No password on standard input.
+        status, _, erros = self.roda("--configurar-sincronia", self.servidor.livro, USUARIO, entrada=b"")
+        self.assertEqual(status, 1)
+        # A dead server: configuring and syncing fail with 1, nothing changed.
+        self.configura_ok()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1111")
+        self.servidor.para()
+        antes = self.lado_local()
+        saida = self.sincroniza(1)
+        self.assertEqual(self.lado_local(), antes)
+        status, _, _ = self.configura()
+        self.assertEqual(status, 1)
+
+
+class Dois_Sentidos(Base):
+    def test_dois_sentidos(self):
+        self.configura_ok()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1111 / 2222")
+        self.programa.poe("B", 3, 4, "Bruno Sá", "3333")
+        foto = "PHOTO;ENCODING=b;TYPE=JPEG:" + "QUJD" * 40
+        self.telefone.poe("carla.vcf", vcard("Carla Dias", "4444", uid="carla",
+                                             extra=["EMAIL;TYPE=INTERNET:carla@exemplo.org", foto,
+                                                    "BDAY:1990-01-02", "item1.X-ABLabel:casa"]))
+        self.telefone.poe("davi.vcf", vcard("Davi Reis", "5555", uid="davi"))
+        saida = self.sincroniza()
+        self.assertIn("2 recebidos, 2 enviados", saida)
+        self.assertIguais()
+        self.assertEqual(self.programa.pagina("C", 1)[0], ("Carla Dias", "4444"))
+        # New cards: 3.0, UTF-8, CR LF, UID, FN, N, one TEL per part; href <uid>.vcf.
+        estado = self.estado()
+        ana = [r for r in estado["registros"] if r["nome"] == "Ana Lima"][0]
+        self.assertEqual(ana["href"], ana["uid"] + ".vcf")
+        st, _, bruto = self.telefone.pede("GET", self.telefone.href(ana["href"]))
+        self.assertEqual(st, 200)
+        texto = bruto.decode("utf-8")
+        self.assertIn("VERSION:3.0", texto)
+        self.assertEqual(valores(texto, "TEL"), ["1111", "2222"])
+        self.assertEqual(valores(texto, "UID"), [ana["uid"]])
+        self.assertTrue(all(l == "" or l.endswith("\r") for l in texto.split("\n")))
+        bruno = [r for r in estado["registros"] if r["nome"] == "Bruno Sá"][0]
+        self.assertIn("FN:Bruno Sá".encode("utf-8"), self.telefone.pede("GET", self.telefone.href(bruno["href"]))[2])
+
+        # Nothing changed: nothing moves.
+        self.assertIn("0 recebidos, 0 enviados, 0 apagados aqui, 0 apagados no servidor, 0 conflitos",
+                      self.sincroniza())
+
+        # Changes on both sides, none on the same entry.
+        texto, etag = self.telefone.cartao("carla.vcf")
+        self.telefone.poe("carla.vcf", texto.replace("4444", "4444-9"), etag)
+        _, etag = self.telefone.cartao("davi.vcf")
+        self.telefone.apaga("davi.vcf", etag)
+        self.programa.poe("A", 1, 0, "Ana Lima Souza", "1111 / 2222")
+        self.programa.poe("B", 3, 4, "", "")
+        self.programa.poe("E", 1, 0, "Elisa Nunes", "6666")
+        saida = self.sincroniza()
+        self.assertIn("1 recebidos, 2 enviados, 1 apagados aqui, 1 apagados no servidor, 0 conflitos", saida)
+        self.assertIguais()
+        self.assertNotIn("Bruno Sá", str(self.lado_servidor()))
+
+        # A change from here keeps what the card holds beyond the name and the phone.
+        self.programa.poe("C", 1, 0, "Carla Dias Melo", "7777")
+        self.sincroniza()
+        texto, _ = self.telefone.cartao("carla.vcf")
+        self.assertEqual(valores(texto, "FN"), ["Carla Dias Melo"])
+        self.assertEqual(valores(texto, "TEL"), ["7777"])
+        self.assertEqual(valores(texto, "EMAIL"), ["carla@exemplo.org"])
+        self.assertEqual(valores(texto, "BDAY"), ["1990-01-02"])
+        self.assertEqual(valores(texto, "X-ABLABEL"), ["casa"])
+        self.assertEqual(valores(texto, "PHOTO"), ["QUJD" * 40])
+        self.assertEqual(valores(texto, "UID"), ["carla"])
+        self.assertIguais()
+
+
+class Conflitos(Base):
+    def test_conflitos(self):
+        self.configura_ok()
+        for i, nome in enumerate(["Fabio Alves", "Gil Prado", "Hugo Rosa", "Iara Luz"]):
+            self.telefone.poe("c%d.vcf" % i, vcard(nome, "100%d" % i, uid="c%d" % i))
+        self.sincroniza()
+        muda = lambda href, velho, novo: self.telefone.poe(
+            href, self.telefone.cartao(href)[0].replace(velho, novo), self.telefone.cartao(href)[1])
+        # Both changed, to different values: both survive.
+        muda("c0.vcf", "1000", "2000")
+        self.programa.poe("F", 1, 0, "Fabio Alves", "3000")
+        # Both changed, to the same values once normalised: no conflict.
+        muda("c1.vcf", "1001", "(11) 5555-1001")
+        self.programa.poe("G", 1, 0, "Gil Prado", "11 5555 1001")
+        # Deleted on the phone, changed here: made again.
+        self.telefone.apaga("c2.vcf", self.telefone.cartao("c2.vcf")[1])
+        self.programa.poe("H", 1, 0, "Hugo Rosa", "9002")
+        # Emptied here, changed on the server: it comes back with the server's version.
+        muda("c3.vcf", "1003", "8003")
+        self.programa.poe("I", 1, 0, "", "")
+        saida = self.sincroniza()
+        self.assertIn("1 conflitos", saida)
+        self.assertIn("Fabio Alves (2000)", saida)
+        self.assertIn("Fabio Alves (3000)", saida)
+        local = self.lado_local()
+        self.assertIn(("Fabio Alves", "2000"), local)
+        self.assertIn(("Fabio Alves", "3000"), local)
+        self.assertEqual(self.programa.pagina("F", 1)[0], ("Fabio Alves", "2000"))
+        self.assertEqual(self.programa.pagina("G", 1)[0], ("Gil Prado", "11 5555 1001"))
+        self.assertIn(("Hugo Rosa", "9002"), self.lado_servidor())
+        self.assertEqual(self.programa.pagina("I", 1)[0], ("Iara Luz", "8003"))
+        self.assertEqual(len([s for s in self.lado_servidor() if s[0] == "Gil Prado"]), 1)
+        self.sincroniza()
+        # Compared normalised, the two Gil phones are one.
+        servidor = [s for s in self.lado_servidor() if s[0] != "Gil Prado"]
+        local = [s for s in self.lado_local() if s[0] != "Gil Prado"]
+        self.assertEqual(servidor, local)
+        self.assertIn("0 recebidos, 0 enviados, 0 apagados aqui, 0 apagados no servidor, 0 conflitos",
+                      self.sincroniza())
+
+
+class Sem_Lugar(Base):
+    def test_sem_lugar(self):
+        self.configura_ok()
+        for p in range(1, 11):
+            self.programa.grava_pagina("Z", p, [("Zeca %d-%d" % (p, s), "") for s in range(5)])
+        self.sincroniza()
+        self.telefone.poe("k.vcf", vcard("Karen Kopp", "1", uid="k"))
+        self.telefone.poe("z.vcf", vcard("Zilda Mais", "2", uid="z"))
+        self.telefone.poe("emoji.vcf", vcard("Olga 😀", "3", uid="emoji"))
+        self.telefone.poe("l.vcf", vcard("Lia Paz", "4", uid="l"))
+        saida = self.sincroniza()
+        self.assertIn("Karen Kopp", saida)
+        self.assertIn("Zilda Mais", saida)
+        self.assertIn("Olga", saida)
+        self.assertIn("3 não colocados", saida)
+        self.assertIn(("Lia Paz", "4"), self.lado_local())
+        for href in ("k.vcf", "z.vcf", "emoji.vcf"):
+            self.assertIsNotNone(self.telefone.cartao(href)[0], href)
+        self.assertNotIn("Karen", str(self.lado_local()))
+
+
+class Servidor_Vazio(Base):
+    def test_servidor_vazio(self):
+        self.configura_ok()
+        self.programa.poe("M", 1, 0, "Mara Dutra", "1")
+        self.programa.poe("N", 1, 0, "Nelson Lobo", "2")
+        self.sincroniza()
+        for href, etag in self.telefone.lista().items():
+            self.telefone.apaga(href, etag)
+        saida = self.sincroniza(1)
+        self.assertIn("nada foi apagado", saida)
+        self.assertEqual(len(self.lado_local()), 2)
+
+
+class Estado_Perdido(Base):
+    def test_estado_perdido(self):
+        self.configura_ok()
+        for i in range(12):
+            self.programa.poe("O", 1 + i // 5, i % 5, "Otto %02d" % i, "9%03d" % i)
+        self.telefone.poe("p.vcf", vcard("Paula Reis", "77", uid="p"))
+        self.sincroniza()
+        os.remove(os.path.join(self.programa.pasta, "sincronia-estado.json"))
+        self.telefone.poe("q.vcf", vcard("Quico Leal", "88", uid="q"))
+        self.sincroniza()
+        self.assertIguais()
+        self.assertEqual(len(self.lado_servidor()), 14)
+        # A damaged state file too.
+        with open(os.path.join(self.programa.pasta, "sincronia-estado.json"), "wb") as f:
+            f.write(b"{ nada")
+        saida = self.sincroniza()
+        self.assertIn("danificado", saida)
+        self.assertIguais()
+        self.assertEqual(len(self.lado_servidor()), 14)
+
+    def test_token_invalido(self):
+        self.configura_ok()
+        self.programa.poe("R", 1, 0, "Rita Maia", "1")
+        self.telefone.poe("s.vcf", vcard("Sara Nery", "2", uid="s"))
+        self.sincroniza()
+        caminho = os.path.join(self.programa.pasta, "sincronia-estado.json")
+        estado = self.estado()
+        self.assertTrue(estado["token"])
+        estado["token"] = "http://radicale.org/ns/sync/" + "0" * 64
+        with open(caminho, "w") as f:
+            json.dump(estado, f)
+        texto, etag = self.telefone.cartao("s.vcf")
+        self.telefone.poe("s.vcf", texto.replace(":2\r", ":22\r"), etag)
+        self.telefone.poe("t.vcf", vcard("Tito Vaz", "3", uid="t"))
+        self.sincroniza()
+        self.assertIguais()
+        self.assertIn(("Sara Nery", "22"), self.lado_local())
+        self.assertEqual(len(self.lado_servidor()), 3)
+        self.assertNotEqual(self.estado()["token"], estado["token"])
+
+
+class Https(Base):
+    tls = True
+
+    def test_https(self):
+        status, saida, erros = self.configura()
+        self.assertEqual(status, 1)
+        self.assertIn("certificado", erros)
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
+        self.configura_ok("--certificado", self.certificado)
+        self.programa.poe("U", 1, 0, "Ulisses Pena", "1")
+        self.telefone.poe("v.vcf", vcard("Vera Cruz", "2", uid="v"))
+        self.sincroniza()
+        self.assertIguais()
+        # Another certificate on the same address is refused.
+        outro = os.path.join(self.pasta, "outro.pem")
+        subprocess.run([FERRAMENTAS["openssl"], "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", os.path.join(self.pasta, "outro.key"), "-out", outro],
+                       check=True, capture_output=True)
+        status, _, erros = self.configura(None, SENHA, "--certificado", outro)
+        self.assertEqual(status, 1)
+
+
+class Queda(Base):
+    def test_queda(self):
+        self.configura_ok()
+        rng = random.Random(int(os.environ.get("VARNELO_SEMENTE", "24")))
+        for i in range(40):
+            self.programa.poe("A", 1 + i // 5, i % 5, "Alvo %02d" % i, "1%03d" % i)
+        for i in range(40):
+            self.telefone.poe("b%02d.vcf" % i, vcard("Beto %02d" % i, "2%03d" % i, uid="b%02d" % i))
+        # The first sync, killed at random moments until one finishes.
+        self.mata_e_termina(rng)
+        self.assertIguais()
+        # Changes on both sides, including conflicts, and more kills.
+        for rodada in range(3):
+            for i in rng.sample(range(40), 8):
+                href = "b%02d.vcf" % i
+                texto, etag = self.telefone.cartao(href)
+                if texto:
+                    self.telefone.poe(href, texto.replace("TEL;TYPE=CELL:", "TEL;TYPE=CELL:9"), etag)
+            for i in rng.sample(range(40), 8):
+                self.programa.poe("A", 1 + i // 5, i % 5, "Alvo %02d" % i, "novo %d %d" % (rodada, i))
+            for i in rng.sample(range(40), 4):
+                self.programa.poe("B", 1 + i // 5, i % 5, "Beto %02d" % i, "local %d" % rodada)
+            self.telefone.poe("n%d.vcf" % rodada, vcard("Nina %d" % rodada, "5", uid="n%d" % rodada))
+            esperado_local = self.lado_local()
+            esperado_servidor = self.lado_servidor()
+            self.mata_e_termina(rng)
+            self.assertIguais()
+            final = self.lado_local()
+            # No edit is lost: every value either side held before the sync is still somewhere.
+            for e in esperado_local:
+                self.assertIn(e, final)
+            for e in esperado_servidor:
+                self.assertIn(e, final)
+
+    def mata_e_termina(self, rng):
+        for _ in range(6):
+            p = self.programa.inicia("--sincronizar", env=self.chaveiro.env)
+            time.sleep(rng.uniform(0.05, 0.6))
+            if p.poll() is None:
+                p.send_signal(signal.SIGKILL)
+            p.communicate()
+        self.sincroniza()
+        saida = self.sincroniza()
+        self.assertIn("0 recebidos, 0 enviados, 0 apagados aqui, 0 apagados no servidor, 0 conflitos", saida)
+
+
+if __name__ == "__main__":
+    leitor = argparse.ArgumentParser()
+    for nome in ("varnelo", "radicale", "htpasswd", "dbus-daemon", "gnome-keyring-daemon", "openssl"):
+        leitor.add_argument("--" + nome, required=True)
+    args, resto = leitor.parse_known_args()
+    for nome in ("varnelo", "radicale", "htpasswd", "dbus-daemon", "gnome-keyring-daemon", "openssl"):
+        FERRAMENTAS[nome] = getattr(args, nome.replace("-", "_"))
+    unittest.main(argv=[sys.argv[0]] + resto, verbosity=2)
