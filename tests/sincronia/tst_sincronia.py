@@ -345,38 +345,50 @@ class Queda(Base):
         for i in range(40):
             self.telefone.poe("b%02d.vcf" % i, vcard("Beto %02d" % i, "2%03d" % i, uid="b%02d" % i))
         # The first sync, killed at random moments until one finishes.
+        self.duracao = 0.5
         self.mata_e_termina(rng)
         self.assertIguais()
         # Changes on both sides, including conflicts, and more kills.
         for rodada in range(3):
+            edicoes = []
             for i in rng.sample(range(40), 8):
                 href = "b%02d.vcf" % i
                 texto, etag = self.telefone.cartao(href)
                 if texto:
-                    self.telefone.poe(href, texto.replace("TEL;TYPE=CELL:", "TEL;TYPE=CELL:9"), etag)
+                    novo = "9%d%03d" % (rodada, i)
+                    novo_texto = re.sub(r"\nTEL[^:\r]*:[^\r]*\r", "\nTEL;TYPE=CELL:%s\r" % novo, texto)
+                    self.assertNotEqual(novo_texto, texto)
+                    self.telefone.poe(href, novo_texto, etag)
+                    edicoes.append(("Beto %02d" % i, novo))
             for i in rng.sample(range(40), 8):
-                self.programa.poe("A", 1 + i // 5, i % 5, "Alvo %02d" % i, "novo %d %d" % (rodada, i))
+                edicoes.append(("Alvo %02d" % i, "novo %d %d" % (rodada, i)))
+                self.programa.poe("A", 1 + i // 5, i % 5, *edicoes[-1])
             for i in rng.sample(range(40), 4):
-                self.programa.poe("B", 1 + i // 5, i % 5, "Beto %02d" % i, "local %d" % rodada)
-            self.telefone.poe("n%d.vcf" % rodada, vcard("Nina %d" % rodada, "5", uid="n%d" % rodada))
-            esperado_local = self.lado_local()
-            esperado_servidor = self.lado_servidor()
+                edicoes.append(("Beto %02d" % i, "local %d %d" % (rodada, i)))
+                self.programa.poe("B", 1 + i // 5, i % 5, *edicoes[-1])
+            edicoes.append(("Nina %d" % rodada, "5"))
+            self.telefone.poe("n%d.vcf" % rodada, vcard(*edicoes[-1], uid="n%d" % rodada))
             self.mata_e_termina(rng)
             self.assertIguais()
+            # No edit is lost, whichever side made it.
             final = self.lado_local()
-            # No edit is lost: every value either side held before the sync is still somewhere.
-            for e in esperado_local:
+            for e in edicoes:
                 self.assertIn(e, final)
-            for e in esperado_servidor:
-                self.assertIn(e, final)
+            self.assertEqual(len([e for e in final if e[0].startswith("Alvo")]), 40)
 
     def mata_e_termina(self, rng):
-        for _ in range(6):
+        # Kills at random moments across what a sync takes here.
+        for _ in range(8):
+            inicio = time.monotonic()
             p = self.programa.inicia("--sincronizar", env=self.chaveiro.env)
-            time.sleep(rng.uniform(0.05, 0.6))
+            time.sleep(rng.uniform(0.0, self.duracao))
             if p.poll() is None:
                 p.send_signal(signal.SIGKILL)
-            p.communicate()
+            else:
+                self.duracao = max(self.duracao, time.monotonic() - inicio)
+            saida, erros = p.communicate()
+            if os.environ.get("VARNELO_DEPURA"):
+                print("kill", p.returncode, saida.decode(), erros.decode(), file=sys.stderr)
         self.sincroniza()
         saida = self.sincroniza()
         self.assertIn("0 recebidos, 0 enviados, 0 apagados aqui, 0 apagados no servidor, 0 conflitos", saida)
