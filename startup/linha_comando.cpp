@@ -65,8 +65,8 @@ const std::vector<Opcao> &Opcoes()
                            "no chaveiro) e termina."),
             nullptr, true, Configura_Sincronia, 1, { QStringLiteral("certificado") } },
         { { QStringLiteral("certificado") }, QStringLiteral("ARQUIVO"),
-            QStringLiteral("Com --configurar-sincronia: confia também no certificado de ARQUIVO."), nullptr, true,
-            nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
+            QStringLiteral("Com --configurar-sincronia: confia também no certificado de ARQUIVO."), nullptr,
+            true, nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
         { { QStringLiteral("sincronizar") }, {},
             QStringLiteral("Sincroniza a agenda com o catálogo configurado, nos dois sentidos, e termina."),
             Sincroniza, true },
@@ -203,7 +203,8 @@ Pedido Le_Pedido(const QStringList &argumentos)
             const auto dona = std::find_if(Opcoes().begin(), Opcoes().end(),
                 [&](const Opcao &o) { return o.nomes.constLast() == companheira; });
             pedido = {};
-            pedido.erro = QStringLiteral("a opção %1 só vale com %2").arg(Escrita(companheira), Escrita(dona->so_com));
+            pedido.erro = QStringLiteral("a opção %1 só vale com %2")
+                              .arg(Escrita(companheira), Escrita(dona->so_com));
             return pedido;
         }
     const QStringList posicionais = leitor.positionalArguments();

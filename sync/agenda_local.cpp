@@ -30,11 +30,12 @@ int Posicao_Da_Vaga(int vaga)
 void Remove_Sobras_Sincronia()
 {
     const QDir pasta(Pasta_Programa());
-    for (const QFileInfo &info : pasta.entryInfoList({ QStringLiteral("sincronia*.json.??????") },
-             QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QFileInfo &info : pasta.entryInfoList(
+             { QStringLiteral("sincronia*.json.??????") }, QDir::Files | QDir::Hidden | QDir::System)) {
         const QString nome = info.fileName();
         const QString prefixo = nome.left(nome.size() - 6);
-        if ((prefixo != QLatin1String("sincronia.json.") && prefixo != QLatin1String("sincronia-estado.json."))
+        if ((prefixo != QLatin1String("sincronia.json.")
+                && prefixo != QLatin1String("sincronia-estado.json."))
             || info.isSymLink() || !info.isFile())
             continue;
         bool nosso = true;
@@ -151,8 +152,10 @@ bool Grava_Agenda(const Agenda &antes, const Agenda &depois, QString &erro)
                     continue;
                 Entradas entradas;
                 for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
-                    entradas[posicao] = { atual[primeira + posicao].nome, atual[primeira + posicao].telefone };
-                if (Resultado falha = Grava_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas)) {
+                    entradas[posicao]
+                        = { atual[primeira + posicao].nome, atual[primeira + posicao].telefone };
+                if (Resultado falha
+                    = Grava_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas)) {
                     erro = falha->Mensagem();
                     return false;
                 }
@@ -177,7 +180,9 @@ std::optional<QByteArray> Le_Arquivo_Sincronia(const QString &nome, QString &err
     }
     QByteArray bytes = arquivo.read(Tamanho_Maximo_Arquivo_Sincronia + 1);
     if (bytes.size() > Tamanho_Maximo_Arquivo_Sincronia) {
-        erro = QStringLiteral("O arquivo %1 passa de %2 MiB").arg(relativo).arg(Tamanho_Maximo_Arquivo_Sincronia >> 20);
+        erro = QStringLiteral("O arquivo %1 passa de %2 MiB")
+                   .arg(relativo)
+                   .arg(Tamanho_Maximo_Arquivo_Sincronia >> 20);
         return std::nullopt;
     }
     return bytes;

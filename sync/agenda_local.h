@@ -16,10 +16,7 @@ inline constexpr int Vagas_Por_Letra = 50;
 struct Valores {
     QString nome;
     QString telefone;
-    bool Vazia() const
-    {
-        return nome.isEmpty() && telefone.isEmpty();
-    }
+    bool Vazia() const { return nome.isEmpty() && telefone.isEmpty(); }
     bool operator==(const Valores &) const = default;
 };
 using Agenda = std::vector<Valores>; // Total_Vagas entries

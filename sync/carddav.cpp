@@ -84,7 +84,8 @@ Multistatus Le_Multistatus(const QByteArray &xml)
                     if (profundidade == profundidade_prop + 2)
                         prop_atual->filhos << Chave_Dav(ns, nome);
                     if (ns == Ns_Dav && nome == QLatin1String("href") && prop_atual->hrefs.size() < 1000) {
-                        prop_atual->hrefs << leitor.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                        prop_atual->hrefs
+                            << leitor.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
                         --profundidade;
                     }
                 }
@@ -113,7 +114,8 @@ Multistatus Le_Multistatus(const QByteArray &xml)
                 status_propstat = 0;
                 props_do_propstat.clear();
             } else if (resposta && profundidade == 4 && nome == QLatin1String("status")) {
-                status_propstat = Status_Da_Linha(leitor.readElementText(QXmlStreamReader::SkipChildElements));
+                status_propstat
+                    = Status_Da_Linha(leitor.readElementText(QXmlStreamReader::SkipChildElements));
                 --profundidade;
             } else if (resposta && profundidade == 4 && nome == QLatin1String("prop")) {
                 em_prop = true;
@@ -160,7 +162,8 @@ QStringList Le_Erro_Dav(const QByteArray &xml)
         const auto tipo = leitor.readNext();
         if (tipo == QXmlStreamReader::StartElement) {
             ++profundidade;
-            if (profundidade == 1 && (leitor.namespaceUri() != Ns_Dav || leitor.name() != QLatin1String("error")))
+            if (profundidade == 1
+                && (leitor.namespaceUri() != Ns_Dav || leitor.name() != QLatin1String("error")))
                 return {};
             if (profundidade == 2 && nomes.size() < 100)
                 nomes << leitor.name().toString();
@@ -185,8 +188,8 @@ std::optional<QString> Membro_Da_Colecao(const QString &href, const QUrl &livro)
     if (!caminho.startsWith(colecao))
         return std::nullopt;
     const QString membro = caminho.mid(colecao.size());
-    if (membro.isEmpty() || membro.contains(u'/') || membro == QLatin1String(".") || membro == QLatin1String("..")
-        || membro.size() > 1024)
+    if (membro.isEmpty() || membro.contains(u'/') || membro == QLatin1String(".")
+        || membro == QLatin1String("..") || membro.size() > 1024)
         return std::nullopt;
     for (const QChar c : membro)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -318,7 +321,8 @@ Livro_Encontrado Cliente_Carddav::Descobre_Livro(Cliente_Http &http, const QUrl 
         if (p.erro.isEmpty())
             for (const Resposta_Dav &r : p.ms.respostas)
                 if (!casa)
-                    casa = Href_De(r, Chave_Dav(Ns_Carddav, QStringLiteral("addressbook-home-set")), *principal);
+                    casa = Href_De(
+                        r, Chave_Dav(Ns_Carddav, QStringLiteral("addressbook-home-set")), *principal);
     }
     if (!casa) {
         achado.erro = inicio.erro.isEmpty()
@@ -457,7 +461,8 @@ bool Cliente_Carddav::Busca_Cartoes(const QStringList &membros, Cartoes_Remotos 
 <d:prop><d:getetag/><card:address-data/></d:prop>)";
         const QStringList lote = membros.mid(inicio, Lote_Multiget);
         for (const QString &membro : lote)
-            corpo += "<d:href>" + Escapa_Xml(Url_Membro(membro).path(QUrl::FullyEncoded)).toUtf8() + "</d:href>\n";
+            corpo += "<d:href>" + Escapa_Xml(Url_Membro(membro).path(QUrl::FullyEncoded)).toUtf8()
+                + "</d:href>\n";
         corpo += "</card:addressbook-multiget>";
         const Resposta_Http resposta = http.Pede("REPORT", livro, corpo, Com_Profundidade("0"));
         if (resposta.status != 207) {
@@ -474,7 +479,8 @@ bool Cliente_Carddav::Busca_Cartoes(const QStringList &membros, Cartoes_Remotos 
             if (!membro || !lote.contains(*membro))
                 continue;
             const auto etag = r.propriedades.constFind(Chave_Dav(Ns_Dav, QStringLiteral("getetag")));
-            const auto dados = r.propriedades.constFind(Chave_Dav(Ns_Carddav, QStringLiteral("address-data")));
+            const auto dados
+                = r.propriedades.constFind(Chave_Dav(Ns_Carddav, QStringLiteral("address-data")));
             if (etag == r.propriedades.cend() || dados == r.propriedades.cend() || etag->status != 200
                 || dados->status != 200)
                 continue;
@@ -484,7 +490,8 @@ bool Cliente_Carddav::Busca_Cartoes(const QStringList &membros, Cartoes_Remotos 
     return true;
 }
 
-Resposta_Http Cliente_Carddav::Grava_Cartao(const QString &membro, const QByteArray &texto, const QString &etag_esperada)
+Resposta_Http Cliente_Carddav::Grava_Cartao(
+    const QString &membro, const QByteArray &texto, const QString &etag_esperada)
 {
     Cabecalhos cabecalhos = { { "Content-Type", "text/vcard; charset=utf-8" } };
     if (etag_esperada.isEmpty())

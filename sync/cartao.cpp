@@ -97,7 +97,8 @@ QList<QByteArray> Dobra(const QByteArray &logica)
         qsizetype fim = inicio + limite;
         while (fim > inicio && (uchar(logica[fim]) & 0xC0) == 0x80)
             --fim;
-        fisicas.append((fisicas.isEmpty() ? QByteArray() : QByteArray(" ")) + logica.mid(inicio, fim - inicio));
+        fisicas.append(
+            (fisicas.isEmpty() ? QByteArray() : QByteArray(" ")) + logica.mid(inicio, fim - inicio));
         inicio = fim;
         limite = 74;
     }
@@ -184,8 +185,8 @@ Dados_Cartao Le_Cartao(const QByteArray &texto)
 
 QByteArray Cria_Cartao(const QString &uid, const QString &nome, const QString &telefone)
 {
-    QList<QByteArray> logicas = { "BEGIN:VCARD", "VERSION:3.0", "UID:" + Escapa(uid).toUtf8(), Linha_Fn(nome),
-        Linha_N(nome) };
+    QList<QByteArray> logicas
+        = { "BEGIN:VCARD", "VERSION:3.0", "UID:" + Escapa(uid).toUtf8(), Linha_Fn(nome), Linha_N(nome) };
     for (const QString &parte : Divide_Telefone(telefone))
         logicas.append("TEL:" + parte.toUtf8());
     logicas.append("END:VCARD");
@@ -201,8 +202,8 @@ QByteArray Remenda_Cartao(const QByteArray &texto, const QString &nome, const QS
     const QList<Linha> linhas = Divide_Linhas(texto);
     const Dados_Cartao atual = Le_Cartao(texto);
     const bool muda_nome = atual.nome != nome;
-    const bool muda_telefone = Normaliza_Telefone(atual.telefone) != Normaliza_Telefone(telefone)
-        || atual.telefone != telefone;
+    const bool muda_telefone
+        = Normaliza_Telefone(atual.telefone) != Normaliza_Telefone(telefone) || atual.telefone != telefone;
     const QStringList novos = Divide_Telefone(telefone);
     QStringList pendentes = novos; // parts not yet held by a TEL kept as it was
     bool versao4 = false;
@@ -255,7 +256,8 @@ QByteArray Remenda_Cartao(const QByteArray &texto, const QString &nome, const QS
             const QString numero = Numero_Do_Tel(linha.logica);
             bool mantido = false;
             for (qsizetype i = 0; i < pendentes.size(); ++i)
-                if (Normaliza_Telefone(pendentes[i]) == Normaliza_Telefone(numero) && pendentes[i] == numero) {
+                if (Normaliza_Telefone(pendentes[i]) == Normaliza_Telefone(numero)
+                    && pendentes[i] == numero) {
                     pendentes.removeAt(i);
                     mantido = true;
                     break;

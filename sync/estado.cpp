@@ -55,9 +55,9 @@ QByteArray Formata_Estado(const Estado &estado)
         registros.append(QJsonObject { { QStringLiteral("href"), r.href }, { QStringLiteral("etag"), r.etag },
             { QStringLiteral("uid"), r.uid }, { QStringLiteral("nome"), r.nome },
             { QStringLiteral("telefone"), r.telefone }, { QStringLiteral("vaga"), r.vaga } });
-    const QJsonObject raiz { { QStringLiteral("versao"), Versao_Formato }, { QStringLiteral("livro"), estado.livro },
-        { QStringLiteral("token"), estado.token }, { QStringLiteral("ctag"), estado.ctag },
-        { QStringLiteral("registros"), registros } };
+    const QJsonObject raiz { { QStringLiteral("versao"), Versao_Formato },
+        { QStringLiteral("livro"), estado.livro }, { QStringLiteral("token"), estado.token },
+        { QStringLiteral("ctag"), estado.ctag }, { QStringLiteral("registros"), registros } };
     return QJsonDocument(raiz).toJson(QJsonDocument::Indented);
 }
 

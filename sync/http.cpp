@@ -22,7 +22,8 @@ bool Mesma_Origem(const QUrl &a, const QUrl &b)
         == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-Cliente_Http::Cliente_Http(const QString &usuario, const QString &senha, const QList<QSslCertificate> &confiaveis)
+Cliente_Http::Cliente_Http(
+    const QString &usuario, const QString &senha, const QList<QSslCertificate> &confiaveis)
     : autorizacao("Basic " + (usuario.toUtf8() + ':' + senha.toUtf8()).toBase64())
     , confiaveis(confiaveis)
 {
@@ -108,7 +109,8 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
     if (grande) {
         resultado.status = 0;
         resultado.corpo.clear();
-        resultado.erro = QStringLiteral("a resposta do servidor passa de %1 MiB").arg(Tamanho_Maximo_Resposta >> 20);
+        resultado.erro
+            = QStringLiteral("a resposta do servidor passa de %1 MiB").arg(Tamanho_Maximo_Resposta >> 20);
     } else if (resultado.status == 0) {
         if (resultado.erro.isEmpty())
             resultado.erro = resposta->errorString();

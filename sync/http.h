@@ -20,10 +20,7 @@ struct Resposta_Http {
     QByteArray etag;
     QString erro; // why there was no answer (connection, TLS, timeout, size); empty otherwise
     bool tls = false; // the failure was the certificate check or the TLS handshake
-    bool Ok() const
-    {
-        return status >= 200 && status < 300;
-    }
+    bool Ok() const { return status >= 200 && status < 300; }
 };
 
 using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
@@ -39,10 +36,7 @@ public:
     Resposta_Http Pede(const QByteArray &metodo, const QUrl &url, const QByteArray &corpo = {},
         const Cabecalhos &cabecalhos = {});
 
-    int Pedidos() const
-    {
-        return pedidos;
-    }
+    int Pedidos() const { return pedidos; }
 
 private:
     Resposta_Http Pede_Uma_Vez(const QByteArray &metodo, const QUrl &url, const QByteArray &corpo,

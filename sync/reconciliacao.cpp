@@ -69,7 +69,8 @@ public:
         QSet<QString> hrefs;
         QList<Registro> validos;
         for (const Registro &r : registros) {
-            if (r.vaga < 0 || r.vaga >= Total_Vagas || registrada[r.vaga] || r.href.isEmpty() || hrefs.contains(r.href))
+            if (r.vaga < 0 || r.vaga >= Total_Vagas || registrada[r.vaga] || r.href.isEmpty()
+                || hrefs.contains(r.href))
                 continue;
             registrada[r.vaga] = true;
             hrefs.insert(r.href);
@@ -143,8 +144,8 @@ private:
                 ++plano.apagados_no_servidor;
                 return;
             }
-            plano.envios.append(
-                { Envio::Tipo::Altera, r.href, r.etag, r.uid, local.nome, local.telefone, cartao->texto, r.vaga });
+            plano.envios.append({ Envio::Tipo::Altera, r.href, r.etag, r.uid, local.nome, local.telefone,
+                cartao->texto, r.vaga });
             Registro novo = r;
             novo.nome = local.nome;
             novo.telefone = local.telefone;
@@ -165,14 +166,15 @@ private:
             novo.etag.clear();
             Mantem(novo);
             ++plano.enviados;
-            plano.relato << QStringLiteral("%1: apagado no servidor e mudado aqui; enviado de novo").arg(Rotulo(local));
+            plano.relato << QStringLiteral("%1: apagado no servidor e mudado aqui; enviado de novo")
+                                .arg(Rotulo(local));
             return;
         }
         // Changed on both sides.
         if (apagado_local) {
-            plano.relato
-                << QStringLiteral("%1: apagado aqui e mudado no servidor; a versão do servidor voltou").arg(
-                       Rotulo(Do_Cartao(*cartao)));
+            plano.relato << QStringLiteral(
+                "%1: apagado aqui e mudado no servidor; a versão do servidor voltou")
+                                .arg(Rotulo(Do_Cartao(*cartao)));
             Recebe(r, *cartao, local);
             return;
         }
@@ -189,7 +191,8 @@ private:
             // is told every time until one side is changed.
             Mantem(r);
             ++plano.conflitos;
-            plano.relato << QStringLiteral("%1: conflito; a versão do servidor não cabe na agenda, nada mudou")
+            plano.relato << QStringLiteral(
+                "%1: conflito; a versão do servidor não cabe na agenda, nada mudou")
                                 .arg(Rotulo(local));
             return;
         }
@@ -217,7 +220,8 @@ private:
             Mantem(r);
             ++plano.nao_colocados;
             plano.relato << QStringLiteral("%1: mudado no servidor, fica só lá: %2")
-                                .arg(Rotulo(servidor), cartao.lido ? *Sem_Lugar(servidor) : QStringLiteral("não lido"));
+                                .arg(Rotulo(servidor),
+                                    cartao.lido ? *Sem_Lugar(servidor) : QStringLiteral("não lido"));
             return;
         }
         if (*Letra_Do_Nome(servidor.nome) == r.vaga / Vagas_Por_Letra) {
@@ -238,10 +242,7 @@ private:
         mudancas.append({ r, cartao, r.href, {} });
     }
 
-    bool Livre(int vaga) const
-    {
-        return plano.agenda[vaga].Vazia() && !reservada[vaga];
-    }
+    bool Livre(int vaga) const { return plano.agenda[vaga].Vazia() && !reservada[vaga]; }
 
     // A slot for these values in their letter: an entry not yet synced that already holds them
     // (left by a sync that was cut short), or the first free slot.
@@ -269,8 +270,9 @@ private:
         const std::optional<int> vaga = Lugar(a.local);
         if (!vaga) {
             Mantem(a.registro);
-            plano.relato << QStringLiteral("%1: conflito; não há lugar livre na letra para guardar as duas versões, "
-                                           "nada mudou")
+            plano.relato << QStringLiteral(
+                "%1: conflito; não há lugar livre na letra para guardar as duas versões, "
+                "nada mudou")
                                 .arg(Rotulo(a.local));
             return;
         }
@@ -286,7 +288,8 @@ private:
         novo.telefone = servidor.telefone;
         Mantem(novo);
         ++plano.recebidos;
-        plano.relato << QStringLiteral("conflito: %1 ficou em %2 (versão do servidor); %3 foi para %4 (versão daqui)")
+        plano.relato << QStringLiteral(
+            "conflito: %1 ficou em %2 (versão do servidor); %3 foi para %4 (versão daqui)")
                             .arg(Rotulo(servidor), Descreve_Vaga(a.registro.vaga), Rotulo(a.local),
                                 Descreve_Vaga(*vaga));
     }
@@ -366,7 +369,8 @@ private:
                 continue;
             const QString uid = novo_uid();
             const QString href = uid + QStringLiteral(".vcf");
-            plano.envios.append({ Envio::Tipo::Novo, href, {}, uid, valores.nome, valores.telefone, {}, vaga });
+            plano.envios.append(
+                { Envio::Tipo::Novo, href, {}, uid, valores.nome, valores.telefone, {}, vaga });
             plano.registros.append({ href, {}, uid, valores.nome, valores.telefone, vaga });
             ++plano.enviados;
         }
@@ -387,7 +391,8 @@ private:
 
 bool Iguais_Normalizados(const Valores &a, const Valores &b)
 {
-    return a.nome.trimmed() == b.nome.trimmed() && Normaliza_Telefone(a.telefone) == Normaliza_Telefone(b.telefone);
+    return a.nome.trimmed() == b.nome.trimmed()
+        && Normaliza_Telefone(a.telefone) == Normaliza_Telefone(b.telefone);
 }
 
 QStringList Cartoes_A_Ler(const QList<Registro> &registros, const Agenda &agenda, const Visao &visao)

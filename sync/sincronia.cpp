@@ -1,8 +1,8 @@
 #include "sincronia.h"
 
 #include "agenda_local.h"
-#include "cartao.h"
 #include "carddav.h"
+#include "cartao.h"
 #include "chaveiro.h"
 #include "estado.h"
 #include "reconciliacao.h"
@@ -83,7 +83,8 @@ QString Mensagem_Tls(const QString &erro)
 }
 
 struct Totais {
-    int recebidos = 0, enviados = 0, apagados_aqui = 0, apagados_no_servidor = 0, conflitos = 0, nao_colocados = 0;
+    int recebidos = 0, enviados = 0, apagados_aqui = 0, apagados_no_servidor = 0, conflitos = 0,
+        nao_colocados = 0;
     QStringList relato;
     void Soma(const Plano &p)
     {
@@ -145,7 +146,8 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
     } else if (mudancas.sem_sync_collection) {
         const std::optional<QString> ctag = dav.Le_Ctag(erro);
         if (!ctag)
-            return Falha(erros, QStringLiteral("Não foi possível ler o catálogo: %1. Nada foi mudado.").arg(erro));
+            return Falha(
+                erros, QStringLiteral("Não foi possível ler o catálogo: %1. Nada foi mudado.").arg(erro));
         ctag_novo = *ctag;
         if (!ctag->isEmpty() && *ctag == estado.ctag && !estado.registros.isEmpty()) {
             for (const Registro &r : estado.registros)
@@ -153,26 +155,30 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
         } else {
             const std::optional<Cartoes_Remotos> lista = dav.Lista_Etags(erro);
             if (!lista)
-                return Falha(erros, QStringLiteral("Não foi possível listar o catálogo: %1. Nada foi mudado.").arg(erro));
+                return Falha(erros,
+                    QStringLiteral("Não foi possível listar o catálogo: %1. Nada foi mudado.").arg(erro));
             for (auto i = lista->cbegin(); i != lista->cend(); ++i)
                 visao.insert(i.key(), { i->etag, false, {}, {}, {}, {} });
         }
     } else {
-        return Falha(erros, QStringLiteral("Não foi possível ler as mudanças do servidor: %1. Nada foi mudado.")
-                                .arg(mudancas.erro));
+        return Falha(erros,
+            QStringLiteral("Não foi possível ler as mudanças do servidor: %1. Nada foi mudado.")
+                .arg(mudancas.erro));
     }
     if (visao.isEmpty() && !estado.registros.isEmpty())
         return Falha(erros,
-            QStringLiteral("O servidor não lista nenhum cartão, mas a última sincronia deixou %1 lá: nada foi "
-                           "apagado aqui. Se o catálogo foi mesmo esvaziado, apague os contatos na agenda ou "
-                           "configure a sincronia de novo.")
+            QStringLiteral(
+                "O servidor não lista nenhum cartão, mas a última sincronia deixou %1 lá: nada foi "
+                "apagado aqui. Se o catálogo foi mesmo esvaziado, apague os contatos na agenda ou "
+                "configure a sincronia de novo.")
                 .arg(estado.registros.size()));
 
     const QStringList ler = Cartoes_A_Ler(estado.registros, agenda, visao);
     if (!ler.isEmpty()) {
         Cartoes_Remotos lidos;
         if (!dav.Busca_Cartoes(ler, lidos, erro))
-            return Falha(erros, QStringLiteral("Não foi possível ler os cartões: %1. Nada foi mudado.").arg(erro));
+            return Falha(
+                erros, QStringLiteral("Não foi possível ler os cartões: %1. Nada foi mudado.").arg(erro));
         for (const QString &href : ler) {
             const auto lido = lidos.constFind(href);
             if (lido == lidos.cend())
@@ -184,8 +190,8 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
     if (visao.isEmpty() && !estado.registros.isEmpty())
         return Falha(erros, QStringLiteral("O servidor não entregou nenhum cartão: nada foi apagado aqui."));
 
-    const Plano plano = Reconcilia(estado.registros, agenda, visao,
-        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
+    const Plano plano = Reconcilia(
+        estado.registros, agenda, visao, [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
 
     QMap<QString, QString> etags;
     QStringList reler;
@@ -201,12 +207,14 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
         } else if (envio.tipo == Envio::Tipo::Novo) {
             resposta = dav.Grava_Cartao(envio.href, Cria_Cartao(envio.uid, envio.nome, envio.telefone), {});
         } else {
-            resposta = dav.Grava_Cartao(envio.href, Remenda_Cartao(envio.base, envio.nome, envio.telefone), envio.etag);
+            resposta = dav.Grava_Cartao(
+                envio.href, Remenda_Cartao(envio.base, envio.nome, envio.telefone), envio.etag);
         }
         if (resposta.Ok()) {
             feitos.insert(envio.href);
             if (envio.tipo != Envio::Tipo::Apaga) {
-                // Radicale rewrites a card and still answers a strong ETag; a weak or missing one is read again.
+                // Radicale rewrites a card and still answers a strong ETag; a weak or missing one is read
+                // again.
                 if (Etag_Forte(resposta.etag))
                     etags.insert(envio.href, QString::fromUtf8(resposta.etag));
                 else
@@ -249,7 +257,8 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
         estado.registros = parciais.values();
         Grava_Estado(estado, erro);
         return Falha(erros,
-            QStringLiteral("A sincronia parou: %1. Nada foi mudado na agenda; a próxima sincronia continua daqui.")
+            QStringLiteral(
+                "A sincronia parou: %1. Nada foi mudado na agenda; a próxima sincronia continua daqui.")
                 .arg(falha_rede));
     }
 
@@ -295,7 +304,8 @@ int Configura_Sincronia(const QStringList &valores, QTextStream &saida, QTextStr
     const QString arquivo_certificado = valores.value(2);
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
         || url.host().isEmpty())
-        return Falha(erros, QStringLiteral("O endereço %1 não é uma URL http ou https.").arg(valores.value(0)));
+        return Falha(
+            erros, QStringLiteral("O endereço %1 não é uma URL http ou https.").arg(valores.value(0)));
     if (!url.userInfo().isEmpty())
         return Falha(erros, QStringLiteral("Dê o usuário à parte, não dentro da URL."));
     if (usuario.isEmpty())
@@ -307,13 +317,15 @@ int Configura_Sincronia(const QStringList &valores, QTextStream &saida, QTextStr
         QFile arquivo(arquivo_certificado);
         if (!arquivo.open(QIODevice::ReadOnly))
             return Falha(erros,
-                QStringLiteral("Não foi possível ler o certificado %1: %2.").arg(arquivo_certificado, arquivo.errorString()));
+                QStringLiteral("Não foi possível ler o certificado %1: %2.")
+                    .arg(arquivo_certificado, arquivo.errorString()));
         const QByteArray bytes = arquivo.read(1 << 20);
         certificados = QSslCertificate::fromData(bytes, QSsl::Pem);
         if (certificados.isEmpty())
             certificados = QSslCertificate::fromData(bytes, QSsl::Der);
         if (certificados.isEmpty())
-            return Falha(erros, QStringLiteral("O arquivo %1 não tem um certificado (PEM ou DER).").arg(arquivo_certificado));
+            return Falha(erros,
+                QStringLiteral("O arquivo %1 não tem um certificado (PEM ou DER).").arg(arquivo_certificado));
         for (const QSslCertificate &c : certificados)
             pem += c.toPem();
     }
@@ -333,13 +345,15 @@ int Configura_Sincronia(const QStringList &valores, QTextStream &saida, QTextStr
     if (achado.tls)
         return Falha(erros, Mensagem_Tls(achado.erro) + QStringLiteral(" Nada foi guardado."));
     if (achado.livro.isEmpty())
-        return Falha(erros, QStringLiteral("Não foi possível achar o catálogo de endereços em %1: %2. Nada foi guardado.")
-                                .arg(Sem_Senha(url), achado.erro));
+        return Falha(erros,
+            QStringLiteral("Não foi possível achar o catálogo de endereços em %1: %2. Nada foi guardado.")
+                .arg(Sem_Senha(url), achado.erro));
     // The login checked on the book itself: some servers show their root to anyone.
     Cliente_Carddav dav(http, achado.livro);
     if (const std::optional<QString> ctag = dav.Le_Ctag(erro); !ctag)
-        return Falha(erros, QStringLiteral("O catálogo %1 não aceitou o acesso: %2. Nada foi guardado.")
-                                .arg(Sem_Senha(achado.livro), erro));
+        return Falha(erros,
+            QStringLiteral("O catálogo %1 não aceitou o acesso: %2. Nada foi guardado.")
+                .arg(Sem_Senha(achado.livro), erro));
 
     const std::optional<Configuracao> antiga = Le_Configuracao(erro);
     Configuracao configuracao { achado.livro.toString(), usuario, pem };
@@ -353,7 +367,9 @@ int Configura_Sincronia(const QStringList &valores, QTextStream &saida, QTextStr
     if (antiga && !antiga->livro.isEmpty() && Chave_Senha(*antiga) != Chave_Senha(configuracao))
         Apaga_Senha(Chave_Senha(*antiga));
 
-    saida << QStringLiteral("Sincronia configurada com o catálogo %1 (usuário %2).").arg(configuracao.livro, usuario) << '\n';
+    saida << QStringLiteral("Sincronia configurada com o catálogo %1 (usuário %2).")
+                 .arg(configuracao.livro, usuario)
+          << '\n';
     if (!achado.outros.isEmpty()) {
         saida << QStringLiteral("Outros catálogos neste servidor (não usados):") << '\n';
         for (const QUrl &outro : achado.outros)
@@ -370,7 +386,8 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
     if (!configuracao)
         return Falha(erros, erro);
     if (configuracao->livro.isEmpty())
-        return Falha(erros, QStringLiteral("A sincronia não está configurada: use --configurar-sincronia URL USUARIO."));
+        return Falha(erros,
+            QStringLiteral("A sincronia não está configurada: use --configurar-sincronia URL USUARIO."));
     const std::optional<QString> senha = Le_Senha(Chave_Senha(*configuracao), erro);
     if (!senha)
         return Falha(erros, erro);
@@ -381,7 +398,8 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
     if (!estado)
         return Falha(erros, erro);
 
-    Cliente_Http http(configuracao->usuario, *senha, QSslCertificate::fromData(configuracao->certificado, QSsl::Pem));
+    Cliente_Http http(
+        configuracao->usuario, *senha, QSslCertificate::fromData(configuracao->certificado, QSsl::Pem));
     Cliente_Carddav dav(http, QUrl(configuracao->livro));
     Totais totais;
     if (!aviso.isEmpty())
@@ -396,8 +414,9 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
         saida << QStringLiteral("O servidor mudou cartões durante a sincronia: sincronize de novo.") << '\n';
         status = 0;
     }
-    saida << QStringLiteral("%1 recebidos, %2 enviados, %3 apagados aqui, %4 apagados no servidor, %5 conflitos, "
-                            "%6 não colocados")
+    saida << QStringLiteral(
+        "%1 recebidos, %2 enviados, %3 apagados aqui, %4 apagados no servidor, %5 conflitos, "
+        "%6 não colocados")
                  .arg(totais.recebidos)
                  .arg(totais.enviados)
                  .arg(totais.apagados_aqui)
