@@ -287,7 +287,8 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
     if (recusados.isEmpty()) {
         if (!token_novo.isEmpty())
             estado.token = token_novo;
-        estado.ctag = ctag_novo;
+        // The ctag was read before our own writes, which change it: kept only when there were none.
+        estado.ctag = plano.envios.isEmpty() ? ctag_novo : QString();
     }
     if (!Grava_Estado(estado, erro))
         return Falha(erros, erro);

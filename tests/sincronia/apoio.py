@@ -297,3 +297,121 @@ class Chaveiro:
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
+
+
+class Intermediario:
+    """A server in front of Radicale that passes everything through, except what a test asks it
+    to change: a server without sync-collection, truncated answers (507), weak ETags, a phone
+    that writes between the sync's read and its write, hostile hrefs, a redirect elsewhere."""
+
+    def __init__(self, servidor):
+        import http.server
+        import threading
+        self.servidor = servidor
+        self.sem_sync_collection = False
+        self.truncar = False
+        self.etag_fraca = False
+        self.antes_de_alterar = None  # called once, with the path, before the first PUT with If-Match
+        self.href_hostil = False
+        self.redireciona_para = None
+        self.tokens_vistos = set()
+        self.pedidos = []
+        dono = self
+
+        class Tratador(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def trata(self):
+                tamanho = int(self.headers.get("Content-Length") or 0)
+                corpo = self.rfile.read(tamanho) if tamanho else b""
+                dono.pedidos.append((self.command, self.path, corpo))
+                status, cabecalhos, dados = dono.responde(self.command, self.path, dict(self.headers), corpo)
+                self.send_response(status)
+                for k, v in cabecalhos.items():
+                    if k.lower() not in ("content-length", "transfer-encoding", "connection"):
+                        self.send_header(k, v)
+                self.send_header("Content-Length", str(len(dados)))
+                self.end_headers()
+                self.wfile.write(dados)
+
+            do_GET = do_PUT = do_DELETE = do_PROPFIND = do_REPORT = do_MKCOL = do_OPTIONS = trata
+
+        self.http = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Tratador)
+        self.porta = self.http.server_address[1]
+        self.fio = threading.Thread(target=self.http.serve_forever, daemon=True)
+        self.fio.start()
+
+    @property
+    def livro(self):
+        return "http://127.0.0.1:%d/ana/agenda/" % self.porta
+
+    def repassa(self, metodo, caminho, cabecalhos, corpo):
+        c = http.client.HTTPConnection("127.0.0.1", self.servidor.porta, timeout=60)
+        h = {k: v for k, v in cabecalhos.items()
+             if k.lower() not in ("host", "content-length", "connection", "accept-encoding")}
+        c.request(metodo, caminho, body=corpo, headers=h)
+        r = c.getresponse()
+        dados = r.read()
+        c.close()
+        return r.status, dict(r.getheaders()), dados
+
+    def responde(self, metodo, caminho, cabecalhos, corpo):
+        if self.redireciona_para and (caminho == "/" or caminho.startswith("/.well-known/")):
+            return 301, {"Location": self.redireciona_para}, b""
+        if metodo == "REPORT" and b"sync-collection" in corpo:
+            if self.sem_sync_collection:
+                return 501, {}, b"not implemented"
+            token = ET.fromstring(corpo).findtext("{DAV:}sync-token") or ""
+            status, h, dados = self.repassa(metodo, caminho, cabecalhos, corpo)
+            if self.truncar and status == 207 and token and token not in self.tokens_vistos:
+                # Half of the answer, a 507 for the collection, and the same token back:
+                # the client must ask again and merge.
+                self.tokens_vistos.add(token)
+                raiz = ET.fromstring(dados)
+                respostas = raiz.findall("{DAV:}response")
+                for r in respostas[len(respostas) // 2:]:
+                    raiz.remove(r)
+                r507 = ET.Element("{DAV:}response")
+                ET.SubElement(r507, "{DAV:}href").text = caminho
+                ET.SubElement(r507, "{DAV:}status").text = "HTTP/1.1 507 Insufficient Storage"
+                raiz.insert(0, r507)
+                raiz.find("{DAV:}sync-token").text = token
+                dados = ET.tostring(raiz)
+            return status, h, self.hostil(dados)
+        if metodo == "PUT" and self.antes_de_alterar and "If-Match" in cabecalhos:
+            gancho, self.antes_de_alterar = self.antes_de_alterar, None
+            gancho(caminho)
+        status, h, dados = self.repassa(metodo, caminho, cabecalhos, corpo)
+        if metodo == "PUT" and self.etag_fraca:
+            h = {k: v for k, v in h.items() if k.lower() != "etag"}
+            if self.etag_fraca == "fraca":
+                h["ETag"] = 'W/"fraca"'
+        if status == 207:
+            dados = self.hostil(dados)
+        return status, h, dados
+
+    def hostil(self, dados):
+        if not self.href_hostil:
+            return dados
+        try:
+            raiz = ET.fromstring(dados)
+        except ET.ParseError:
+            return dados
+        for href in ("/bea/agenda/roubo.vcf", "/ana/agenda/../bea/x.vcf", "http://localhost:%d/ana/agenda/y.vcf"
+                     % self.porta, "/ana/agenda/sub/z.vcf"):
+            r = ET.SubElement(raiz, "{DAV:}response")
+            ET.SubElement(r, "{DAV:}href").text = href
+            ps = ET.SubElement(r, "{DAV:}propstat")
+            p = ET.SubElement(ps, "{DAV:}prop")
+            ET.SubElement(p, "{DAV:}getetag").text = '"hostil"'
+            ET.SubElement(p, "{urn:ietf:params:xml:ns:carddav}address-data").text = (
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:hostil\r\nFN:Hostil Invasor\r\nEND:VCARD\r\n")
+            ET.SubElement(ps, "{DAV:}status").text = "HTTP/1.1 200 OK"
+        return ET.tostring(raiz)
+
+    def para(self):
+        self.http.shutdown()
+        self.http.server_close()

@@ -394,6 +394,101 @@ class Queda(Base):
         self.assertIn("0 recebidos, 0 enviados, 0 apagados aqui, 0 apagados no servidor, 0 conflitos", saida)
 
 
+class Protocolo(Base):
+    """The server's side of the protocol, bent by a server in front of Radicale."""
+
+    def setUp(self):
+        super().setUp()
+        self.meio = apoio.Intermediario(self.servidor)
+        self.addCleanup(self.meio.para)
+
+    def configura_meio(self):
+        status, saida, erros = self.configura(self.meio.livro)
+        self.assertEqual(status, 0, saida + erros)
+
+    def test_sem_sync_collection(self):
+        self.meio.sem_sync_collection = True
+        self.configura_meio()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1")
+        self.telefone.poe("b.vcf", vcard("Bia Reis", "2", uid="b"))
+        self.sincroniza()
+        self.assertIguais()
+        self.sincroniza()
+        self.assertTrue(self.estado()["ctag"])
+        # Nothing changed: once a sync has seen the ctag with no write of its own, the ctag alone answers.
+        self.sincroniza()
+        del self.meio.pedidos[:]
+        self.sincroniza()
+        self.assertEqual([m for m, _, _ in self.meio.pedidos], ["REPORT", "PROPFIND"])
+        texto, etag = self.telefone.cartao("b.vcf")
+        self.telefone.poe("b.vcf", texto.replace(":2\r", ":22\r"), etag)
+        self.telefone.poe("c.vcf", vcard("Caio Melo", "3", uid="c"))
+        self.sincroniza()
+        self.assertIguais()
+        self.assertIn(("Bia Reis", "22"), self.lado_local())
+
+    def test_resposta_truncada(self):
+        self.configura_meio()
+        self.sincroniza()
+        for i in range(10):
+            self.telefone.poe("d%d.vcf" % i, vcard("Davi %d" % i, str(i), uid="d%d" % i))
+        self.meio.truncar = True
+        del self.meio.pedidos[:]
+        self.sincroniza()
+        self.assertIguais()
+        self.assertEqual(len(self.lado_local()), 10)
+        colecao = [c for m, _, c in self.meio.pedidos if m == "REPORT" and b"sync-collection" in c]
+        self.assertEqual(len(colecao), 2)
+
+    def test_etag_fraca_ou_ausente(self):
+        self.configura_meio()
+        for modo in ("fraca", "ausente"):
+            self.meio.etag_fraca = modo
+            self.programa.poe("E", 1, 0, "Eva " + modo, "1")
+            self.sincroniza()
+            etags = self.telefone.lista()
+            for r in self.estado()["registros"]:
+                self.assertEqual(r["etag"], etags[r["href"]], modo)
+        self.meio.etag_fraca = False
+        self.assertIn("0 recebidos, 0 enviados", self.sincroniza())
+
+    def test_conflito_durante_a_escrita(self):
+        self.configura_meio()
+        self.telefone.poe("f.vcf", vcard("Fabio Alves", "1", uid="f"))
+        self.sincroniza()
+        self.programa.poe("F", 1, 0, "Fabio Alves", "2")
+
+        def telefone_escreve(caminho):
+            texto, etag = self.telefone.cartao("f.vcf")
+            self.telefone.poe("f.vcf", texto.replace("TEL;TYPE=CELL:1", "TEL;TYPE=CELL:3"), etag)
+
+        self.meio.antes_de_alterar = telefone_escreve
+        saida = self.sincroniza()
+        self.assertIn("1 conflitos", saida)
+        puts = [p for m, p, _ in self.meio.pedidos if m == "PUT" and p.endswith("/f.vcf")]
+        self.assertEqual(len(puts), 1, "a 412 is not retried blindly")
+        self.assertIn(("Fabio Alves", "3"), self.lado_local())
+        self.assertIn(("Fabio Alves", "2"), self.lado_local())
+        self.assertIguais()
+
+    def test_hrefs_hostis(self):
+        self.meio.href_hostil = True
+        self.configura_meio()
+        self.telefone.poe("g.vcf", vcard("Gil Prado", "1", uid="g"))
+        self.programa.poe("H", 1, 0, "Hugo Rosa", "2")
+        self.sincroniza()
+        self.assertNotIn("Hostil", str(self.lado_local()))
+        fora = [p for m, p, _ in self.meio.pedidos if m in ("PUT", "DELETE", "GET") and not p.startswith("/ana/agenda/")]
+        self.assertEqual(fora, [])
+        self.assertIguais()
+
+    def test_redirecao_para_outro_servidor(self):
+        self.meio.redireciona_para = "http://localhost:%d/ana/" % self.servidor.porta
+        status, saida, erros = self.configura("http://127.0.0.1:%d/" % self.meio.porta)
+        self.assertEqual(status, 1, saida + erros)
+        self.assertIn("redirecionou", erros)
+
+
 if __name__ == "__main__":
     leitor = argparse.ArgumentParser()
     for nome in ("varnelo", "radicale", "htpasswd", "dbus-daemon", "gnome-keyring-daemon", "openssl"):
