@@ -79,6 +79,8 @@ etapa_bench() {
     "$construcao/bench/varnelo_bench"
     echo "== bench: arranque contra uma janela nua"
     bash "$fontes/bench/arranque.sh" "$construcao"
+    echo "== bench: sincronia contra o piso do servidor"
+    taskset -c 0,1 python3 "$fontes/bench/sincronia.py" --varnelo "$construcao/varnelo"
 }
 
 for etapa in "${etapas[@]}"; do
