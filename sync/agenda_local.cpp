@@ -61,6 +61,12 @@ std::optional<int> Letra_Do_Nome(QStringView nome)
 
 std::optional<QString> Motivo_Recusa(const Valores &valores)
 {
+    // A page of ten such values (one byte a character) stays below what the store reads.
+    static_assert(Posicoes_Por_Pagina * 2 * qint64(Tamanho_Maximo_Valor) < Tamanho_Maximo_Pagina);
+    if (valores.nome.size() > Tamanho_Maximo_Valor)
+        return QStringLiteral("o nome passa de %1 caracteres").arg(Tamanho_Maximo_Valor);
+    if (valores.telefone.size() > Tamanho_Maximo_Valor)
+        return QStringLiteral("o telefone passa de %1 caracteres").arg(Tamanho_Maximo_Valor);
     Entradas entradas {};
     entradas[0] = { valores.nome, valores.telefone };
     const std::optional<Recusa> recusa = Confere_Entradas(entradas);

@@ -13,19 +13,18 @@ struct Linha {
     QByteArray nome; // upper case, without its group
 };
 
+// CR LF, LF and a lone CR each end a line, as the import's reader takes them.
 QList<Linha> Divide_Linhas(const QByteArray &texto)
 {
     QList<Linha> linhas;
     qsizetype inicio = 0;
     const qsizetype n = texto.size();
     while (inicio < n) {
-        qsizetype fim = texto.indexOf('\n', inicio);
-        if (fim < 0)
-            fim = n;
-        QByteArray fisica = texto.mid(inicio, fim - inicio);
-        if (fisica.endsWith('\r'))
-            fisica.chop(1);
-        inicio = fim + 1;
+        qsizetype fim = inicio;
+        while (fim < n && texto[fim] != '\n' && texto[fim] != '\r')
+            ++fim;
+        const QByteArray fisica = texto.mid(inicio, fim - inicio);
+        inicio = (fim + 1 < n && texto[fim] == '\r' && texto[fim + 1] == '\n') ? fim + 2 : fim + 1;
         if ((fisica.startsWith(' ') || fisica.startsWith('\t')) && !linhas.isEmpty()) {
             linhas.last().fisicas.append(fisica);
             linhas.last().logica += fisica.mid(1);
@@ -76,10 +75,21 @@ QString Desescapa(const QByteArray &valor)
     return saida;
 }
 
+// A control character or a line separator would end the line for some reader: a space instead.
+QString Sem_Controles(const QString &texto)
+{
+    QString saida = texto;
+    for (QChar &c : saida)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() == 0x85 || c.unicode() == 0x2028
+            || c.unicode() == 0x2029)
+            c = u' ';
+    return saida;
+}
+
 QString Escapa(const QString &texto)
 {
     QString saida;
-    for (const QChar c : texto) {
+    for (const QChar c : Sem_Controles(texto)) {
         if (c == u'\\' || c == u',' || c == u';')
             saida += u'\\';
         saida += c;
@@ -128,7 +138,7 @@ QByteArray Linha_N(const QString &nome)
 
 QString Numero_Do_Tel(const QByteArray &logica)
 {
-    QString numero = Desescapa(Valor(logica)).trimmed();
+    QString numero = Sem_Controles(Desescapa(Valor(logica))).trimmed();
     if (numero.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
         numero = numero.mid(4);
     return numero;
@@ -174,7 +184,7 @@ Dados_Cartao Le_Cartao(const QByteArray &texto)
         if (profundidade != 1)
             continue;
         if (linha.nome == "UID" && dados.uid.isEmpty())
-            dados.uid = Desescapa(Valor(linha.logica)).trimmed();
+            dados.uid = Sem_Controles(Desescapa(Valor(linha.logica))).trimmed();
         else if (linha.nome == "TEL")
             if (const QString numero = Numero_Do_Tel(linha.logica); !numero.isEmpty())
                 telefones << numero;
@@ -188,7 +198,7 @@ QByteArray Cria_Cartao(const QString &uid, const QString &nome, const QString &t
     QList<QByteArray> logicas
         = { "BEGIN:VCARD", "VERSION:3.0", "UID:" + Escapa(uid).toUtf8(), Linha_Fn(nome), Linha_N(nome) };
     for (const QString &parte : Divide_Telefone(telefone))
-        logicas.append("TEL:" + parte.toUtf8());
+        logicas.append("TEL:" + Sem_Controles(parte).toUtf8());
     logicas.append("END:VCARD");
     QByteArray saida;
     for (const QByteArray &logica : logicas)
@@ -274,7 +284,8 @@ QByteArray Remenda_Cartao(const QByteArray &texto, const QString &nome, const QS
     if (muda_telefone && lugar_tel >= 0) {
         QList<Linha> tels;
         for (const QString &parte : pendentes)
-            tels.append(Nova_Linha("TEL", (versao4 ? "TEL;VALUE=text:" : "TEL:") + parte.toUtf8()));
+            tels.append(
+                Nova_Linha("TEL", (versao4 ? "TEL;VALUE=text:" : "TEL:") + Sem_Controles(parte).toUtf8()));
         for (qsizetype i = 0; i < tels.size(); ++i)
             saida.insert(lugar_tel + i, tels[i]);
     }

@@ -102,6 +102,8 @@ void Tst_Reconciliacao::plano_data()
         << Caso { {}, {}, { { "x.vcf", Cartao("e1", "x", "", "123") } }, {}, {}, 0, 1, {} };
     QTest::newRow("cartão com caractere que a página não guarda") << Caso { {}, {},
         { { "o.vcf", Cartao("e1", "o", QStringLiteral("Olga \u03a9"), "") } }, {}, {}, 0, 1, {} };
+    QTest::newRow("cartão com nome grande demais para uma página") << Caso { {}, {},
+        { { "g.vcf", Cartao("e1", "g", QString(Tamanho_Maximo_Valor + 1, u'G'), "") } }, {}, {}, 0, 1, {} };
     QTest::newRow("entrada nova aqui: cartão novo") << Caso { {}, { { Vaga('D', 2, 3), { "Davi", "5" } } },
         {}, { { Vaga('D', 2, 3), { "Davi", "5" } } }, { "Novo u1.vcf" }, 0, 0, { "u1.vcf  158" } };
     QTest::newRow("estado perdido: iguais normalizados se juntam") << Caso { {},

@@ -110,6 +110,32 @@ class Configuracao(Base):
         self.assertEqual(status, 0, saida + erros)
         self.sincroniza()
 
+    def test_senha_do_terminal(self):
+        # From a terminal the password is read without echo.
+        import pty
+        mestre, escravo = pty.openpty()
+        p = subprocess.Popen([self.programa.exe, "--configurar-sincronia", self.servidor.livro, USUARIO],
+                             stdin=escravo, stdout=escravo, stderr=escravo, env=self.chaveiro.env,
+                             cwd=self.programa.pasta)
+        os.close(escravo)
+        visto = b""
+        while b"Senha:" not in visto:
+            visto += os.read(mestre, 1024)
+        os.write(mestre, (SENHA + "\n").encode())
+        while True:
+            try:
+                pedaco = os.read(mestre, 1024)
+            except OSError:
+                break
+            if not pedaco:
+                break
+            visto += pedaco
+        self.assertEqual(p.wait(60), 0, visto)
+        os.close(mestre)
+        self.assertNotIn(SENHA.encode(), visto)
+        self.assertIn("Sincronia configurada".encode(), visto)
+        self.sincroniza()
+
     def test_falhas(self):
         sem_config = self.sincroniza(1)
         self.assertIn("não está configurada", sem_config)
@@ -123,6 +149,15 @@ class Configuracao(Base):
                                          entrada=(SENHA + "\n").encode(), env=self.chaveiro.sem_chaveiro())
         self.assertEqual(status, 1)
         self.assertIn("chaveiro", erros)
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
+        # While another program holds the store, nothing is done.
+        import fcntl
+        trava = os.open(self.programa.pasta, os.O_RDONLY | os.O_DIRECTORY)
+        fcntl.flock(trava, fcntl.LOCK_EX)
+        status, _, erros = self.configura()
+        self.assertEqual(status, 1)
+        self.assertIn("já está aberto", erros)
+        os.close(trava)
         self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
         # No password on standard input.
         status, _, erros = self.roda("--configurar-sincronia", self.servidor.livro, USUARIO, entrada=b"")
