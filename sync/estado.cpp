@@ -55,9 +55,13 @@ QByteArray Formata_Estado(const Estado &estado)
         registros.append(QJsonObject { { QStringLiteral("href"), r.href }, { QStringLiteral("etag"), r.etag },
             { QStringLiteral("uid"), r.uid }, { QStringLiteral("nome"), r.nome },
             { QStringLiteral("telefone"), r.telefone }, { QStringLiteral("vaga"), r.vaga } });
+    QJsonArray fora;
+    for (auto i = estado.fora.cbegin(); i != estado.fora.cend(); ++i)
+        fora.append(QJsonObject { { QStringLiteral("href"), i.key() }, { QStringLiteral("etag"), *i } });
     const QJsonObject raiz { { QStringLiteral("versao"), Versao_Formato },
         { QStringLiteral("livro"), estado.livro }, { QStringLiteral("token"), estado.token },
-        { QStringLiteral("ctag"), estado.ctag }, { QStringLiteral("registros"), registros } };
+        { QStringLiteral("ctag"), estado.ctag }, { QStringLiteral("registros"), registros },
+        { QStringLiteral("fora"), fora } };
     return QJsonDocument(raiz).toJson(QJsonDocument::Indented);
 }
 
@@ -78,6 +82,11 @@ std::optional<Estado> Interpreta_Estado(const QByteArray &bytes, QString &erro)
         if (r.href.isEmpty() || r.href.contains(u'/') || r.vaga < 0 || r.vaga >= Total_Vagas)
             continue;
         estado.registros.append(r);
+    }
+    for (const QJsonValue &valor : raiz->value(QStringLiteral("fora")).toArray()) {
+        const QString href = valor.toObject().value(QStringLiteral("href")).toString();
+        if (!href.isEmpty() && !href.contains(u'/'))
+            estado.fora.insert(href, valor.toObject().value(QStringLiteral("etag")).toString());
     }
     return estado;
 }

@@ -25,6 +25,7 @@ struct Estado {
     QString token; // sync-collection
     QString ctag; // without sync-collection
     QList<Registro> registros;
+    QMap<QString, QString> fora; // href -> ETag of cards that found no place here
     bool operator==(const Estado &) const = default;
 };
 

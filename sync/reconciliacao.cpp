@@ -135,7 +135,7 @@ private:
             return;
         }
         if (!mudou_local) {
-            Recebe(r, *cartao, local);
+            Recebe(r, *cartao);
             return;
         }
         if (!mudou_servidor && !apagado_servidor) {
@@ -175,7 +175,7 @@ private:
             plano.relato << QStringLiteral(
                 "%1: apagado aqui e mudado no servidor; a versão do servidor voltou")
                                 .arg(Rotulo(Do_Cartao(*cartao)));
-            Recebe(r, *cartao, local);
+            Recebe(r, *cartao);
             return;
         }
         if (Iguais_Normalizados(local, Do_Cartao(*cartao))) {
@@ -213,7 +213,7 @@ private:
     }
 
     // The server's version for a record whose slot is not changed here.
-    void Recebe(const Registro &r, const Cartao_Visto &cartao, const Valores &local)
+    void Recebe(const Registro &r, const Cartao_Visto &cartao)
     {
         const Valores servidor = Do_Cartao(cartao);
         if (!cartao.lido || Sem_Lugar(servidor)) {
@@ -236,7 +236,6 @@ private:
             Mantem(novo);
             return;
         }
-        Q_UNUSED(local);
         // Another initial: the entry moves to its letter once it has a place there.
         reservada[r.vaga] = true;
         mudancas.append({ r, cartao, r.href, {} });
@@ -328,11 +327,13 @@ private:
         const Valores servidor = Do_Cartao(cartao);
         if (!cartao.lido) {
             ++plano.nao_colocados;
+            plano.fora.insert(href, cartao.etag);
             plano.relato << QStringLiteral("%1: não foi lido do servidor").arg(href);
             return;
         }
         if (const std::optional<QString> motivo = Sem_Lugar(servidor)) {
             ++plano.nao_colocados;
+            plano.fora.insert(href, cartao.etag);
             plano.relato << QStringLiteral("%1: fica só no servidor: %2")
                                 .arg(servidor.nome.isEmpty() ? href : Rotulo(servidor), *motivo);
             return;
@@ -341,6 +342,7 @@ private:
         const std::optional<int> vaga = Lugar(servidor, &igual);
         if (!vaga) {
             ++plano.nao_colocados;
+            plano.fora.insert(href, cartao.etag);
             plano.relato << QStringLiteral("%1: fica só no servidor: a letra %2 está cheia (%3 contatos)")
                                 .arg(Rotulo(servidor), Letra_Rotulo(servidor.nome))
                                 .arg(Vagas_Por_Letra);

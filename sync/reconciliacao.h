@@ -55,6 +55,7 @@ struct Plano {
     Agenda agenda; // every slot as it is to be
     QList<Registro> registros; // the state to record once every Envio is done (their ETags then filled)
     QList<Envio> envios;
+    QMap<QString, QString> fora; // href -> ETag of the new cards left on the server, tried again next time
     QStringList relato; // lines for the report: conflicts, cards left on the server, recreated cards
     int recebidos = 0; // slots written from the server (new, changed)
     int enviados = 0; // cards created or changed on the server

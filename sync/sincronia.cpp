@@ -136,9 +136,13 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
     }
     if (mudancas.ok) {
         token_novo = mudancas.token;
-        if (!completa)
+        if (!completa) {
             for (const Registro &r : estado.registros)
                 visao.insert(r.href, { r.etag, false, {}, {}, {}, {} });
+            // Cards with no place last time are tried again.
+            for (auto i = estado.fora.cbegin(); i != estado.fora.cend(); ++i)
+                visao.insert(i.key(), { *i, false, {}, {}, {}, {} });
+        }
         for (const QString &href : mudancas.removidos)
             visao.remove(href);
         for (auto i = mudancas.alterados.cbegin(); i != mudancas.alterados.cend(); ++i)
@@ -152,6 +156,8 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
         if (!ctag->isEmpty() && *ctag == estado.ctag && !estado.registros.isEmpty()) {
             for (const Registro &r : estado.registros)
                 visao.insert(r.href, { r.etag, false, {}, {}, {}, {} });
+            for (auto i = estado.fora.cbegin(); i != estado.fora.cend(); ++i)
+                visao.insert(i.key(), { *i, false, {}, {}, {}, {} });
         } else {
             const std::optional<Cartoes_Remotos> lista = dav.Lista_Etags(erro);
             if (!lista)
@@ -284,6 +290,7 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
     if (!Grava_Agenda(agenda, plano.agenda, erro))
         return Falha(erros, erro);
     estado.registros = finais;
+    estado.fora = plano.fora;
     if (recusados.isEmpty()) {
         if (!token_novo.isEmpty())
             estado.token = token_novo;

@@ -1,3 +1,4 @@
+#include "estado.h"
 #include "reconciliacao.h"
 
 #include <QTest>
@@ -50,6 +51,9 @@ private slots:
     void plano();
     void cartoes_a_ler();
     void letra_cheia();
+    void estado_ida_e_volta();
+    void estado_estranho_data();
+    void estado_estranho();
 };
 
 void Tst_Reconciliacao::plano_data()
@@ -210,6 +214,53 @@ void Tst_Reconciliacao::letra_cheia()
     QCOMPARE(plano.nao_colocados, 1);
     QVERIFY(plano.registros.contains(zeca)); // the old record, so the conflict is seen again
     QVERIFY(plano.relato.join(u'\n').contains(QStringLiteral("Zilda")));
+}
+
+// What the state file holds comes back whole; what cannot be a record is dropped.
+void Tst_Reconciliacao::estado_ida_e_volta()
+{
+    Estado estado;
+    estado.livro = QStringLiteral("https://127.0.0.1:5232/ana/agenda/");
+    estado.token = QStringLiteral("http://radicale.org/ns/sync/abc");
+    estado.ctag = QStringLiteral("\"c1\"");
+    estado.registros = { { "a.vcf", "\"e1\"", "a", QStringLiteral("Ána \"Lima\""), "1 / 2", 0 },
+        { QStringLiteral("José.vcf"), "W/\"e2\"", "", "", "", Total_Vagas - 1 } };
+    estado.fora = { { "k.vcf", "\"e3\"" } };
+    QString erro;
+    const std::optional<Estado> lido = Interpreta_Estado(Formata_Estado(estado), erro);
+    QVERIFY2(lido, qPrintable(erro));
+    QCOMPARE(*lido, estado);
+    const Configuracao configuracao { estado.livro, "ana",
+        "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n" };
+    QCOMPARE(Interpreta_Configuracao(Formata_Configuracao(configuracao), erro), configuracao);
+}
+
+void Tst_Reconciliacao::estado_estranho_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("registros"); // -1: not a state file at all
+    QTest::newRow("vazio") << QByteArray() << -1;
+    QTest::newRow("não é JSON") << QByteArray("{ nada") << -1;
+    QTest::newRow("outra versão") << QByteArray(R"({"versao": 2, "registros": []})") << -1;
+    QTest::newRow("lista") << QByteArray("[1, 2]") << -1;
+    QTest::newRow("registros ruins fora")
+        << QByteArray(R"({"versao": 1, "registros": [{"href": "a.vcf", "vaga": 3}, {"href": "", "vaga": 1},
+            {"href": "../b.vcf", "vaga": 2}, {"href": "c.vcf", "vaga": 1250}, {"href": "d.vcf"},
+            {"href": "e.vcf", "vaga": -1}, 7]})")
+        << 1;
+}
+
+void Tst_Reconciliacao::estado_estranho()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, registros);
+    QString erro;
+    const std::optional<Estado> lido = Interpreta_Estado(bytes, erro);
+    QCOMPARE(lido.has_value(), registros >= 0);
+    if (lido)
+        QCOMPARE(lido->registros.size(), registros);
+    else
+        QVERIFY(!erro.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(Tst_Reconciliacao)

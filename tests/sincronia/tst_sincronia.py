@@ -172,6 +172,16 @@ class Configuracao(Base):
         status, _, _ = self.configura()
         self.assertEqual(status, 1)
 
+    def test_senha_mudada_no_servidor(self):
+        self.configura_ok()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1111")
+        subprocess.run([FERRAMENTAS["htpasswd"], "-i", "-B", "-C", "5", os.path.join(self.servidor.pasta, "users"),
+                        USUARIO], input=b"outra-senha", check=True, capture_output=True)
+        saida = self.sincroniza(1)
+        self.assertIn("recusou o usuário ou a senha", saida)
+        self.assertEqual(self.telefone.pede("PROPFIND", "/ana/agenda/")[0], 401)
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia-estado.json")))
+
 
 class Dois_Sentidos(Base):
     def test_dois_sentidos(self):
@@ -292,6 +302,12 @@ class Sem_Lugar(Base):
         for href in ("k.vcf", "z.vcf", "emoji.vcf"):
             self.assertIsNotNone(self.telefone.cartao(href)[0], href)
         self.assertNotIn("Karen", str(self.lado_local()))
+        # Once the letter has room, the card left out finds its place; the others are told again.
+        self.programa.poe("Z", 10, 4, "", "")
+        saida = self.sincroniza()
+        self.assertIn(("Zilda Mais", "2"), self.lado_local(), saida)
+        self.assertIn("Karen Kopp", saida)
+        self.assertIn("2 não colocados", saida)
 
 
 class Servidor_Vazio(Base):
@@ -326,6 +342,25 @@ class Estado_Perdido(Base):
         self.assertIn("danificado", saida)
         self.assertIguais()
         self.assertEqual(len(self.lado_servidor()), 14)
+
+    def test_sobras_de_uma_gravacao_cortada(self):
+        self.configura_ok()
+        pasta = self.programa.pasta
+        sobra = os.path.join(pasta, "sincronia-estado.json.Ab12Cd")
+        do_usuario = os.path.join(pasta, "sincronia-estado.json.copia")
+        pasta_do_usuario = os.path.join(pasta, "sincronia.json.XyZ123")
+        ligacao = os.path.join(pasta, "sincronia.json.Lk00Lk")
+        alvo = os.path.join(self.pasta, "alvo")
+        for caminho in (sobra, do_usuario, alvo):
+            with open(caminho, "w") as f:
+                f.write("{}")
+        os.mkdir(pasta_do_usuario)
+        os.symlink(alvo, ligacao)
+        self.sincroniza()
+        self.assertFalse(os.path.exists(sobra))
+        for caminho in (do_usuario, pasta_do_usuario, alvo):
+            self.assertTrue(os.path.exists(caminho), caminho)
+        self.assertTrue(os.path.islink(ligacao))
 
     def test_token_invalido(self):
         self.configura_ok()
