@@ -124,6 +124,7 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
     Agenda agenda;
     if (!Le_Agenda(agenda, erro))
         return Falha(erros, erro);
+    const Estado lido = estado;
 
     Visao visao;
     QString token_novo;
@@ -297,7 +298,8 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
         // The ctag was read before our own writes, which change it: kept only when there were none.
         estado.ctag = plano.envios.isEmpty() ? ctag_novo : QString();
     }
-    if (!Grava_Estado(estado, erro))
+    // A sync that found nothing to do leaves the file as it was.
+    if (estado != lido && !Grava_Estado(estado, erro))
         return Falha(erros, erro);
     totais.Soma(plano);
     return recusados.isEmpty() ? 0 : -1;
@@ -406,8 +408,11 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
     if (!estado)
         return Falha(erros, erro);
 
-    Cliente_Http http(
-        configuracao->usuario, *senha, QSslCertificate::fromData(configuracao->certificado, QSsl::Pem));
+    // Only a certificate to trust brings in the TLS library before a request needs it.
+    Cliente_Http http(configuracao->usuario, *senha,
+        configuracao->certificado.isEmpty()
+            ? QList<QSslCertificate>()
+            : QSslCertificate::fromData(configuracao->certificado, QSsl::Pem));
     Cliente_Carddav dav(http, QUrl(configuracao->livro));
     Totais totais;
     if (!aviso.isEmpty())
