@@ -3,6 +3,7 @@
 #include "criacao.h"
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
 #include "trava.h"
 #include "vcard.h"
 
@@ -29,7 +30,7 @@ int Posicao_Da_Vaga(int vaga)
 // What an interrupted write of a sync file leaves: "sincronia.json.AbCdEf", a plain file.
 void Remove_Sobras_Sincronia()
 {
-    const QDir pasta(Pasta_Programa());
+    const QDir pasta(Pasta_Agenda());
     for (const QFileInfo &info : pasta.entryInfoList(
              { QStringLiteral("sincronia*.json.??????") }, QDir::Files | QDir::Hidden | QDir::System)) {
         const QString nome = info.fileName();
