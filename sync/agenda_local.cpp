@@ -60,6 +60,11 @@ std::optional<int> Letra_Do_Nome(QStringView nome)
     return std::nullopt;
 }
 
+QChar Letra_Da_Barra(int indice)
+{
+    return Letras[indice];
+}
+
 std::optional<QString> Motivo_Recusa(const Valores &valores)
 {
     // A page of ten such values (one byte a character) stays below what the store reads.

@@ -23,6 +23,8 @@ using Agenda = std::vector<Valores>; // Total_Vagas entries
 
 // The letter (0..24, in the letter bar's order) a name is filed under, as the import files it.
 std::optional<int> Letra_Do_Nome(QStringView nome);
+// The letter itself, from its number in the letter bar.
+QChar Letra_Da_Barra(int indice);
 // The longest name or phone a card may bring: a page of such values stays readable.
 inline constexpr int Tamanho_Maximo_Valor = 1000000;
 // Why a page cannot hold these values (a line break, a character Windows-1252 lacks), or nothing.

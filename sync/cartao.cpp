@@ -223,7 +223,6 @@ QByteArray Remenda_Cartao(const QByteArray &texto, const QString &nome, const QS
     bool fn_feito = false;
     bool n_feito = false;
     qsizetype lugar_tel = -1;
-    qsizetype depois_fn = -1;
     for (const Linha &linha : linhas) {
         const QByteArray valor = Valor(linha.logica).trimmed().toUpper();
         if (linha.nome == "BEGIN" && valor == "VCARD")
@@ -251,7 +250,6 @@ QByteArray Remenda_Cartao(const QByteArray &texto, const QString &nome, const QS
             if (!fn_feito)
                 saida.append(Nova_Linha("FN", Linha_Fn(nome)));
             fn_feito = true;
-            depois_fn = saida.size();
             continue;
         }
         if (muda_nome && linha.nome == "N") {
@@ -280,7 +278,6 @@ QByteArray Remenda_Cartao(const QByteArray &texto, const QString &nome, const QS
         }
         saida.append(linha);
     }
-    Q_UNUSED(depois_fn);
     if (muda_telefone && lugar_tel >= 0) {
         QList<Linha> tels;
         for (const QString &parte : pendentes)

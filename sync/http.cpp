@@ -6,7 +6,6 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QSslError>
-#include <QTimer>
 
 namespace
 {

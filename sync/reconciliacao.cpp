@@ -32,7 +32,7 @@ QString Rotulo(const Valores &valores)
 QString Letra_Rotulo(const QString &nome)
 {
     const std::optional<int> letra = Letra_Do_Nome(nome);
-    return letra ? Descreve_Vaga(*letra * Vagas_Por_Letra).left(1) : nome.left(1);
+    return letra ? QString(Letra_Da_Barra(*letra)) : nome.left(1);
 }
 
 // Why a card cannot have a slot, or nothing.
