@@ -6,10 +6,14 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QTimer>
 
 namespace
 {
+// Silence this long fails a request; so does any request that lasts longer than the whole bound,
+// however slowly the server keeps it alive.
 constexpr int Tempo_Maximo_Ms = 30000;
+constexpr int Tempo_Total_Maximo_Ms = 10 * 60 * 1000;
 constexpr int Redirecoes_Maximas = 5;
 } // namespace
 
@@ -93,8 +97,17 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
         resultado.erro = textos.join(QStringLiteral("; "));
         resultado.tls = true;
     });
+    bool demorou = false;
+    QTimer prazo;
+    prazo.setSingleShot(true);
+    QObject::connect(&prazo, &QTimer::timeout, &laco, [&] {
+        demorou = true;
+        resposta->abort();
+    });
+    prazo.start(Tempo_Total_Maximo_Ms);
     if (!resposta->isFinished())
         laco.exec();
+    prazo.stop();
     if (!grande && resposta->bytesAvailable() > 0) {
         if (resultado.corpo.size() + resposta->bytesAvailable() > Tamanho_Maximo_Resposta)
             grande = true;
@@ -105,7 +118,12 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
     const QVariant status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     resultado.status = status.isValid() ? status.toInt() : 0;
     resultado.etag = resposta->rawHeader("ETag");
-    if (grande) {
+    if (demorou) {
+        resultado.status = 0;
+        resultado.corpo.clear();
+        resultado.erro = QStringLiteral("o servidor levou mais de %1 minutos para responder")
+                             .arg(Tempo_Total_Maximo_Ms / 60000);
+    } else if (grande) {
         resultado.status = 0;
         resultado.corpo.clear();
         resultado.erro

@@ -314,6 +314,7 @@ class Intermediario:
         self.antes_de_alterar = None  # called once, with the path, before the first PUT with If-Match
         self.href_hostil = False
         self.redireciona_para = None
+        self.gigante = False  # a sync-collection answer past the client's bound
         self.tokens_vistos = set()
         self.pedidos = []
         dono = self
@@ -362,6 +363,9 @@ class Intermediario:
         if self.redireciona_para and (caminho == "/" or caminho.startswith("/.well-known/")):
             return 301, {"Location": self.redireciona_para}, b""
         if metodo == "REPORT" and b"sync-collection" in corpo:
+            if self.gigante:
+                return 207, {"Content-Type": "application/xml"}, (
+                    b'<?xml version="1.0"?><multistatus xmlns="DAV:">' + b" " * (65 << 20) + b"</multistatus>")
             if self.sem_sync_collection:
                 return 501, {}, b"not implemented"
             token = ET.fromstring(corpo).findtext("{DAV:}sync-token") or ""

@@ -552,6 +552,15 @@ class Protocolo(Base):
         self.assertEqual(fora, [])
         self.assertIguais()
 
+    def test_resposta_grande_demais(self):
+        self.configura_meio()
+        self.programa.poe("J", 1, 0, "Joana Dias", "1")
+        self.meio.gigante = True
+        saida = self.sincroniza(1)
+        self.assertIn("passa de 64 MiB", saida)
+        self.assertEqual(self.telefone.lista(), {})
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia-estado.json")))
+
     def test_redirecao_para_outro_servidor(self):
         self.meio.redireciona_para = "http://localhost:%d/ana/" % self.servidor.porta
         status, saida, erros = self.configura("http://127.0.0.1:%d/" % self.meio.porta)
