@@ -364,6 +364,7 @@ Mudancas Cliente_Carddav::Le_Mudancas(const QString &token)
         if (resposta.status == 403 || resposta.status == 409) {
             if (Le_Erro_Dav(resposta.corpo).contains(QStringLiteral("valid-sync-token"))) {
                 mudancas.token_invalido = true;
+                mudancas.erro = QStringLiteral("o servidor recusou o sync-token");
                 return mudancas;
             }
         }

@@ -172,7 +172,14 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
             QStringLiteral("Não foi possível ler as mudanças do servidor: %1. Nada foi mudado.")
                 .arg(mudancas.erro));
     }
-    if (visao.isEmpty() && !estado.registros.isEmpty())
+    // An empty listing is believed only when it would delete nothing here.
+    const auto algo_a_apagar = [&] {
+        for (const Registro &r : estado.registros)
+            if (!agenda[r.vaga].Vazia())
+                return true;
+        return false;
+    };
+    if (visao.isEmpty() && algo_a_apagar())
         return Falha(erros,
             QStringLiteral(
                 "O servidor não lista nenhum cartão, mas a última sincronia deixou %1 lá: nada foi "
@@ -194,7 +201,7 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
                 visao.insert(href, Visto(*lido));
         }
     }
-    if (visao.isEmpty() && !estado.registros.isEmpty())
+    if (visao.isEmpty() && algo_a_apagar())
         return Falha(erros, QStringLiteral("O servidor não entregou nenhum cartão: nada foi apagado aqui."));
 
     const Plano plano = Reconcilia(

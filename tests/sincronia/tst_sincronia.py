@@ -321,6 +321,12 @@ class Servidor_Vazio(Base):
         saida = self.sincroniza(1)
         self.assertIn("nada foi apagado", saida)
         self.assertEqual(len(self.lado_local()), 2)
+        # Emptied on both sides: nothing would be deleted here, and the sync goes through.
+        self.programa.poe("M", 1, 0, "", "")
+        self.programa.poe("N", 1, 0, "", "")
+        self.sincroniza()
+        self.assertEqual(self.estado()["registros"], [])
+        self.assertIguais()
 
 
 class Estado_Perdido(Base):
