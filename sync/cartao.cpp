@@ -212,10 +212,8 @@ QByteArray Remenda_Cartao(const QByteArray &texto, const QString &nome, const QS
     const QList<Linha> linhas = Divide_Linhas(texto);
     const Dados_Cartao atual = Le_Cartao(texto);
     const bool muda_nome = atual.nome != nome;
-    const bool muda_telefone
-        = Normaliza_Telefone(atual.telefone) != Normaliza_Telefone(telefone) || atual.telefone != telefone;
-    const QStringList novos = Divide_Telefone(telefone);
-    QStringList pendentes = novos; // parts not yet held by a TEL kept as it was
+    const bool muda_telefone = atual.telefone != telefone;
+    QStringList pendentes = Divide_Telefone(telefone); // parts not yet held by a TEL kept as it was
     bool versao4 = false;
 
     QList<Linha> saida;
