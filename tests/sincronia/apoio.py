@@ -317,6 +317,7 @@ class Intermediario:
         self.gigante = False  # a sync-collection answer past the client's bound
         self.tokens_vistos = set()
         self.pedidos = []
+        self.cabecalhos = []  # of each request, beside self.pedidos
         dono = self
 
         class Tratador(http.server.BaseHTTPRequestHandler):
@@ -329,6 +330,7 @@ class Intermediario:
                 tamanho = int(self.headers.get("Content-Length") or 0)
                 corpo = self.rfile.read(tamanho) if tamanho else b""
                 dono.pedidos.append((self.command, self.path, corpo))
+                dono.cabecalhos.append(dict(self.headers))
                 status, cabecalhos, dados = dono.responde(self.command, self.path, dict(self.headers), corpo)
                 self.send_response(status)
                 for k, v in cabecalhos.items():

@@ -547,6 +547,33 @@ class Protocolo(Base):
         self.assertIn(("Fabio Alves", "2"), self.lado_local())
         self.assertIguais()
 
+    def test_escritas_com_precondicao_e_leitura_em_lotes(self):
+        self.configura_meio()
+        for i in range(201):
+            self.telefone.poe("l%03d.vcf" % i, vcard("%sLia %03d" % (apoio.LETRAS[i % 25], i), str(i), uid="l%03d" % i))
+        self.programa.poe("M", 1, 0, "Mauro Reis", "1")
+        del self.meio.pedidos[:], self.meio.cabecalhos[:]
+        self.sincroniza()
+        puts = [h for (m, _, _), h in zip(self.meio.pedidos, self.meio.cabecalhos) if m == "PUT"]
+        self.assertEqual([(h.get("If-None-Match"), h.get("If-Match")) for h in puts], [("*", None)])
+        multigets = [c for m, _, c in self.meio.pedidos if m == "REPORT" and b"addressbook-multiget" in c]
+        self.assertEqual(len(multigets), 2)
+        self.assertEqual(sum(c.count(b"<d:href>") for c in multigets), 201)
+        self.assertEqual(len(self.lado_local()), 202)
+        # A change and a delete carry If-Match with the stored ETag; a new card If-None-Match: *.
+        estado = {r["href"]: r["etag"] for r in self.estado()["registros"]}
+        self.assertEqual(self.programa.pagina("A", 1)[:2], [("ALia 000", "0"), ("ALia 025", "25")])
+        self.programa.poe("A", 1, 0, "ALia 000", "999")
+        self.programa.poe("A", 1, 1, "", "")
+        del self.meio.pedidos[:], self.meio.cabecalhos[:]
+        self.sincroniza()
+        escritas = [(m, p.rsplit("/", 1)[1], h) for (m, p, _), h in zip(self.meio.pedidos, self.meio.cabecalhos)
+                    if m in ("PUT", "DELETE")]
+        self.assertEqual(sorted((m, n) for m, n, _ in escritas), [("DELETE", "l025.vcf"), ("PUT", "l000.vcf")])
+        for m, nome, h in escritas:
+            self.assertEqual(h.get("If-Match"), estado[nome])
+        self.assertIguais()
+
     def test_hrefs_hostis(self):
         self.meio.href_hostil = True
         self.configura_meio()
