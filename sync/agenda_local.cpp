@@ -1,9 +1,10 @@
 #include "agenda_local.h"
 
-#include "criacao.h"
+#include "armazenamento.h"
 #include "letras.h"
 #include "pagina.h"
 #include "pastas.h"
+#include "sistema.h"
 #include "trava.h"
 #include "vcard.h"
 
@@ -27,23 +28,19 @@ int Posicao_Da_Vaga(int vaga)
     return vaga % Posicoes_Por_Pagina;
 }
 
-// What an interrupted write of a sync file leaves: "sincronia.json.AbCdEf", a plain file.
+// What an interrupted write of a sync file leaves: its temporary name, as the store makes
+// them (".sincronia.json.varnelo-tmp-" and 16 hexadecimal digits), on a plain file.
 void Remove_Sobras_Sincronia()
 {
     const QDir pasta(Pasta_Agenda());
-    for (const QFileInfo &info : pasta.entryInfoList(
-             { QStringLiteral("sincronia*.json.??????") }, QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QFileInfo &info : pasta.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QString nome = info.fileName();
-        const QString prefixo = nome.left(nome.size() - 6);
-        if ((prefixo != QLatin1String("sincronia.json.")
-                && prefixo != QLatin1String("sincronia-estado.json."))
+        const std::optional<QStringView> base = Base_Do_Temporario(nome);
+        if (!base
+            || (*base != QLatin1String("sincronia.json") && *base != QLatin1String("sincronia-estado.json"))
             || info.isSymLink() || !info.isFile())
             continue;
-        bool nosso = true;
-        for (const QChar c : QStringView(nome).sliced(prefixo.size()))
-            nosso = nosso && c.unicode() < 128 && c.isLetterOrNumber();
-        if (nosso)
-            QFile::remove(info.filePath());
+        QFile::remove(info.filePath());
     }
 }
 
@@ -112,7 +109,7 @@ QString Apara(QStringView texto)
 bool Toma_Agenda(QString &erro)
 {
     Trava trava = Trava::Ocupada;
-    if (Resultado falha = Trava_Dados(trava)) {
+    if (Resultado falha = Abre_Armazenamento(trava)) {
         erro = falha->Mensagem();
         return false;
     }
@@ -120,13 +117,7 @@ bool Toma_Agenda(QString &erro)
         erro = Mensagem_Agenda_Aberta() + QStringLiteral(" Feche a agenda e tente de novo: nada foi mudado.");
         return false;
     }
-    Remove_Sobras();
     Remove_Sobras_Sincronia();
-    if (!Existe_Arquivo(Caminho_Relativo(u'A', 1)))
-        if (Resultado falha = Cria_Armazenamento()) {
-            erro = falha->Mensagem();
-            return false;
-        }
     return true;
 }
 

@@ -13,27 +13,25 @@ bool Visivel(const QWidget *controle)
     return controle->isVisibleTo(controle->parentWidget());
 }
 
-QString Codigo(char32_t caractere)
-{
-    return QStringLiteral("U+%1").arg(QString::number(uint(caractere), 16).toUpper().rightJustified(4, u'0'));
-}
-
 } // namespace
 
 void frmVarnelo::lblNome_MouseDown(int indice, Qt::MouseButton)
 {
     // 5 to 9 are the "Nome:" captions inside the panels.
-    if (indice < 0 || indice > 4)
+    if (indice < 0 || indice >= Posicoes_Por_Pagina)
         return;
     Desabilita_Tudo();
     fraCampos[indice]->setVisible(true);
     Nome_Antigo = txtNome[indice]->text();
     Fone_Antigo = txtFone[indice]->text();
+    // The caret at the end of the name: what is typed now goes where it is seen.
+    txtNome[indice]->setFocus(Qt::OtherFocusReason);
+    txtNome[indice]->end(false);
 }
 
 void frmVarnelo::lblVoltar_MouseDown(int indice, Qt::MouseButton)
 {
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         if (Indice_Voltar[s] != indice)
             continue;
         txtNome[s]->setText(Nome_Antigo);
@@ -41,16 +39,17 @@ void frmVarnelo::lblVoltar_MouseDown(int indice, Qt::MouseButton)
         Habilita_Tudo();
         fraCampos[s]->setVisible(false);
         Recolhe_Foco();
+        Devolve_Foco(s);
     }
 }
 
 void frmVarnelo::lblIncluir_MouseDown(Qt::MouseButton)
 {
-    QString inicial;
-    for (int s = 0; s < 5; ++s)
+    std::optional<QChar> letra;
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         if (Visivel(fraCampos[s]))
-            inicial = txtNome[s]->text().left(1);
-    if (inicial.toUpper() != Letra_Atual()) {
+            letra = Letra_Da_Inicial(txtNome[s]->text());
+    if (letra != Letra_Atual()) {
         Plataforma::Atual().Mostra_Mensagem(
             this, QStringLiteral("Nome diferente da letra da varnelo!"), Plataforma::Icone::Erro);
         return;
@@ -66,7 +65,7 @@ void frmVarnelo::lblIncluir_MouseDown(Qt::MouseButton)
 
 void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
 {
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         if (!Visivel(fraCampos[s]))
             continue;
         txtNome[s]->setText(QString());
@@ -80,6 +79,7 @@ void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
 
 void frmVarnelo::Salva(const QString &caminho)
 {
+    const int aberto = Painel_Aberto();
     if (const Resultado falha = Grava_Pagina(caminho, Pagina, Entradas_Das_Caixas()))
         Encerra_Com_Falha(*falha);
 
@@ -88,32 +88,25 @@ void frmVarnelo::Salva(const QString &caminho)
     lblCopyright->Define_Texto(Status_Repouso());
     Pagina = Pagina_Guardada;
     Mostra_Letra(Letra_Atual());
+    Devolve_Foco(aberto);
 }
 
 Entradas frmVarnelo::Entradas_Das_Caixas() const
 {
     Entradas entradas;
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         entradas[s] = { txtNome[s]->text(), txtFone[s]->text() };
     return entradas;
 }
 
 // Every slot a save writes is checked, not only the open one: a box of a closed panel
-// still goes to the file.
+// still goes to the file. The page's own check, its size included.
 bool frmVarnelo::Aceita_Caracteres(const Entradas &entradas)
 {
-    const std::optional<Recusa> recusa = Confere_Entradas(entradas);
+    const std::optional<Recusa> recusa = Confere_Pagina(Pagina, entradas);
     if (!recusa)
         return true;
-    const char32_t c = recusa->caractere;
-    const bool quebra = c == U'\r' || c == U'\n' || c == 0x2028 || c == 0x2029;
-    const QString qual = quebra ? QStringLiteral("quebra de linha")
-                                : QStringLiteral("\"%1\" (%2)").arg(QString::fromUcs4(&c, 1), Codigo(c));
-    const QString campo
-        = recusa->campo == Recusa::Campo::Nome ? QStringLiteral("O nome") : QStringLiteral("O telefone");
-    Plataforma::Atual().Mostra_Mensagem(this,
-        QStringLiteral("%1 contém um caractere que não pode ser gravado: %2.").arg(campo, qual),
-        Plataforma::Icone::Erro);
+    Plataforma::Atual().Mostra_Mensagem(this, Descreve_Recusa(*recusa), Plataforma::Icone::Erro);
     return false;
 }
 

@@ -216,6 +216,28 @@ class Programa:
         return subprocess.Popen([self.exe, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 stdin=subprocess.DEVNULL, env=env, cwd=self.pasta)
 
+    def agenda_ocupada(self):
+        """Whether another process holds the store's lock (an open-file-description lock on
+        Dat/.varnelo-trava); the test's own try is let go at once."""
+        import errno
+        import fcntl
+        import struct
+        caminho = os.path.join(self.pasta, "Dat", ".varnelo-trava")
+        if not os.path.exists(caminho):
+            return False
+        fd = os.open(caminho, os.O_WRONLY)
+        try:
+            trava = struct.pack("hh4xqqi4x", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0)
+            try:
+                fcntl.fcntl(fd, fcntl.F_OFD_SETLK, trava)
+            except OSError as e:
+                if e.errno in (errno.EAGAIN, errno.EACCES):
+                    return True
+                raise
+            return False
+        finally:
+            os.close(fd)
+
     def cria_agenda(self):
         for letra in LETRAS:
             os.makedirs(os.path.join(self.pasta, "Dat", letra), exist_ok=True)

@@ -150,15 +150,19 @@ class Configuracao(Base):
         self.assertEqual(status, 1)
         self.assertIn("chaveiro", erros)
         self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
-        # While another program holds the store, nothing is done.
-        import fcntl
-        trava = os.open(self.programa.pasta, os.O_RDONLY | os.O_DIRECTORY)
-        fcntl.flock(trava, fcntl.LOCK_EX)
+        # While the window holds the store, nothing is done.
+        janela = self.programa.inicia(env=dict(self.chaveiro.env, QT_QPA_PLATFORM="offscreen"))
+        self.addCleanup(lambda: (janela.kill(), janela.wait()))
+        prazo = time.time() + 30
+        while not self.programa.agenda_ocupada():
+            self.assertLess(time.time(), prazo, "the window never took the store")
+            time.sleep(0.05)
         status, _, erros = self.configura()
         self.assertEqual(status, 1)
         self.assertIn("já está aberto", erros)
-        os.close(trava)
         self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
+        janela.kill()
+        janela.wait()
         # No password on standard input.
         status, _, erros = self.roda("--configurar-sincronia", self.servidor.livro, USUARIO, entrada=b"")
         self.assertEqual(status, 1)
@@ -352,19 +356,21 @@ class Estado_Perdido(Base):
     def test_sobras_de_uma_gravacao_cortada(self):
         self.configura_ok()
         pasta = self.programa.pasta
-        sobra = os.path.join(pasta, "sincronia-estado.json.Ab12Cd")
-        do_usuario = os.path.join(pasta, "sincronia-estado.json.copia")
-        pasta_do_usuario = os.path.join(pasta, "sincronia.json.XyZ123")
-        ligacao = os.path.join(pasta, "sincronia.json.Lk00Lk")
+        sobra = os.path.join(pasta, ".sincronia-estado.json.varnelo-tmp-0123456789abcdef")
+        do_usuario = [os.path.join(pasta, n) for n in ("sincronia-estado.json.copia",
+                                                       ".sincronia-estado.json.varnelo-tmp-0123",
+                                                       ".outro.json.varnelo-tmp-0123456789abcdef")]
+        pasta_do_usuario = os.path.join(pasta, ".sincronia.json.varnelo-tmp-fedcba9876543210")
+        ligacao = os.path.join(pasta, ".sincronia.json.varnelo-tmp-00000000000000ff")
         alvo = os.path.join(self.pasta, "alvo")
-        for caminho in (sobra, do_usuario, alvo):
+        for caminho in [sobra, alvo] + do_usuario:
             with open(caminho, "w") as f:
                 f.write("{}")
         os.mkdir(pasta_do_usuario)
         os.symlink(alvo, ligacao)
         self.sincroniza()
         self.assertFalse(os.path.exists(sobra))
-        for caminho in (do_usuario, pasta_do_usuario, alvo):
+        for caminho in do_usuario + [pasta_do_usuario, alvo]:
             self.assertTrue(os.path.exists(caminho), caminho)
         self.assertTrue(os.path.islink(ligacao))
 
@@ -468,6 +474,10 @@ class Queda(Base):
         self.sincroniza()
         saida = self.sincroniza()
         self.assertIn("0 recebidos, 0 enviados, 0 apagados aqui, 0 apagados no servidor, 0 conflitos", saida)
+        # What the killed runs left half-written is gone once a sync has run.
+        for raiz, pastas, arquivos in os.walk(self.programa.pasta):
+            for nome in pastas + arquivos:
+                self.assertNotIn("varnelo-tmp", nome, raiz)
 
 
 class Protocolo(Base):
