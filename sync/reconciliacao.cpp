@@ -13,6 +13,13 @@ Valores Do_Registro(const Registro &registro)
     return { registro.nome, registro.telefone };
 }
 
+// A slot with a phone and no name is not an entry, for the sync as for the export: no card is
+// made of it, and a synced entry whose name was emptied counts as deleted.
+Valores Entrada_Local(const Agenda &agenda, int vaga)
+{
+    return agenda[vaga].nome.isEmpty() ? Valores {} : agenda[vaga];
+}
+
 Valores Do_Cartao(const Cartao_Visto &cartao)
 {
     return { cartao.nome, cartao.telefone };
@@ -116,7 +123,7 @@ private:
 
     void Decide(const Registro &r)
     {
-        const Valores local = agenda[r.vaga];
+        const Valores local = Entrada_Local(agenda, r.vaga);
         const bool mudou_local = local != Do_Registro(r);
         const bool apagado_local = local.Vazia();
         const auto cartao = visao.constFind(r.href);
@@ -366,7 +373,7 @@ private:
         for (const Registro &r : plano.registros)
             com_registro[r.vaga] = true;
         for (int vaga = 0; vaga < Total_Vagas; ++vaga) {
-            const Valores &valores = plano.agenda[vaga];
+            const Valores valores = Entrada_Local(plano.agenda, vaga);
             if (valores.Vazia() || com_registro[vaga])
                 continue;
             const QString uid = novo_uid();
@@ -409,8 +416,8 @@ QStringList Cartoes_A_Ler(const QList<Registro> &registros, const Agenda &agenda
         const Registro *r = por_href.value(i.key());
         if (!r || r->etag != i->etag)
             hrefs << i.key();
-        else if (r->vaga >= 0 && r->vaga < Total_Vagas && agenda[r->vaga] != Do_Registro(*r)
-            && !agenda[r->vaga].Vazia())
+        else if (r->vaga >= 0 && r->vaga < Total_Vagas && Entrada_Local(agenda, r->vaga) != Do_Registro(*r)
+            && !Entrada_Local(agenda, r->vaga).Vazia())
             hrefs << i.key();
     }
     return hrefs;

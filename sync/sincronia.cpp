@@ -210,6 +210,7 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
     QMap<QString, QString> etags;
     QStringList reler;
     QSet<QString> recusados; // 412: changed there since it was read
+    QSet<QString> rejeitados; // refused by the server for what the card is
     QSet<QString> feitos;
     QString falha_rede;
     for (const Envio &envio : plano.envios) {
@@ -236,6 +237,13 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
             }
         } else if (resposta.status == 412) {
             recusados.insert(envio.href);
+        } else if (resposta.status >= 400 && resposta.status < 500 && resposta.status != 401) {
+            // The server refuses this one card (a UID it has elsewhere, a card too big): the others go on.
+            rejeitados.insert(envio.href);
+            totais.relato << QStringLiteral(
+                "%1: o servidor recusou o cartão (%2); tentado de novo na próxima sincronia")
+                                 .arg(envio.nome.isEmpty() ? envio.href : envio.nome)
+                                 .arg(resposta.status);
         } else {
             falha_rede = Descreve_Falha(resposta);
             break;
@@ -278,8 +286,9 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
 
     QList<Registro> finais;
     QSet<QString> ja;
+    const QSet<QString> nao_feitos = recusados + rejeitados;
     for (const Registro &r : plano.registros) {
-        if (recusados.contains(r.href)) {
+        if (nao_feitos.contains(r.href)) {
             if (antigos.contains(r.href) && !ja.contains(r.href))
                 finais.append(antigos.value(r.href));
             ja.insert(r.href);
@@ -291,7 +300,7 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
         finais.append(final);
         ja.insert(r.href);
     }
-    for (const QString &href : recusados)
+    for (const QString &href : nao_feitos)
         if (!ja.contains(href) && antigos.contains(href))
             finais.append(antigos.value(href));
 

@@ -108,6 +108,11 @@ void Tst_Reconciliacao::plano_data()
         { { "o.vcf", Cartao("e1", "o", QStringLiteral("Olga \u03a9"), "") } }, {}, {}, 0, 1, {} };
     QTest::newRow("cartão com nome grande demais para uma página") << Caso { {}, {},
         { { "g.vcf", Cartao("e1", "g", QString(Tamanho_Maximo_Valor + 1, u'G'), "") } }, {}, {}, 0, 1, {} };
+    QTest::newRow("vaga só com telefone não vira cartão")
+        << Caso { {}, { { Vaga('D'), { "", "5" } } }, {}, { { Vaga('D'), { "", "5" } } }, {}, 0, 0, {} };
+    QTest::newRow("nome apagado aqui conta como exclusão")
+        << Caso { { ana }, { { Vaga('A'), { "", "111" } } }, { { "ana.vcf", Listado("e1") } },
+               { { Vaga('A'), { "", "111" } } }, { "Apaga ana.vcf e1" }, 0, 0, {} };
     QTest::newRow("entrada nova aqui: cartão novo") << Caso { {}, { { Vaga('D', 2, 3), { "Davi", "5" } } },
         {}, { { Vaga('D', 2, 3), { "Davi", "5" } } }, { "Novo u1.vcf" }, 0, 0, { "u1.vcf  158" } };
     QTest::newRow("estado perdido: iguais normalizados se juntam") << Caso { {},

@@ -337,6 +337,7 @@ class Intermediario:
         self.href_hostil = False
         self.redireciona_para = None
         self.gigante = False  # a sync-collection answer past the client's bound
+        self.recusa_put = None  # a PUT whose body holds these bytes is answered 400
         self.tokens_vistos = set()
         self.pedidos = []
         self.cabecalhos = []  # of each request, beside self.pedidos
@@ -409,6 +410,8 @@ class Intermediario:
                 raiz.find("{DAV:}sync-token").text = token
                 dados = ET.tostring(raiz)
             return status, h, self.hostil(dados)
+        if metodo == "PUT" and self.recusa_put and self.recusa_put in corpo:
+            return 400, {}, b"refused"
         if metodo == "PUT" and self.antes_de_alterar and "If-Match" in cabecalhos:
             gancho, self.antes_de_alterar = self.antes_de_alterar, None
             gancho(caminho)

@@ -604,6 +604,21 @@ class Protocolo(Base):
         self.assertEqual(self.telefone.lista(), {})
         self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia-estado.json")))
 
+    def test_cartao_recusado_pelo_servidor(self):
+        self.configura_meio()
+        self.programa.poe("P", 1, 0, "Paulo Recusado", "1")
+        self.programa.poe("Q", 1, 0, "Quitéria Aceita", "2")
+        self.programa.poe("R", 1, 0, "", "3")  # a phone and no name: not an entry
+        self.meio.recusa_put = "Paulo Recusado".encode()
+        saida = self.sincroniza()
+        self.assertIn("Paulo Recusado: o servidor recusou o cartão (400)", saida)
+        self.assertEqual(self.lado_servidor(), [("Quitéria Aceita", "2")])
+        self.assertIn("Paulo Recusado", self.sincroniza())
+        self.meio.recusa_put = None
+        self.sincroniza()
+        self.assertEqual(self.lado_servidor(), [("Paulo Recusado", "1"), ("Quitéria Aceita", "2")])
+        self.assertEqual(self.programa.pagina("R", 1)[0], ("", "3"))
+
     def test_redirecao_para_outro_servidor(self):
         self.meio.redireciona_para = "http://localhost:%d/ana/" % self.servidor.porta
         status, saida, erros = self.configura("http://127.0.0.1:%d/" % self.meio.porta)
