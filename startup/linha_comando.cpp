@@ -7,6 +7,7 @@
 #include "mdlmain.h"
 #include "nome_arquivo.h"
 #include "pastas.h"
+#include "sincronia.h"
 #include "terminal.h"
 #include "versao.h"
 
@@ -32,6 +33,13 @@ struct Opcao {
     // Runs once the program folder is set as for a normal start (for options that read
     // or write the store).
     bool usa_pasta_programa;
+    // An option that takes more than its value: the action receives the value, then the
+    // positional arguments (exactly `posicionais` of them), then each companion option's value.
+    Acao_Varios acao_varios = nullptr;
+    int posicionais = 0;
+    QStringList companheiras = {};
+    // A companion of another option: given only with it (its long name), never alone.
+    QString so_com = {};
 };
 
 int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &erros);
@@ -57,6 +65,16 @@ const std::vector<Opcao> &Opcoes()
         { { QStringLiteral("importar") }, QStringLiteral("ARQUIVO"),
             QStringLiteral("Junta à agenda os contatos de ARQUIVO (.vcf ou .csv) e termina."),
             Importa_Contatos, true },
+        { { QStringLiteral("configurar-sincronia") }, QStringLiteral("URL USUARIO"),
+            QStringLiteral("Liga a agenda a um catálogo CardDAV (a senha vem da entrada padrão e fica "
+                           "no chaveiro) e termina."),
+            nullptr, true, Configura_Sincronia, 1, { QStringLiteral("certificado") } },
+        { { QStringLiteral("certificado") }, QStringLiteral("ARQUIVO"),
+            QStringLiteral("Com --configurar-sincronia: confia também no certificado de ARQUIVO."), nullptr,
+            true, nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
+        { { QStringLiteral("sincronizar") }, {},
+            QStringLiteral("Sincroniza a agenda com o catálogo configurado, nos dois sentidos, e termina."),
+            Sincroniza, true },
     };
     return opcoes;
 }
@@ -118,6 +136,7 @@ int Mostra_Versao(const QString &, QTextStream &saida, QTextStream &)
 struct Pedido {
     const Opcao *opcao = nullptr;
     QString valor;
+    QStringList valores; // for an option with acao_varios
     QString erro;
 };
 
@@ -159,12 +178,8 @@ Pedido Le_Pedido(const QStringList &argumentos)
         pedido.erro = Traduz_Erro(leitor);
         return pedido;
     }
-    if (!leitor.positionalArguments().isEmpty()) {
-        pedido.erro
-            = QStringLiteral("argumento inesperado: %1").arg(leitor.positionalArguments().constFirst());
-        return pedido;
-    }
     QStringList dadas;
+    QStringList companheiras_dadas;
     for (const Opcao &opcao : Opcoes()) {
         const QString &nome = opcao.nomes.constFirst();
         if (!leitor.isSet(nome))
@@ -173,6 +188,10 @@ Pedido Le_Pedido(const QStringList &argumentos)
         if (!opcao.valor.isEmpty() && leitor.values(nome).size() > 1) {
             pedido.erro = QStringLiteral("a opção %1 foi dada mais de uma vez").arg(escrita);
             return pedido;
+        }
+        if (!opcao.so_com.isEmpty()) {
+            companheiras_dadas << opcao.nomes.constLast();
+            continue;
         }
         dadas << escrita;
         if (!pedido.opcao) {
@@ -184,6 +203,34 @@ Pedido Le_Pedido(const QStringList &argumentos)
     if (dadas.size() > 1) {
         pedido = {};
         pedido.erro = QStringLiteral("use uma opção de cada vez (%1)").arg(dadas.join(QStringLiteral(", ")));
+        return pedido;
+    }
+    for (const QString &companheira : companheiras_dadas)
+        if (!pedido.opcao || !pedido.opcao->companheiras.contains(companheira)) {
+            const auto dona = std::find_if(Opcoes().begin(), Opcoes().end(),
+                [&](const Opcao &o) { return o.nomes.constLast() == companheira; });
+            pedido = {};
+            pedido.erro = QStringLiteral("a opção %1 só vale com %2")
+                              .arg(Escrita(companheira), Escrita(dona->so_com));
+            return pedido;
+        }
+    const QStringList posicionais = leitor.positionalArguments();
+    const int esperados = pedido.opcao ? pedido.opcao->posicionais : 0;
+    if (posicionais.size() > esperados) {
+        pedido = {};
+        pedido.erro = QStringLiteral("argumento inesperado: %1").arg(posicionais.value(esperados));
+        return pedido;
+    }
+    if (posicionais.size() < esperados) {
+        const QString escrita = Escrita(pedido.opcao->nomes.constLast());
+        pedido = {};
+        pedido.erro = QStringLiteral("falta o valor de %1").arg(escrita);
+        return pedido;
+    }
+    if (pedido.opcao && pedido.opcao->acao_varios) {
+        pedido.valores << pedido.valor << posicionais;
+        for (const QString &companheira : pedido.opcao->companheiras)
+            pedido.valores << leitor.value(companheira);
     }
     return pedido;
 }
@@ -329,5 +376,7 @@ int Executa(int argc, char *argv[])
             Escreve_Linhas(erros, Mensagem_Terminal(*falha));
             return 1;
         }
+    if (pedido.opcao->acao_varios)
+        return pedido.opcao->acao_varios(pedido.valores, saida, erros);
     return pedido.opcao->acao(pedido.valor, saida, erros);
 }

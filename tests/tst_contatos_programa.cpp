@@ -125,7 +125,8 @@ void tst_Contatos_Programa::opcoes_data()
 
     QTest::newRow("a ajuda cita as duas")
         << QStringList { QStringLiteral("--help") } << 0
-        << QStringLiteral("  --exportar ARQUIVO  Grava todos os contatos em ARQUIVO") << QString();
+        << QStringLiteral("  --exportar ARQUIVO                  Grava todos os contatos em ARQUIVO")
+        << QString();
     QTest::newRow("exportar sem arquivo") << QStringList { QStringLiteral("--exportar") } << 2 << QString()
                                           << QStringLiteral("varnelo: falta o valor de --exportar");
     QTest::newRow("importar de extensão errada")

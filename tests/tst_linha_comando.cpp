@@ -245,6 +245,18 @@ void tst_Linha_Comando::linha_errada_data()
     QTest::newRow("argumento com ESC")
         << QStringList { "a\x1B[2Jb" } << "varnelo: argumento inesperado: a\\x1B[2Jb\n";
     QTest::newRow("opcao do Qt sem seu valor") << QStringList { "-platform" } << "varnelo: falta o valor de ";
+    QTest::newRow("sincronia sem usuario") << QStringList { "--configurar-sincronia", "http://127.0.0.1:1/" }
+                                           << "varnelo: falta o valor de --configurar-sincronia\n";
+    QTest::newRow("sincronia com argumento a mais") << QStringList { "--configurar-sincronia",
+        "http://127.0.0.1:1/", "ana", "bea" } << "varnelo: argumento inesperado: bea\n";
+    QTest::newRow("certificado sozinho") << QStringList { "--certificado",
+        "ca.pem" } << "varnelo: a opção --certificado só vale com --configurar-sincronia\n";
+    QTest::newRow("certificado com outra opcao") << QStringList { "--sincronizar", "--certificado",
+        "ca.pem" } << "varnelo: a opção --certificado só vale com --configurar-sincronia\n";
+    QTest::newRow("sincronizar e importar") << QStringList { "--sincronizar", "--importar",
+        "a.vcf" } << "varnelo: use uma opção de cada vez (--importar, --sincronizar)\n";
+    QTest::newRow("sincronizar com argumento")
+        << QStringList { "--sincronizar", "agora" } << "varnelo: argumento inesperado: agora\n";
 }
 
 void tst_Linha_Comando::linha_errada()
