@@ -325,7 +325,7 @@ class Sessao:
         if not visiveis:
             return []
         # The whole tree: a window manager puts each window inside a frame of its own.
-        _, arvore = self._x("xwininfo", "-root", "-tree")
+        arvore = self.espera(self._arvore, "a whole read of the window tree", limite=10, intervalo=0.02)
         janelas = []
         for linha in arvore.decode(errors="replace").splitlines():
             linha = linha.strip()
@@ -338,6 +338,13 @@ class Sessao:
             if janela is not None:
                 janelas.append(janela)
         return janelas
+
+    def _arvore(self):
+        # xwininfo reads the tree one window at a time and gives up on the whole of it when one
+        # goes away in between (the splash, a tooltip, a box closing): that read is not an
+        # answer, the next one is.
+        codigo, saida = self._x("xwininfo", "-root", "-tree", verifica=False)
+        return saida if codigo == 0 else None
 
     def _janela(self, ident):
         codigo, saida = self._x("xwininfo", "-id", str(ident), verifica=False)
