@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 try:
     import pyatspi
-    from gi.repository import GLib
+    from gi.repository import Gio, GLib
 except ImportError as erro:  # reported in main
     pyatspi, FALTA = None, erro
 
@@ -42,8 +42,23 @@ class Ponte:
         self.eventos = []
         self.descricoes = []  # (name, index in parent, description) as each change came
         self.anuncios = []  # (event, text) of the notifications as they show
+        # The accessibility bus's launcher, started by the session bus on the first look, puts
+        # its socket at a fixed place: $XDG_RUNTIME_DIR/at-spi/bus, or ~/.cache/at-spi/bus
+        # without that folder. Every other scenario of this user shares that name, a run of
+        # another build too, and a launcher that ends takes the socket with it even where a
+        # newer one had put its own: the program, which connects later than this listener,
+        # then found no bus and never showed on the bridge. This session's runtime folder is
+        # the launcher's own.
+        sessao_dbus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        sessao_dbus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                              "UpdateActivationEnvironment", GLib.Variant("(a{ss})", ({"XDG_RUNTIME_DIR": sessao.runtime},)),
+                              None, Gio.DBusCallFlags.NONE, -1, None)
         # The bus must be up before the program starts, or the program finds no bridge.
         pyatspi.Registry.getDesktop(0)
+        self.endereco = sessao_dbus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                              None, Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        if not self.endereco.startswith(f"unix:path={sessao.runtime}/"):
+            raise Falha_Sessao(f"the accessibility bus is not this session's own: {self.endereco}")
         pyatspi.Registry.registerEventListener(self._ouve, *self.EVENTOS)
 
     def encerra(self):
@@ -77,6 +92,15 @@ class Ponte:
             except (GLib.Error, LookupError, IndexError):  # a tree being built or torn down
                 return None
         return self.sessao.espera(olha, descricao, limite, intervalo=0.05)
+
+    def aplicativos(self):
+        """What the desktop shows, for a failure's message."""
+        desktop = pyatspi.Registry.getDesktop(0)
+        try:
+            return [(app.name, [(f.getRoleName(), f.name) for f in filhos(app)])
+                    for app in filhos(desktop) if app is not None]
+        except Exception as erro:
+            return repr(erro)
 
     def janela(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -134,9 +158,14 @@ class Janela_Lida:
 
     def __init__(self, caso, s, ponte):
         s.cria_loja(paginas={("M", 3): {2: ("Marta", "333")}, ("C", 1): {0: ("Carla", "1")}})
-        s.inicia(ambiente={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        # Qt's bridge says why it could not reach the bus only in its debug messages; the
+        # program's output is shown on a failure.
+        s.inicia(ambiente={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_LOGGING_RULES": "qt.accessibility.atspi=true"})
         s.espera_principal()
-        self.janela = janela = ponte.espera(ponte.janela, "the main window on the bridge")
+        try:
+            self.janela = janela = ponte.espera(ponte.janela, "the main window on the bridge")
+        except Falha_Sessao as falha:
+            raise Falha_Sessao(f"{falha}; the desktop shows {ponte.aplicativos()} (bus {ponte.endereco})") from None
         partes = lambda: {(f.getRoleName(), f.name): f for f in filhos(janela)}  # noqa: E731
         self.barra = ponte.espera(lambda: partes().get(("panel", "Selecione a letra:")), "the letter bar by name")
         caso.assertEqual([letra.name for letra in filhos(self.barra)], [c for c in LETRAS_BARRA])
