@@ -50,9 +50,9 @@ class Ponte:
         # then found no bus and never showed on the bridge. This session's runtime folder is
         # the launcher's own.
         sessao_dbus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        ambiente = GLib.Variant("(a{ss})", ({"XDG_RUNTIME_DIR": sessao.runtime},))
         sessao_dbus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                              "UpdateActivationEnvironment", GLib.Variant("(a{ss})", ({"XDG_RUNTIME_DIR": sessao.runtime},)),
-                              None, Gio.DBusCallFlags.NONE, -1, None)
+                              "UpdateActivationEnvironment", ambiente, None, Gio.DBusCallFlags.NONE, -1, None)
         # The bus must be up before the program starts, or the program finds no bridge.
         pyatspi.Registry.getDesktop(0)
         self.endereco = sessao_dbus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
