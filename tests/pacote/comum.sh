@@ -49,11 +49,14 @@ espera_loja() {
 # espera_janela PID CLASSE LOG: waits for a main window (not the splash) of that X11 class,
 # named Varnelo; sets $janela.
 espera_janela() {
-    local programa=$1 classe=$2 registro=$3 candidata
+    local programa=$1 classe=$2 registro=$3 candidata tipo
     janela=
     for _ in $(seq 600); do
         for candidata in $(DISPLAY=":$tela" xdotool search --onlyvisible --class "^$classe\$" 2>/dev/null); do
-            case $(DISPLAY=":$tela" xprop -id "$candidata" _NET_WM_WINDOW_TYPE) in
+            # A window gone since the search (the splash closing) has no type to read: it is
+            # not the main window.
+            tipo=$(DISPLAY=":$tela" xprop -id "$candidata" _NET_WM_WINDOW_TYPE 2>/dev/null) || continue
+            case $tipo in
                 *_SPLASH*) ;;
                 *) janela=$candidata ;;
             esac
