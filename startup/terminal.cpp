@@ -24,8 +24,8 @@ bool E_Controle_Direcao(char16_t u)
 
 QString Resume_Para_Terminal(QStringView texto)
 {
-    constexpr qsizetype mostrados = 60;
-    if (texto.size() <= 2 * mostrados)
+    constexpr qsizetype mostrados = 80;
+    if (texto.size() <= 256)
         return Para_Terminal(texto);
     qsizetype fim = mostrados;
     if (texto[fim - 1].isHighSurrogate())

@@ -1143,7 +1143,7 @@ void tst_Contatos::relato_sem_controles()
         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:K\xE2\x80\xAE"
         "fdp.exe\r\nEND:VCARD\r\n"
         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:K"
-            + QByteArray(199, 'x') + "\r\nEND:VCARD\r\n"));
+            + QByteArray(299, 'x') + "\r\nEND:VCARD\r\n"));
     const Execucao execucao = Executa(Importa_Contatos, arquivo);
     QCOMPARE(execucao.erros, QString());
     QVERIFY2(!Tem_Controle(execucao.saida), qPrintable(execucao.saida));
@@ -1154,8 +1154,8 @@ void tst_Contatos::relato_sem_controles()
                 QStringLiteral("cartão 2: conjunto de caracteres desconhecido (X\\x1B[31M\\x9B1M)"),
                 QStringLiteral("Ana\\n\\x1B[A\\x9B2J: o nome tem uma quebra de linha"),
                 QStringLiteral("K\\u202Efdp.exe: a inicial K não é uma das letras da agenda"),
-                QStringLiteral("K") + QString(59, u'x')
-                    + QStringLiteral("… (200 caracteres): a inicial K não é uma das letras da agenda"),
+                QStringLiteral("K") + QString(79, u'x')
+                    + QStringLiteral("… (300 caracteres): a inicial K não é uma das letras da agenda"),
                 QStringLiteral("0 importados, 0 já existentes, 5 não importados"), QString() }));
     QCOMPARE(execucao.status, 1);
 }
@@ -1247,7 +1247,7 @@ void tst_Contatos::pagina_acima_do_limite()
             for (const Guardada &guardada : esperada)
                 recusa.tamanho += guardada.nome.size() + guardada.telefone.size();
             // The report names it by its start and its length, not megabytes of it.
-            relato += nome.left(60)
+            relato += nome.left(80)
                 + QStringLiteral("… (%1 caracteres): não cabe na página \\Dat\\N\\1.dat. ")
                       .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(nome.size()))
                 + Descreve_Recusa(recusa) + u'\n';
