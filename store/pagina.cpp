@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -85,12 +84,6 @@ qint64 Tamanho_Pagina(int pagina, const Entradas &entradas)
         tamanho += 18 + 2 * digitos(Numero_Entrada(pagina, s)) + entradas[s].nome.size()
             + entradas[s].telefone.size();
     return tamanho;
-}
-
-// "16.777.216", as a reader of Portuguese writes it, whatever the locale.
-QString Numero(qint64 numero)
-{
-    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(numero);
 }
 
 QString Muito_Grande()
@@ -278,7 +271,7 @@ QString Descreve_Recusa(const Recusa &recusa)
 {
     if (recusa.motivo == Recusa::Motivo::Pagina_Grande)
         return QStringLiteral("A página ficaria com %1 bytes, e uma página pode ter no máximo %2 (%3 MiB).")
-            .arg(Numero(recusa.tamanho), Numero(Tamanho_Maximo_Pagina))
+            .arg(Texto_Numero(recusa.tamanho), Texto_Numero(Tamanho_Maximo_Pagina))
             .arg(Tamanho_Maximo_Pagina / (1024 * 1024));
     QString qual = QStringLiteral("quebra de linha");
     if (recusa.motivo == Recusa::Motivo::Sem_Byte) {
@@ -430,7 +423,11 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
         falha.recusada = true;
         return falha;
     }
+    return Substitui_Arquivo(relativo, *bytes);
+}
 
+Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes)
+{
     // Not QSaveFile: it resolves a symbolic link at the page's path and writes the file the
     // link points at, wherever that is.
     const QString destino = Caminho_Completo(relativo);
@@ -440,7 +437,7 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
     QString nome_temporario;
     if (Resultado falha = Cria_Temporario(relativo, temporario, nome_temporario))
         return falha;
-    Resultado falha = Escreve_Temporario(relativo, temporario, *bytes);
+    Resultado falha = Escreve_Temporario(relativo, temporario, bytes);
     if (!falha) {
         std::error_code erro;
         std::filesystem::rename(Caminho_Sistema(nome_temporario), Caminho_Sistema(destino), erro);
