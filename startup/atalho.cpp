@@ -3,6 +3,7 @@
 #include "aplicativo.h"
 #include "falha.h"
 #include "pastas.h"
+#include "sistema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,9 +140,8 @@ Resultado Grava_Arquivo(const QString &destino, const QByteArray &conteudo)
 {
     const QString pasta = QFileInfo(destino).path();
     const Falha falha { QStringLiteral("gravar o arquivo"), destino, QString() };
-    if (!QDir().mkpath(pasta))
-        return Falha { QStringLiteral("criar a pasta"), pasta,
-            QStringLiteral("A pasta não pôde ser criada.") };
+    if (Resultado sem_pasta = Cria_Caminho(pasta))
+        return sem_pasta;
     QTemporaryFile temporario(pasta + QStringLiteral("/.varnelo-atalho-XXXXXX"));
     if (!temporario.open() || temporario.write(conteudo) != conteudo.size() || !temporario.flush())
         return Falha { falha.operacao, destino, temporario.errorString() };

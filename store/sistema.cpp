@@ -1,11 +1,14 @@
 #include "sistema.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #endif
 
 namespace
@@ -26,6 +29,32 @@ int Abre_Nativo(const char *caminho, int modo, unsigned permissoes)
     return fd;
 }
 #endif
+
+Resultado Cria_Caminho(const QString &pasta, unsigned permissoes)
+{
+    const QString operacao = QStringLiteral("criar a pasta");
+#ifdef Q_OS_UNIX
+    const QByteArray nativa = QFile::encodeName(QDir::cleanPath(pasta));
+    for (qsizetype fim = nativa.indexOf('/', 1);; fim = nativa.indexOf('/', fim + 1)) {
+        const QByteArray parte = fim < 0 ? nativa : nativa.left(fim);
+        if (::mkdir(parte.constData(), mode_t(permissoes)) != 0 && errno != EEXIST)
+            return Falha { operacao, pasta, Texto_Erro(errno) };
+        if (fim < 0)
+            break;
+    }
+    // EEXIST says nothing of what is there: a file, or a link to nowhere.
+    struct stat info;
+    if (::stat(nativa.constData(), &info) != 0)
+        return Falha { operacao, pasta, Texto_Erro(errno) };
+    if (!S_ISDIR(info.st_mode))
+        return Falha { operacao, pasta, Texto_Erro(ENOTDIR) };
+#else // not compiled on these machines (Linux): other systems, through Qt, which gives no reason
+    Q_UNUSED(permissoes);
+    if (!QDir().mkpath(pasta))
+        return Falha { operacao, pasta, QStringLiteral("A pasta não pôde ser criada.") };
+#endif
+    return std::nullopt;
+}
 
 QString Nome_Temporario(QStringView base)
 {
