@@ -9,6 +9,11 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN // not compiled on these machines (Linux)
+#include <cerrno>
+#include <io.h>
 #endif
 
 namespace
@@ -29,6 +34,42 @@ int Abre_Nativo(const char *caminho, int modo, unsigned permissoes)
     return fd;
 }
 #endif
+
+std::filesystem::path Caminho_Sistema(const QString &completo)
+{
+#ifdef Q_OS_WIN // not compiled on these machines (Linux)
+    return std::filesystem::path(completo.toStdU16String());
+#else
+    return std::filesystem::path(QFile::encodeName(completo).toStdString());
+#endif
+}
+
+int Sincroniza_Arquivo(int fd)
+{
+#if defined(Q_OS_UNIX)
+    return ::fsync(fd) == 0 ? 0 : errno;
+#elif defined(Q_OS_WIN) // not compiled on these machines (Linux)
+    return ::_commit(fd) == 0 ? 0 : errno;
+#else
+    Q_UNUSED(fd);
+    return 0;
+#endif
+}
+
+int Sincroniza_Pasta(const char *nativa)
+{
+#ifdef Q_OS_UNIX
+    const int fd = Abre_Nativo(nativa, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int erro = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return erro;
+#else // not compiled on these machines (Linux): a folder cannot be opened to sync it
+    Q_UNUSED(nativa);
+    return 0;
+#endif
+}
 
 Resultado Cria_Caminho(const QString &pasta, unsigned permissoes)
 {
