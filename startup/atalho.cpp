@@ -205,6 +205,10 @@ int Instala_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
         const QString destino = Destino(pasta, Arquivos[i]);
         if (const Resultado falha = Grava_Arquivo(destino, conteudos[i])) {
             erros << "varnelo: " << Texto(*falha) << '\n';
+            if (gravados.isEmpty()) {
+                erros << "O atalho não foi instalado.\n";
+                return 1;
+            }
             for (const QString &gravado : gravados)
                 saida << "Gravado: " << gravado << '\n';
             erros << "O atalho ficou incompleto; --remover-atalho apaga o que foi gravado.\n";

@@ -500,10 +500,11 @@ void tst_Linha_Comando::atalho_pasta_impedida_data()
 {
     QTest::addColumn<QString>("arquivo"); // a user's file where a folder of ours must go
     QTest::addColumn<QString>("pasta"); // the folder the message names
+    QTest::addColumn<bool>("algo_gravado"); // the entry, written first, is in place
     QTest::newRow("applications") << "applications"
-                                  << "applications";
+                                  << "applications" << false;
     QTest::newRow("pasta de um ícone") << "icons/hicolor/48x48"
-                                       << "icons/hicolor/48x48/apps";
+                                       << "icons/hicolor/48x48/apps" << true;
 }
 
 // A folder that cannot be made is reported with the system's reason, and the file in its way stays.
@@ -511,6 +512,7 @@ void tst_Linha_Comando::atalho_pasta_impedida()
 {
     QFETCH(QString, arquivo);
     QFETCH(QString, pasta);
+    QFETCH(bool, algo_gravado);
     Copia copia;
     const QTemporaryDir dados;
     QVERIFY(Escreve(QDir(dados.path()).filePath(arquivo), "meu"));
@@ -521,6 +523,16 @@ void tst_Linha_Comando::atalho_pasta_impedida()
     const QString esperado = QStringLiteral("varnelo: Não foi possível criar a pasta %1:\n%2\n")
                                  .arg(QDir(dados.path()).filePath(pasta), Texto_Erro(ENOTDIR));
     QVERIFY2(resultado.erros.startsWith(esperado), qPrintable(resultado.erros));
+    const QString entrada = QDir(dados.path()).filePath(Entrada_Relativa);
+    if (algo_gravado) {
+        QCOMPARE(resultado.saida, QStringLiteral("Gravado: %1\n").arg(entrada));
+        QVERIFY(resultado.erros.endsWith(
+            QStringLiteral("\nO atalho ficou incompleto; --remover-atalho apaga o que foi gravado.\n")));
+    } else {
+        QCOMPARE(resultado.saida, QString());
+        QCOMPARE(resultado.erros, esperado + QStringLiteral("O atalho não foi instalado.\n"));
+        QVERIFY(!QFileInfo::exists(entrada));
+    }
     QFile estorvo(QDir(dados.path()).filePath(arquivo));
     QVERIFY(estorvo.open(QIODevice::ReadOnly));
     QCOMPARE(estorvo.readAll(), QByteArray("meu"));
