@@ -7,9 +7,10 @@
 #include <filesystem>
 #include <optional>
 
-// What the store asks of the operating system beyond Qt: opening a file by its native
-// name, making a folder path with the system's reason when it cannot, and the names of its
-// own temporary files and folders.
+// What the program asks of the operating system beyond Qt: opening a file by its native
+// name, syncing a file or a folder to the disk, a path for the standard library, making a
+// folder path with the system's reason when it cannot, and the names of its own temporary
+// files and folders.
 
 #ifdef Q_OS_UNIX
 // open(2), tried again when a signal interrupts it; -1 with errno set on failure.
