@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTextStream>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -139,11 +140,12 @@ Resultado Grava_Arquivo(const QString &destino, const QByteArray &conteudo)
     if (Resultado sem_pasta = Cria_Caminho(pasta))
         return sem_pasta;
     QFile temporario(QDir(pasta).filePath(Nome_Temporario(QFileInfo(destino).fileName())));
+    // QFile leaves the system call's errno as it failed: our words for it, not Qt's English.
     if (!temporario.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return Falha { falha.operacao, destino, temporario.errorString() };
+        return Falha { falha.operacao, destino, Texto_Erro(errno) };
     auto apaga = qScopeGuard([&temporario] { temporario.remove(); });
     if (temporario.write(conteudo) != conteudo.size() || !temporario.flush())
-        return Falha { falha.operacao, destino, temporario.errorString() };
+        return Falha { falha.operacao, destino, Texto_Erro(errno) };
     temporario.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (const int erro = Sincroniza_Arquivo(temporario.handle()))
         return Falha { falha.operacao, destino, Texto_Erro(erro) };
@@ -240,9 +242,9 @@ int Remove_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
         if (alvo.remove()) {
             removidos << destino;
         } else {
+            const int erro = errno;
             erros << "varnelo: "
-                  << Texto(Falha { QStringLiteral("remover o arquivo"), destino, alvo.errorString() })
-                  << '\n';
+                  << Texto(Falha { QStringLiteral("remover o arquivo"), destino, Texto_Erro(erro) }) << '\n';
             status = 1;
         }
     }
