@@ -20,9 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
-#ifdef Q_OS_WIN // Not compiled on these machines.
-#include <io.h>
-#endif
 
 namespace
 {
@@ -64,15 +61,6 @@ QString Texto_Do_Arquivo(const QFileDevice &arquivo, int erro)
     Q_UNUSED(erro);
 #endif
     return arquivo.errorString();
-}
-
-std::filesystem::path Caminho_Sistema(const QString &completo)
-{
-#ifdef Q_OS_WIN // Not compiled on these machines.
-    return std::filesystem::path(completo.toStdU16String());
-#else
-    return std::filesystem::path(QFile::encodeName(completo).toStdString());
-#endif
 }
 
 // The bytes of page `pagina` as written, for values that a page can hold (one byte a character).
@@ -221,13 +209,8 @@ Resultado Escreve_Temporario(const QString &relativo, QFile &arquivo, const QByt
             return Falha { Gravar, relativo, Texto_Do_Arquivo(arquivo, errno) };
         escrito += n;
     }
-#if defined(Q_OS_UNIX)
-    if (::fsync(arquivo.handle()) != 0)
-        return Falha { Gravar, relativo, Texto_Erro(errno) };
-#elif defined(Q_OS_WIN) // Not compiled on these machines.
-    if (::_commit(arquivo.handle()) != 0)
-        return Falha { Gravar, relativo, Texto_Erro(errno) };
-#endif
+    if (const int erro = Sincroniza_Arquivo(arquivo.handle()))
+        return Falha { Gravar, relativo, Texto_Erro(erro) };
     errno = 0;
     arquivo.close();
     if (arquivo.error() != QFileDevice::NoError)
@@ -235,30 +218,17 @@ Resultado Escreve_Temporario(const QString &relativo, QFile &arquivo, const QByt
     return std::nullopt;
 }
 
-#ifdef Q_OS_UNIX
 // The rename is durable only once the folder that holds the names is synced.
-Resultado Sincroniza_Pasta(const QString &relativo_arquivo)
+Resultado Sincroniza_Pasta_Da_Pagina(const QString &relativo_arquivo)
 {
     const QString pasta = relativo_arquivo.left(relativo_arquivo.lastIndexOf(u'\\'));
-    const QByteArray nativa = QFile::encodeName(Caminho_Completo(pasta));
-    const int fd = Abre_Nativo(nativa.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int erro = errno;
-        if (fd >= 0)
-            ::close(fd);
+    if (const int erro = Sincroniza_Pasta(QFile::encodeName(Caminho_Completo(pasta)).constData())) {
         Falha falha { Gravar, relativo_arquivo, Texto_Erro(erro) };
         falha.pagina_gravada = true;
         return falha;
     }
-    ::close(fd);
     return std::nullopt;
 }
-#else // Not compiled on these machines (no POSIX).
-Resultado Sincroniza_Pasta(const QString &)
-{
-    return std::nullopt;
-}
-#endif
 
 } // namespace
 
@@ -449,7 +419,7 @@ Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes)
         QFile::remove(nome_temporario);
         return falha;
     }
-    return Sincroniza_Pasta(relativo);
+    return Sincroniza_Pasta_Da_Pagina(relativo);
 }
 
 Resultado Cria_Pagina(const QString &relativo, int pagina)

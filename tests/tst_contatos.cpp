@@ -92,7 +92,7 @@ bool Grava_Agenda(const Agenda &agenda)
             const Entradas entradas = Entradas_Da_Pagina(agenda, letra, pagina);
             const bool vazia = std::all_of(entradas.begin(), entradas.end(),
                 [](const Entrada &e) { return e.nome.isEmpty() && e.telefone.isEmpty(); });
-            if (!vazia && Grava_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas))
+            if (!vazia && Grava_Pagina(letra, pagina, entradas))
                 return false;
         }
     return true;
