@@ -353,6 +353,40 @@ class Estado_Perdido(Base):
         self.assertIguais()
         self.assertEqual(len(self.lado_servidor()), 14)
 
+    def test_estado_incoerente(self):
+        # A state file that parses but cannot be right (edited by hand, half restored) is not
+        # believed in part: a slow sync, with no duplicates on either side.
+        self.configura_ok()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1111")
+        self.programa.poe("B", 1, 0, "Bia Reis", "2222")
+        self.telefone.poe("c.vcf", vcard("Caio Prado", "3333", uid="c"))
+        self.sincroniza()
+        caminho = os.path.join(self.programa.pasta, "sincronia-estado.json")
+        bom = self.estado()
+
+        def vaga_alem_do_fim(e):
+            e["registros"][0]["vaga"] = 99999
+
+        def mesma_vaga(e):
+            for r in e["registros"]:
+                r["vaga"] = 0
+
+        def repetidos(e):
+            e["registros"] += e["registros"]
+
+        for mudanca in (vaga_alem_do_fim, mesma_vaga, repetidos):
+            with self.subTest(mudanca.__name__):
+                estado = json.loads(json.dumps(bom))
+                mudanca(estado)
+                with open(caminho, "w") as f:
+                    json.dump(estado, f)
+                self.assertIn("danificado", self.sincroniza())
+                self.assertIguais()
+                self.assertEqual(len(self.lado_servidor()), 3)
+                self.sincroniza()
+                self.assertIguais()
+                self.assertEqual(len(self.lado_servidor()), 3)
+
     def test_sobras_de_uma_gravacao_cortada(self):
         self.configura_ok()
         pasta = self.programa.pasta
