@@ -199,3 +199,13 @@ bool Grava_Arquivo_Sincronia(const QString &nome, const QByteArray &bytes, QStri
     }
     return true;
 }
+
+bool Apaga_Arquivo_Sincronia(const QString &nome, QString &erro)
+{
+    const QString relativo = u'\\' + nome;
+    QFile arquivo(Caminho_Completo(relativo));
+    if (!QFileInfo::exists(arquivo.fileName()) || arquivo.remove())
+        return true;
+    erro = QStringLiteral("Não foi possível apagar o arquivo %1: %2").arg(relativo, arquivo.errorString());
+    return false;
+}

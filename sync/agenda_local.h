@@ -49,3 +49,5 @@ inline constexpr qint64 Tamanho_Maximo_Arquivo_Sincronia = qint64(16) << 20;
 // An empty array when there is no such file.
 std::optional<QByteArray> Le_Arquivo_Sincronia(const QString &nome, QString &erro);
 bool Grava_Arquivo_Sincronia(const QString &nome, const QByteArray &bytes, QString &erro);
+// True also when there was no such file.
+bool Apaga_Arquivo_Sincronia(const QString &nome, QString &erro);

@@ -153,6 +153,11 @@ bool Grava_Estado(const Estado &estado, QString &erro)
     return Grava_Arquivo_Sincronia(Arquivo_Estado, Formata_Estado(estado), erro);
 }
 
+bool Apaga_Estado(QString &erro)
+{
+    return Apaga_Arquivo_Sincronia(Arquivo_Estado, erro);
+}
+
 QString Chave_Senha(const Configuracao &configuracao)
 {
     return configuracao.usuario + u'@' + configuracao.livro;

@@ -385,7 +385,9 @@ int Configura_Sincronia(const QStringList &valores, QTextStream &saida, QTextStr
     Configuracao configuracao { achado.livro.toString(), usuario, pem };
     if (!Grava_Senha(Chave_Senha(configuracao), *senha, erro))
         return Falha(erros, erro + QStringLiteral(" Nada foi guardado."));
-    if (!Grava_Configuracao(configuracao, erro)) {
+    // A new configuration starts from a slow sync: what the last one saw may be of a book since
+    // emptied or replaced, and keeping it would refuse every sync to come.
+    if (!Apaga_Estado(erro) || !Grava_Configuracao(configuracao, erro)) {
         if (!antiga || Chave_Senha(*antiga) != Chave_Senha(configuracao))
             Apaga_Senha(Chave_Senha(configuracao));
         return Falha(erros, erro);

@@ -333,6 +333,22 @@ class Servidor_Vazio(Base):
         self.assertIguais()
 
 
+    def test_configurada_de_novo(self):
+        # The refusal tells the user to configure again when the book was really emptied; that
+        # must then work: the phone book goes up again, once.
+        self.configura_ok()
+        self.programa.poe("M", 1, 0, "Mara Dutra", "1")
+        self.programa.poe("N", 1, 0, "Nelson Lobo", "2")
+        self.sincroniza()
+        for href, etag in self.telefone.lista().items():
+            self.telefone.apaga(href, etag)
+        self.assertIn("configure a sincronia de novo", self.sincroniza(1))
+        self.configura_ok()
+        self.sincroniza()
+        self.assertIguais()
+        self.assertEqual(self.lado_local(), [("Mara Dutra", "1"), ("Nelson Lobo", "2")])
+        self.assertIn("0 recebidos, 0 enviados", self.sincroniza())
+
 class Estado_Perdido(Base):
     def test_estado_perdido(self):
         self.configura_ok()
