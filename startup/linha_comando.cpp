@@ -5,8 +5,10 @@
 #include "contatos_linha.h"
 #include "letras.h"
 #include "mdlmain.h"
+#include "nome_arquivo.h"
 #include "pastas.h"
 #include "sincronia.h"
+#include "terminal.h"
 #include "versao.h"
 
 #include <QApplication>
@@ -93,7 +95,7 @@ QString Escrita(const QString &nome)
 QString Nome_Programa()
 {
     const QString nome = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
-    return nome.isEmpty() ? QStringLiteral("varnelo") : nome;
+    return nome.isEmpty() ? QStringLiteral("varnelo") : Para_Terminal(nome);
 }
 
 int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &)
@@ -183,8 +185,6 @@ Pedido Le_Pedido(const QStringList &argumentos)
         if (!leitor.isSet(nome))
             continue;
         const QString escrita = Escrita(opcao.nomes.constLast());
-        if (opcao.acao == Mostra_Ajuda) // the help answers whatever else was asked
-            return { &opcao, {}, {}, {} };
         if (!opcao.valor.isEmpty() && leitor.values(nome).size() > 1) {
             pedido.erro = QStringLiteral("a opção %1 foi dada mais de uma vez").arg(escrita);
             return pedido;
@@ -235,14 +235,45 @@ Pedido Le_Pedido(const QStringList &argumentos)
     return pedido;
 }
 
-// Without a display QApplication ends the program with qFatal (and abort). Its messages
-// are held back while it is built: on a fatal one the program says so in Portuguese
-// and ends with status 1; otherwise they go out as they would have.
-class Guarda_Sem_Tela
+// What a start of QApplication that ended in qFatal says, in Portuguese: with no display to
+// connect to, that there is none; with a platform plugin Qt does not have, which one; any
+// other failure with Qt's own words, which say what happened.
+QString Texto_Falha_Grafica(const QStringList &avisos, const QString &fatal)
+{
+    const QString inicio = QStringLiteral("varnelo: não foi possível abrir uma janela: ");
+    for (const QString &aviso : avisos)
+        if (aviso.startsWith(QLatin1String("could not connect to display"))
+            || aviso.startsWith(QLatin1String("Failed to create wl_display")))
+            return QStringLiteral(
+                "varnelo: não há tela gráfica disponível: não foi possível abrir uma janela "
+                "(sem servidor X11 ou Wayland acessível).");
+    static const QRegularExpression sem_plugin(
+        QStringLiteral("^Could not find the Qt platform plugin \"([^\"]*)\""));
+    static const QRegularExpression disponiveis(QStringLiteral("Available platform plugins are: (.*)\\."));
+    for (const QString &aviso : avisos)
+        if (const auto achado = sem_plugin.match(aviso); achado.hasMatch()) {
+            QString texto = inicio
+                + QStringLiteral("o Qt não tem o plugin de plataforma «%1».")
+                      .arg(Para_Terminal(achado.captured(1)));
+            if (const auto lista = disponiveis.match(fatal); lista.hasMatch())
+                texto += QStringLiteral(" Os que ele tem: %1.").arg(Para_Terminal(lista.captured(1)));
+            return texto;
+        }
+    QString texto = inicio + QStringLiteral("o Qt parou ao iniciar a interface gráfica. O que ele disse:");
+    for (const QString &aviso : avisos + QStringList { fatal.trimmed() })
+        for (const QString &linha : aviso.split(u'\n', Qt::SkipEmptyParts))
+            texto += QStringLiteral("\n  ") + Para_Terminal(linha);
+    return texto;
+}
+
+// QApplication ends the program with qFatal (and abort) when no platform starts, as without a
+// display. Its messages are held back while it is built: on a fatal one the program says what
+// went wrong and ends with status 1; otherwise they go out as they would have.
+class Guarda_Inicio_Grafico
 {
 public:
-    Guarda_Sem_Tela() { anterior = qInstallMessageHandler(&Guarda_Sem_Tela::Recebe); }
-    ~Guarda_Sem_Tela()
+    Guarda_Inicio_Grafico() { anterior = qInstallMessageHandler(&Guarda_Inicio_Grafico::Recebe); }
+    ~Guarda_Inicio_Grafico()
     {
         qInstallMessageHandler(anterior);
         for (const Retida &mensagem : retidas)
@@ -262,10 +293,10 @@ private:
             retidas.push_back({ tipo, texto });
             return;
         }
-        std::fputs(
-            "varnelo: não há tela gráfica disponível: não foi possível abrir uma janela (sem servidor X11 "
-            "ou Wayland acessível, ou sem o plugin de plataforma do Qt).\n",
-            stderr);
+        QStringList avisos;
+        for (const Retida &mensagem : retidas)
+            avisos << mensagem.texto;
+        std::fputs((Texto_Falha_Grafica(avisos, texto) + u'\n').toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -276,7 +307,7 @@ private:
 
 int Abre_Janela(int &argc, char **argv)
 {
-    std::optional<Guarda_Sem_Tela> guarda(std::in_place);
+    std::optional<Guarda_Inicio_Grafico> guarda(std::in_place);
     QApplication aplicacao(argc, argv);
     guarda.reset();
 
@@ -319,16 +350,19 @@ void Prepara_Processo()
 int Executa(int argc, char *argv[])
 {
     Prepara_Processo();
+    // A file name is bytes, not always UTF-8: each argument keeps its bytes (nome_arquivo.h).
     QStringList argumentos;
     for (int i = 0; i < argc; ++i)
-        argumentos << QString::fromLocal8Bit(argv[i]);
+        argumentos << Nome_De_Bytes(argv[i]);
     const Pedido pedido = Le_Pedido(argumentos);
 
     if (!pedido.erro.isEmpty()) {
         QTextStream erros(stderr);
         const QString nome = QFileInfo(argumentos.value(0)).fileName();
-        erros << "varnelo: " << pedido.erro << "\nUse «"
-              << (nome.isEmpty() ? QStringLiteral("varnelo") : nome) << " --help» para ver as opções.\n";
+        Escreve_Linhas(erros,
+            QStringLiteral("varnelo: %1\nUse «%2 --help» para ver as opções.")
+                .arg(Para_Terminal(pedido.erro),
+                    nome.isEmpty() ? QStringLiteral("varnelo") : Para_Terminal(nome)));
         return 2;
     }
     if (!pedido.opcao)
@@ -339,7 +373,7 @@ int Executa(int argc, char *argv[])
     QTextStream erros(stderr);
     if (pedido.opcao->usa_pasta_programa)
         if (const Resultado falha = Prepara_Pasta_Agenda()) {
-            erros << falha->Mensagem() << '\n';
+            Escreve_Linhas(erros, Mensagem_Terminal(*falha));
             return 1;
         }
     if (pedido.opcao->acao_varios)

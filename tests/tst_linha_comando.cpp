@@ -1,3 +1,4 @@
+#include "falha.h"
 #include "linha_comando.h"
 
 #include <QDir>
@@ -5,11 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 // The built program's command line, each case in a folder of its own with a copy of the
 // executable: an option that needs no window must leave no store beside it.
@@ -27,11 +30,15 @@ private slots:
     void linha_errada();
     void sem_tela_data();
     void sem_tela();
+    void falha_grafica_data();
+    void falha_grafica();
     void atalho_data();
     void atalho();
     void atalho_reinstalado();
     void atalho_alheio_data();
     void atalho_alheio();
+    void atalho_pasta_impedida_data();
+    void atalho_pasta_impedida();
     void atalho_caminho_que_o_menu_nao_abre_data();
     void atalho_caminho_que_o_menu_nao_abre();
     void remover_sem_atalho();
@@ -152,10 +159,8 @@ void tst_Linha_Comando::sem_janela_data()
     QTest::newRow("--version") << QStringList { "--version" } << versao;
     QTest::newRow("-v") << QStringList { "-v" } << versao;
     QTest::newRow("--version com opcao do Qt") << QStringList { "-platform", "xcb", "--version" } << versao;
-    // The help answers whatever else is asked with it.
     QTest::newRow("--help") << QStringList { "--help" } << QString();
     QTest::newRow("-h") << QStringList { "-h" } << QString();
-    QTest::newRow("--help com outra opcao") << QStringList { "--instalar-atalho", "--help" } << QString();
 }
 
 // Without a display at all: were a QApplication made, the run would end with status 1.
@@ -236,6 +241,13 @@ void tst_Linha_Comando::linha_errada_data()
                                      << "varnelo: argumento inesperado: agenda.txt\n";
     QTest::newRow("duas acoes") << QStringList { "--version", "--remover-atalho" }
                                 << "varnelo: use uma opção de cada vez (--version, --remover-atalho)\n";
+    // The help is an option like the others: with another one, neither runs.
+    QTest::newRow("ajuda e versao") << QStringList { "--help", "--version" }
+                                    << "varnelo: use uma opção de cada vez (--help, --version)\n";
+    QTest::newRow("atalho e ajuda") << QStringList { "--instalar-atalho", "-h" }
+                                    << "varnelo: use uma opção de cada vez (--help, --instalar-atalho)\n";
+    QTest::newRow("argumento com ESC")
+        << QStringList { "a\x1B[2Jb" } << "varnelo: argumento inesperado: a\\x1B[2Jb\n";
     QTest::newRow("opcao do Qt sem seu valor") << QStringList { "-platform" } << "varnelo: falta o valor de ";
     QTest::newRow("sincronia sem usuario") << QStringList { "--configurar-sincronia", "http://127.0.0.1:1/" }
                                            << "varnelo: falta o valor de --configurar-sincronia\n";
@@ -297,6 +309,56 @@ void tst_Linha_Comando::sem_tela()
         qPrintable(resultado.erros));
     // Qt's own English words are held back, not printed before ours.
     QVERIFY2(!resultado.erros.contains(QStringLiteral("could not")), qPrintable(resultado.erros));
+    QVERIFY(!copia.Tem_Loja());
+}
+
+void tst_Linha_Comando::falha_grafica_data()
+{
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<QString>("plugin"); // that must be installed for the case, or empty
+    QTest::addColumn<QString>("inicio");
+    QTest::addColumn<QString>("qt"); // Qt's words that say what happened, or empty
+
+    QTest::newRow("plugin que não existe")
+        << QStringList { "-platform", "naoexiste" } << QString()
+        << QStringLiteral("varnelo: não foi possível abrir uma janela: o Qt não tem o plugin de plataforma "
+                          "«naoexiste». Os que ele tem: ")
+        << QString();
+    // eglfs finds no DRM device where its configuration says: a fatal error of another kind.
+    QTest::newRow("eglfs sem o seu dispositivo")
+        << QStringList { "-platform", "eglfs" } << QStringLiteral("libqeglfs.so")
+        << QStringLiteral("varnelo: não foi possível abrir uma janela: o Qt parou ao iniciar a interface "
+                          "gráfica. O que ele disse:\n  ")
+        << QStringLiteral("Could not open DRM device");
+}
+
+// A fatal error of Qt's start that is not a missing display is not reported as one.
+void tst_Linha_Comando::falha_grafica()
+{
+    QFETCH(QStringList, argumentos);
+    QFETCH(QString, plugin);
+    QFETCH(QString, inicio);
+    QFETCH(QString, qt);
+    if (!plugin.isEmpty()
+        && !QFileInfo::exists(
+            QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/") + plugin))
+        QSKIP("this Qt has no such platform plugin");
+
+    Copia copia;
+    const QTemporaryDir execucao;
+    const QString configuracao = QDir(execucao.path()).filePath(QStringLiteral("kms.json"));
+    QFile arquivo(configuracao);
+    QVERIFY(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(R"({ "device": "/nao/existe/card0" })");
+    arquivo.close();
+    const Saida resultado = copia.Roda(argumentos,
+        { "QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR=" + execucao.path(), "QT_QPA_EGLFS_INTEGRATION=eglfs_kms",
+            "QT_QPA_EGLFS_KMS_CONFIG=" + configuracao });
+    QCOMPARE(resultado.status, 1);
+    QCOMPARE(resultado.saida, QString());
+    QVERIFY2(resultado.erros.startsWith(inicio), qPrintable(resultado.erros));
+    QVERIFY2(resultado.erros.contains(qt), qPrintable(resultado.erros));
+    QVERIFY2(!resultado.erros.contains(QStringLiteral("tela gráfica")), qPrintable(resultado.erros));
     QVERIFY(!copia.Tem_Loja());
 }
 
@@ -502,6 +564,48 @@ void tst_Linha_Comando::atalho_alheio()
     QCOMPARE(parcial.status, 0);
     QVERIFY(parcial.saida.startsWith(QStringLiteral("Atalho do Varnelo removido do menu:\n")));
     QCOMPARE(Retrato(casa.path()), antes);
+}
+
+void tst_Linha_Comando::atalho_pasta_impedida_data()
+{
+    QTest::addColumn<QString>("arquivo"); // a user's file where a folder of ours must go
+    QTest::addColumn<QString>("pasta"); // the folder the message names
+    QTest::addColumn<bool>("algo_gravado"); // the entry, written first, is in place
+    QTest::newRow("applications") << "applications"
+                                  << "applications" << false;
+    QTest::newRow("pasta de um ícone") << "icons/hicolor/48x48"
+                                       << "icons/hicolor/48x48/apps" << true;
+}
+
+// A folder that cannot be made is reported with the system's reason, and the file in its way stays.
+void tst_Linha_Comando::atalho_pasta_impedida()
+{
+    QFETCH(QString, arquivo);
+    QFETCH(QString, pasta);
+    QFETCH(bool, algo_gravado);
+    Copia copia;
+    const QTemporaryDir dados;
+    QVERIFY(Escreve(QDir(dados.path()).filePath(arquivo), "meu"));
+
+    const Saida resultado
+        = copia.Roda({ QStringLiteral("--instalar-atalho") }, { "XDG_DATA_HOME=" + dados.path() });
+    QCOMPARE(resultado.status, 1);
+    const QString esperado = QStringLiteral("varnelo: Não foi possível criar a pasta %1:\n%2\n")
+                                 .arg(QDir(dados.path()).filePath(pasta), Texto_Erro(ENOTDIR));
+    QVERIFY2(resultado.erros.startsWith(esperado), qPrintable(resultado.erros));
+    const QString entrada = QDir(dados.path()).filePath(Entrada_Relativa);
+    if (algo_gravado) {
+        QCOMPARE(resultado.saida, QStringLiteral("Gravado: %1\n").arg(entrada));
+        QVERIFY(resultado.erros.endsWith(
+            QStringLiteral("\nO atalho ficou incompleto; --remover-atalho apaga o que foi gravado.\n")));
+    } else {
+        QCOMPARE(resultado.saida, QString());
+        QCOMPARE(resultado.erros, esperado + QStringLiteral("O atalho não foi instalado.\n"));
+        QVERIFY(!QFileInfo::exists(entrada));
+    }
+    QFile estorvo(QDir(dados.path()).filePath(arquivo));
+    QVERIFY(estorvo.open(QIODevice::ReadOnly));
+    QCOMPARE(estorvo.readAll(), QByteArray("meu"));
 }
 
 void tst_Linha_Comando::atalho_caminho_que_o_menu_nao_abre_data()
