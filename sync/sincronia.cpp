@@ -124,6 +124,14 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
     Agenda agenda;
     if (!Le_Agenda(agenda, erro))
         return Falha(erros, erro);
+    for (const Registro &r : estado.registros)
+        if (agenda[r.vaga].Vazia())
+            if (const std::optional<QString> pagina = Pagina_Sem_Chaves(r.vaga))
+                return Falha(erros,
+                    QStringLiteral("O arquivo %1 não tem nenhuma das entradas da página (está vazio ou "
+                                   "não é uma página): nada foi mudado. Restaure o arquivo, ou grave a "
+                                   "página pelo Varnelo se os contatos dela foram mesmo apagados.")
+                        .arg(*pagina));
     const Estado lido = estado;
 
     Visao visao;

@@ -349,6 +349,28 @@ class Servidor_Vazio(Base):
         self.assertEqual(self.lado_local(), [("Mara Dutra", "1"), ("Nelson Lobo", "2")])
         self.assertIn("0 recebidos, 0 enviados", self.sincroniza())
 
+    def test_pagina_sem_chaves(self):
+        # A page left empty or overwritten by another program reads as five free slots; the
+        # server's copies are then the only ones left and are not deleted for it.
+        self.configura_ok()
+        self.programa.poe("B", 2, 0, "Bia Reis", "1")
+        self.programa.poe("B", 2, 3, "Beto Luz", "2")
+        self.sincroniza()
+        caminho = os.path.join(self.programa.pasta, "Dat", "B", "2.dat")
+        for nome, conteudo in (("vazia", b""), ("lixo", b"\x00\x01PK\x03\x04 nada\xff\r\nNome0=x\r\n")):
+            with self.subTest(nome):
+                with open(caminho, "wb") as f:
+                    f.write(conteudo)
+                saida = self.sincroniza(1)
+                self.assertIn("\\Dat\\B\\2.dat", saida)
+                self.assertEqual(len(self.lado_servidor()), 2)
+        # Another program that writes the page as a page: its emptied slot is a deletion.
+        with open(caminho, "wb") as f:
+            f.write(b"Telefone5 = 1\r\nNome5 = Bia Reis\r\n")
+        self.sincroniza()
+        self.assertEqual(self.lado_servidor(), [("Bia Reis", "1")])
+        self.assertIguais()
+
 class Estado_Perdido(Base):
     def test_estado_perdido(self):
         self.configura_ok()
