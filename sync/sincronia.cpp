@@ -124,6 +124,14 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
     Agenda agenda;
     if (!Le_Agenda(agenda, erro))
         return Falha(erros, erro);
+    for (const Registro &r : estado.registros)
+        if (agenda[r.vaga].Vazia())
+            if (const std::optional<QString> pagina = Pagina_Sem_Chaves(r.vaga))
+                return Falha(erros,
+                    QStringLiteral("O arquivo %1 não tem nenhuma das entradas da página (está vazio ou "
+                                   "não é uma página): nada foi mudado. Restaure o arquivo, ou grave a "
+                                   "página pelo Varnelo se os contatos dela foram mesmo apagados.")
+                        .arg(*pagina));
     const Estado lido = estado;
 
     Visao visao;
@@ -385,7 +393,9 @@ int Configura_Sincronia(const QStringList &valores, QTextStream &saida, QTextStr
     Configuracao configuracao { achado.livro.toString(), usuario, pem };
     if (!Grava_Senha(Chave_Senha(configuracao), *senha, erro))
         return Falha(erros, erro + QStringLiteral(" Nada foi guardado."));
-    if (!Grava_Configuracao(configuracao, erro)) {
+    // A new configuration starts from a slow sync: what the last one saw may be of a book since
+    // emptied or replaced, and keeping it would refuse every sync to come.
+    if (!Apaga_Estado(erro) || !Grava_Configuracao(configuracao, erro)) {
         if (!antiga || Chave_Senha(*antiga) != Chave_Senha(configuracao))
             Apaga_Senha(Chave_Senha(configuracao));
         return Falha(erros, erro);

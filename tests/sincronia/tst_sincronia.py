@@ -333,6 +333,44 @@ class Servidor_Vazio(Base):
         self.assertIguais()
 
 
+    def test_configurada_de_novo(self):
+        # The refusal tells the user to configure again when the book was really emptied; that
+        # must then work: the phone book goes up again, once.
+        self.configura_ok()
+        self.programa.poe("M", 1, 0, "Mara Dutra", "1")
+        self.programa.poe("N", 1, 0, "Nelson Lobo", "2")
+        self.sincroniza()
+        for href, etag in self.telefone.lista().items():
+            self.telefone.apaga(href, etag)
+        self.assertIn("configure a sincronia de novo", self.sincroniza(1))
+        self.configura_ok()
+        self.sincroniza()
+        self.assertIguais()
+        self.assertEqual(self.lado_local(), [("Mara Dutra", "1"), ("Nelson Lobo", "2")])
+        self.assertIn("0 recebidos, 0 enviados", self.sincroniza())
+
+    def test_pagina_sem_chaves(self):
+        # A page left empty or overwritten by another program reads as five free slots; the
+        # server's copies are then the only ones left and are not deleted for it.
+        self.configura_ok()
+        self.programa.poe("B", 2, 0, "Bia Reis", "1")
+        self.programa.poe("B", 2, 3, "Beto Luz", "2")
+        self.sincroniza()
+        caminho = os.path.join(self.programa.pasta, "Dat", "B", "2.dat")
+        for nome, conteudo in (("vazia", b""), ("lixo", b"\x00\x01PK\x03\x04 nada\xff\r\nNome0=x\r\n")):
+            with self.subTest(nome):
+                with open(caminho, "wb") as f:
+                    f.write(conteudo)
+                saida = self.sincroniza(1)
+                self.assertIn("\\Dat\\B\\2.dat", saida)
+                self.assertEqual(len(self.lado_servidor()), 2)
+        # Another program that writes the page as a page: its emptied slot is a deletion.
+        with open(caminho, "wb") as f:
+            f.write(b"Telefone5 = 1\r\nNome5 = Bia Reis\r\n")
+        self.sincroniza()
+        self.assertEqual(self.lado_servidor(), [("Bia Reis", "1")])
+        self.assertIguais()
+
 class Estado_Perdido(Base):
     def test_estado_perdido(self):
         self.configura_ok()
@@ -352,6 +390,40 @@ class Estado_Perdido(Base):
         self.assertIn("danificado", saida)
         self.assertIguais()
         self.assertEqual(len(self.lado_servidor()), 14)
+
+    def test_estado_incoerente(self):
+        # A state file that parses but cannot be right (edited by hand, half restored) is not
+        # believed in part: a slow sync, with no duplicates on either side.
+        self.configura_ok()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1111")
+        self.programa.poe("B", 1, 0, "Bia Reis", "2222")
+        self.telefone.poe("c.vcf", vcard("Caio Prado", "3333", uid="c"))
+        self.sincroniza()
+        caminho = os.path.join(self.programa.pasta, "sincronia-estado.json")
+        bom = self.estado()
+
+        def vaga_alem_do_fim(e):
+            e["registros"][0]["vaga"] = 99999
+
+        def mesma_vaga(e):
+            for r in e["registros"]:
+                r["vaga"] = 0
+
+        def repetidos(e):
+            e["registros"] += e["registros"]
+
+        for mudanca in (vaga_alem_do_fim, mesma_vaga, repetidos):
+            with self.subTest(mudanca.__name__):
+                estado = json.loads(json.dumps(bom))
+                mudanca(estado)
+                with open(caminho, "w") as f:
+                    json.dump(estado, f)
+                self.assertIn("danificado", self.sincroniza())
+                self.assertIguais()
+                self.assertEqual(len(self.lado_servidor()), 3)
+                self.sincroniza()
+                self.assertIguais()
+                self.assertEqual(len(self.lado_servidor()), 3)
 
     def test_sobras_de_uma_gravacao_cortada(self):
         self.configura_ok()
