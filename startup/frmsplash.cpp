@@ -1,13 +1,13 @@
 #include "frmsplash.h"
 
 #include "frmvarnelo.h"
+#include "imagem_splash.h"
 #include "letras.h"
 #include "pagina.h"
 #include "plataforma.h"
 #include "versao.h"
 
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -18,21 +18,11 @@ namespace
 {
 constexpr int Borda = 1;
 constexpr QSize Cliente(404, 238);
-
-// The picture is a PNG of our own. Left to guess its format, QImageReader would first load
-// every image plugin installed and ask each whether it can read it (here GIF, ICO and JPEG,
-// with libjpeg) before it turns to Qt's own PNG reader.
-QPixmap Imagem_Png(const QString &caminho)
-{
-    QImageReader leitor(caminho, "png");
-    leitor.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(leitor.read());
-}
 } // namespace
 
 frmSplash::frmSplash(QWidget *pai)
     : QWidget(pai, Qt::SplashScreen | Qt::FramelessWindowHint)
-    , imgSplash(Imagem_Png(QStringLiteral(":/splash.png")))
+    , imgSplash(Imagem_Splash())
     , lblVersao(new QLabel(this))
     , tmrSplash(new QTimer(this))
 {
@@ -100,7 +90,7 @@ void frmSplash::paintEvent(QPaintEvent *)
     pintor.save();
     pintor.setClipRect(cliente);
     // Unscaled: the picture is two columns wider than the client area, which cuts them off.
-    pintor.drawPixmap(cliente.topLeft(), imgSplash);
+    pintor.drawImage(cliente.topLeft(), imgSplash);
     pintor.restore();
     pintor.setPen(palette().color(QPalette::WindowText));
     pintor.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 class QLabel;
@@ -39,7 +39,7 @@ private:
     void tmrSplash_Timer();
     void Poe_Ampulheta();
 
-    QPixmap imgSplash;
+    QImage imgSplash;
     QLabel *lblVersao;
     QTimer *tmrSplash;
     bool relogio_iniciado = false;

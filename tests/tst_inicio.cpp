@@ -1,5 +1,6 @@
 #include "frmsplash.h"
 #include "frmvarnelo.h"
+#include "imagem_splash.h"
 #include "letras.h"
 #include "loja_teste.h"
 #include "mdlmain.h"
@@ -943,7 +944,8 @@ void tst_Inicio::janela_do_splash()
 
 void tst_Inicio::imagem_do_splash()
 {
-    const QImage figura = QImage(QStringLiteral(":/splash.png")).convertToFormat(QImage::Format_RGB32);
+    // The source of the picture, not the pixels the program carries.
+    const QImage figura = QImage(QStringLiteral(VARNELO_SPLASH_PNG)).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(figura.size(), QSize(406, 238));
 
     QVERIFY(Monta_Loja());
@@ -1117,9 +1119,19 @@ void tst_Inicio::tick_apos_carga_lenta()
 
 void tst_Inicio::figuras()
 {
-    const QImage splash(QStringLiteral(":/splash.png"));
+    const QImage splash(QStringLiteral(VARNELO_SPLASH_PNG));
     QCOMPARE(splash.size(), QSize(406, 238));
     QVERIFY(!splash.hasAlphaChannel());
+    // What the program carries is the PNG, pixel for pixel.
+    const QImage levada = Imagem_Splash();
+    QCOMPARE(levada.format(), QImage::Format_RGB32);
+    QCOMPARE(levada.size(), splash.size());
+    const QImage esperada = splash.convertToFormat(QImage::Format_RGB32);
+    int diferentes = 0;
+    for (int y = 0; y < esperada.height(); ++y)
+        for (int x = 0; x < esperada.width(); ++x)
+            diferentes += levada.pixel(x, y) != esperada.pixel(x, y);
+    QCOMPARE(diferentes, 0);
 
     const QImage icone(QStringLiteral(":/icone.png"));
     QVERIFY(!icone.isNull());
