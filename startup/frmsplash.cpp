@@ -7,17 +7,58 @@
 #include "plataforma.h"
 #include "versao.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <algorithm>
+#include <array>
+#include <bitset>
+
+#if defined(Q_OS_UNIX)
+#include <dirent.h>
+#endif
 
 namespace
 {
 constexpr int Borda = 1;
 constexpr QSize Cliente(404, 238);
+
+using Paginas_Da_Letra = std::bitset<Paginas_Por_Letra>;
+
+// The pages of a letter that one listing of its folder shows as regular files, by the names
+// the store gives them. Anything else there (a link, an entry whose type the file system
+// does not tell, a folder that cannot be listed) is left to Search and its test of a page
+// file; the listing only spares that test for the pages that certainly pass it.
+Paginas_Da_Letra Paginas_Comuns(QChar letra)
+{
+    Paginas_Da_Letra comuns;
+#if defined(Q_OS_UNIX) && defined(DT_REG)
+    static const std::array<QByteArray, Paginas_Por_Letra> nomes = [] {
+        std::array<QByteArray, Paginas_Por_Letra> feitos;
+        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
+            feitos[pagina - 1] = Caminho_Relativo(u'A', pagina).section(u'\\', -1).toLatin1();
+        return feitos;
+    }();
+    DIR *pasta = ::opendir(QFile::encodeName(Caminho_Completo(Pasta_Letra_Relativa(letra))).constData());
+    if (!pasta)
+        return comuns;
+    while (const dirent *entrada = ::readdir(pasta)) {
+        if (entrada->d_type != DT_REG)
+            continue;
+        const auto nome = std::find(nomes.begin(), nomes.end(), entrada->d_name);
+        if (nome != nomes.end())
+            comuns.set(std::size_t(nome - nomes.begin()));
+    }
+    ::closedir(pasta);
+#else
+    Q_UNUSED(letra) // no listing that tells a file's type: Search looks at every page
+#endif
+    return comuns;
+}
 } // namespace
 
 frmSplash::frmSplash(QWidget *pai)
@@ -63,9 +104,15 @@ void frmSplash::Load()
         QStringLiteral("Versão %1.%2.%3").arg(Versao_Maior).arg(Versao_Menor).arg(Versao_Revisao));
     lblVersao->adjustSize();
 
+    // One listing per letter folder instead of a look at each page; the pages are still
+    // taken in the check's order, so the first one missing is the one named.
+    std::array<Paginas_Da_Letra, Letras.size()> comuns;
+    for (std::size_t i = 0; i < Letras.size(); ++i)
+        comuns[i] = Paginas_Comuns(Letras[i]);
     for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-        for (const QChar letra : Letras)
-            Search(Caminho_Relativo(letra, pagina));
+        for (std::size_t i = 0; i < Letras.size(); ++i)
+            if (!comuns[i].test(std::size_t(pagina - 1)))
+                Search(Caminho_Relativo(Letras[i], pagina));
 }
 
 void frmSplash::Search(const QString &relativo)

@@ -185,6 +185,8 @@ private slots:
     // the store check behind the splash
     void falta_pagina_data();
     void falta_pagina();
+    void o_que_conta_como_pagina_data();
+    void o_que_conta_como_pagina();
     void search_data();
     void search();
     void pagina_vazia_passa();
@@ -811,6 +813,89 @@ void tst_Inicio::falta_pagina()
     QVERIFY(plataforma->ponteiros.isEmpty());
     QCOMPARE(Retrato(pasta->path()), antes);
     QVERIFY(!plataforma->janelas_no_fim.contains(QStringLiteral("frmVarnelo")));
+}
+
+void tst_Inicio::o_que_conta_como_pagina_data()
+{
+    // What stands in the place of \Dat\C\4.dat (or of the folder \Dat\C), and the page the
+    // message names; none when the check passes. The check lists each letter folder once:
+    // whatever the listing cannot tell is a regular file must still be judged as a page file.
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("nomeado");
+    const QString c4 = Caminho_Relativo(u'C', 4);
+    QTest::newRow("link para um arquivo") << QStringLiteral("link_arquivo") << QString();
+    QTest::newRow("link pendente") << QStringLiteral("link_pendente") << c4;
+    QTest::newRow("link para uma pasta") << QStringLiteral("link_pasta") << c4;
+    QTest::newRow("fifo") << QStringLiteral("fifo") << c4;
+    QTest::newRow("nomes parecidos") << QStringLiteral("parecidos") << c4;
+    QTest::newRow("pasta da letra e link") << QStringLiteral("letra_link") << QString();
+    QTest::newRow("pasta da letra e link pendente")
+        << QStringLiteral("letra_link_pendente") << Caminho_Relativo(u'C', 1);
+    QTest::newRow("sem a pasta da letra") << QStringLiteral("sem_letra") << Caminho_Relativo(u'C', 1);
+    QTest::newRow("arquivo no lugar da pasta da letra")
+        << QStringLiteral("letra_arquivo") << Caminho_Relativo(u'C', 1);
+}
+
+void tst_Inicio::o_que_conta_como_pagina()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(QString, caso);
+    QFETCH(QString, nomeado);
+    QVERIFY(Monta_Loja());
+    const QString c4 = Caminho_Completo(Caminho_Relativo(u'C', 4));
+    const QString letra_c = Caminho_Completo(Pasta_Letra_Relativa(u'C'));
+    const QString fora = pasta->filePath(QStringLiteral("fora"));
+    QVERIFY(QDir().mkdir(fora));
+    if (caso.startsWith(u"link_") || caso == u"fifo" || caso == u"parecidos")
+        QVERIFY(QFile::remove(c4));
+    if (caso == u"link_arquivo") {
+        QVERIFY(Escreve(fora + QStringLiteral("/4.dat"), "{ P\xE1gina 4 }\r\n"));
+        QVERIFY(QFile::link(fora + QStringLiteral("/4.dat"), c4));
+    } else if (caso == u"link_pendente") {
+        QVERIFY(QFile::link(fora + QStringLiteral("/nao_existe.dat"), c4));
+    } else if (caso == u"link_pasta") {
+        QVERIFY(QFile::link(fora, c4));
+    } else if (caso == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(c4).constData(), 0600), 0);
+    } else if (caso == u"parecidos") {
+        for (const char *nome : { "04.dat", "4.DAT", "4.dat.bak", "4.dat ", " 4.dat", "4dat", "4" })
+            QVERIFY(Escreve(letra_c + u'/' + QLatin1String(nome), "{ P\xE1gina 4 }\r\n"));
+    } else if (caso == u"letra_link") {
+        QVERIFY(QDir().rename(letra_c, fora + QStringLiteral("/C")));
+        QVERIFY(QFile::link(fora + QStringLiteral("/C"), letra_c));
+    } else if (caso == u"letra_link_pendente") {
+        QVERIFY(QDir(letra_c).removeRecursively());
+        QVERIFY(QFile::link(fora + QStringLiteral("/C"), letra_c));
+    } else if (caso == u"sem_letra") {
+        QVERIFY(QDir(letra_c).removeRecursively());
+    } else if (caso == u"letra_arquivo") {
+        QVERIFY(QDir(letra_c).removeRecursively());
+        QVERIFY(Escreve(letra_c, "não é uma pasta"));
+    }
+    // A FIFO would hold the snapshot's read.
+    const bool retrata = caso != u"fifo";
+    const QMap<QString, QByteArray> antes = retrata ? Retrato(pasta->path()) : QMap<QString, QByteArray>();
+
+    if (nomeado.isEmpty()) {
+        Main();
+        QVERIFY(plataforma->mensagens.isEmpty());
+        QVERIFY(plataforma->encerramentos.isEmpty());
+        QCOMPARE(Janelas_Visiveis<frmSplash>().size(), 1);
+    } else {
+        plataforma->ao_mostrar_mensagem = [&](const Plataforma_Teste::Mensagem &) {
+            plataforma->notas << QString::number(Janelas_Visiveis<frmSplash>().size());
+        };
+        QCOMPARE_NE(Executa_Ate_Encerrar(*plataforma, [] { Main(); }), Nao_Encerrou);
+        QCOMPARE(plataforma->mensagens.size(), 1);
+        QCOMPARE(plataforma->mensagens.first().texto, Mensagem_Falta(nomeado));
+        // The message comes before the splash is seen.
+        QCOMPARE(plataforma->notas, QStringList { QStringLiteral("0") });
+    }
+    if (retrata)
+        QCOMPARE(Retrato(pasta->path()), antes);
+#else
+    QSKIP("needs Linux");
+#endif
 }
 
 void tst_Inicio::search_data()
