@@ -1,7 +1,7 @@
 #include "linha_comando.h"
 
 #include "atalho.h"
-#include "contatos.h"
+#include "contatos_linha.h"
 #include "letras.h"
 #include "mdlmain.h"
 #include "versao.h"

@@ -1,4 +1,5 @@
-#include "contatos.h"
+#include "contato.h"
+#include "contatos_linha.h"
 #include "cp1252.h"
 #include "criacao.h"
 #include "csv.h"

@@ -2,7 +2,7 @@
 
 // What the vCard and the CSV fuzzers both hold a reader to.
 
-#include "contatos.h"
+#include "contato.h"
 #include "pagina.h"
 
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contatos.h"
+#include "contato.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -3,12 +3,13 @@
 #include <QChar>
 #include <QList>
 #include <QString>
-#include <QTextStream>
+#include <QStringView>
 
-// Contacts leave and enter the store as vCard or CSV files, without a window. The readers
-// (vcard.h, csv.h) and writers work on bytes only; this module reads the store, works out
-// where every contact goes before anything is written, and writes each changed page
-// through the store's own atomic save.
+// Contacts leave and enter the store as vCard or CSV files, without a window. The readers and
+// writers (vcard.h, csv.h) work on bytes only; arquivo_contatos.h reads and writes the files;
+// agenda.h reads the store's entries and works out where every new contact goes before
+// anything is written. Nothing here reports: every step hands back what it did or why it
+// could not, and the command line says so.
 
 struct Contato {
     QString nome;
@@ -38,7 +39,3 @@ struct Leitura_Contatos {
 
 // Spaces (only spaces, as the store's reader does) trimmed from both ends.
 QString Apara_Valor(QStringView texto);
-
-// Each returns the program's exit status and writes its Portuguese report to `saida`/`erros`.
-int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros);
-int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros);

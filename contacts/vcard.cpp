@@ -188,9 +188,13 @@ std::optional<QString> Utf8_Estrito(QByteArrayView bytes)
     return texto;
 }
 
-// The property's value as text, escapes still in it; nothing when its CHARSET is one we do
-// not know, and then `problema` says which.
-std::optional<QString> Texto_Propriedade(const Propriedade &propriedade, QString &problema)
+// A property's value as text, escapes still in it, or why it has none.
+struct Texto_Valor {
+    QString texto;
+    QString problema; // not empty: a CHARSET we do not know, and which
+};
+
+Texto_Valor Texto_Propriedade(const Propriedade &propriedade)
 {
     QByteArray bytes = propriedade.valor;
     if (E_Quoted_Printable(propriedade))
@@ -202,19 +206,19 @@ std::optional<QString> Texto_Propriedade(const Propriedade &propriedade, QString
     if (conjunto.isEmpty() || conjunto == "US-ASCII" || conjunto == "ASCII") {
         // Old phones wrote 2.1 cards in their own code page without saying so.
         if (std::optional<QString> texto = Utf8_Estrito(bytes))
-            return texto;
-        return Decodifica_1252(bytes);
+            return { *texto, {} };
+        return { Decodifica_1252(bytes), {} };
     }
     if (conjunto == "UTF-8" || conjunto == "UTF8")
-        return QString::fromUtf8(bytes);
+        return { QString::fromUtf8(bytes), {} };
     if (conjunto == "ISO-8859-1" || conjunto == "ISO8859-1" || conjunto == "ISO_8859-1"
         || conjunto == "LATIN1" || conjunto == "ISO-LATIN-1")
-        return QString::fromLatin1(bytes);
+        return { QString::fromLatin1(bytes), {} };
     if (conjunto == "WINDOWS-1252" || conjunto == "CP1252" || conjunto == "X-CP1252"
         || conjunto == "WIN-1252")
-        return Decodifica_1252(bytes);
-    problema = QStringLiteral("conjunto de caracteres desconhecido (%1)").arg(QString::fromLatin1(conjunto));
-    return std::nullopt;
+        return { Decodifica_1252(bytes), {} };
+    return { {},
+        QStringLiteral("conjunto de caracteres desconhecido (%1)").arg(QString::fromLatin1(conjunto)) };
 }
 
 // 3.0 and 4.0: \\ \, \; \n \N (and \: that some writers add); 2.1 knows only \; and \\.
@@ -321,24 +325,33 @@ Contato_Lido Interpreta_Cartao(const QList<Propriedade> &cartao, int numero)
         }
     }
 
+    // The last charset problem met on the way to a name says why there is none.
     QString problema_nome;
-    if (fn)
-        if (const std::optional<QString> texto = Texto_Propriedade(*fn, problema_nome))
-            lido.contato.nome = Apara_Valor(Desfaz_Escapes(*texto, versao_21));
-    if (lido.contato.nome.isEmpty() && n)
-        if (const std::optional<QString> texto = Texto_Propriedade(*n, problema_nome))
-            lido.contato.nome = Nome_De_N(*texto, versao_21);
+    if (fn) {
+        const Texto_Valor valor = Texto_Propriedade(*fn);
+        if (valor.problema.isEmpty())
+            lido.contato.nome = Apara_Valor(Desfaz_Escapes(valor.texto, versao_21));
+        else
+            problema_nome = valor.problema;
+    }
+    if (lido.contato.nome.isEmpty() && n) {
+        const Texto_Valor valor = Texto_Propriedade(*n);
+        if (valor.problema.isEmpty())
+            lido.contato.nome = Nome_De_N(valor.texto, versao_21);
+        else
+            problema_nome = valor.problema;
+    }
     if (lido.contato.nome.isEmpty()) {
         lido.problema = problema_nome.isEmpty() ? QStringLiteral("sem nome") : problema_nome;
         return lido;
     }
 
     if (const Propriedade *tel = preferido ? preferido : primeiro_tel) {
-        QString problema_fone;
-        if (const std::optional<QString> texto = Texto_Propriedade(*tel, problema_fone))
-            lido.contato.telefone = Telefone_De(*tel, *texto, versao_21);
+        const Texto_Valor valor = Texto_Propriedade(*tel);
+        if (valor.problema.isEmpty())
+            lido.contato.telefone = Telefone_De(*tel, valor.texto, versao_21);
         else
-            lido.problema = QStringLiteral("telefone em ") + problema_fone;
+            lido.problema = QStringLiteral("telefone em ") + valor.problema;
     }
     return lido;
 }

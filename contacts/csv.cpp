@@ -1,7 +1,6 @@
 #include "csv.h"
 
 #include <QStringDecoder>
-#include <variant>
 
 namespace
 {
@@ -25,8 +24,12 @@ void Pula_Quebra(QStringView texto, qsizetype &i, int &linha)
     ++linha;
 }
 
-// The records, or the line where a quoted field opens and never closes.
-std::variant<QList<Registro_Csv>, int> Divide_Registros(QStringView texto)
+struct Registros_Csv {
+    QList<Registro_Csv> registros;
+    int aspas_abertas = 0; // not 0: the line where a quoted field opens and never closes
+};
+
+Registros_Csv Divide_Registros(QStringView texto)
 {
     QList<Registro_Csv> registros;
     const qsizetype n = texto.size();
@@ -42,7 +45,7 @@ std::variant<QList<Registro_Csv>, int> Divide_Registros(QStringView texto)
                 ++i;
                 for (;;) {
                     if (i >= n)
-                        return abertura;
+                        return { {}, abertura };
                     const QChar c = texto[i];
                     if (c == u'"') {
                         if (i + 1 < n && texto[i + 1] == u'"') {
@@ -79,7 +82,7 @@ std::variant<QList<Registro_Csv>, int> Divide_Registros(QStringView texto)
             Pula_Quebra(texto, i, linha);
         registros.append(std::move(registro));
     }
-    return registros;
+    return { std::move(registros), 0 };
 }
 
 bool Em_Branco(const Registro_Csv &registro)
@@ -87,7 +90,9 @@ bool Em_Branco(const Registro_Csv &registro)
     return registro.campos.size() == 1 && registro.campos.first().isEmpty();
 }
 
-QString Campo(const QString &texto)
+// The field as RFC 4180 writes it: quoted, its quotes doubled, when it holds a comma, a
+// quote or a line break.
+QString Cita_Campo(const QString &texto)
 {
     if (!texto.contains(u',') && !texto.contains(u'"') && !texto.contains(u'\r') && !texto.contains(u'\n'))
         return texto;
@@ -110,12 +115,13 @@ Leitura_Contatos Le_Csv(QByteArrayView bytes)
         return leitura;
     }
 
-    const auto divisao = Divide_Registros(texto);
-    if (const int *linha = std::get_if<int>(&divisao)) {
-        leitura.erro = QStringLiteral("as aspas abertas na linha %1 não se fecham").arg(*linha);
+    const Registros_Csv divisao = Divide_Registros(texto);
+    if (divisao.aspas_abertas != 0) {
+        leitura.erro
+            = QStringLiteral("as aspas abertas na linha %1 não se fecham").arg(divisao.aspas_abertas);
         return leitura;
     }
-    const QList<Registro_Csv> &registros = std::get<QList<Registro_Csv>>(divisao);
+    const QList<Registro_Csv> &registros = divisao.registros;
     const auto coluna = [](const Registro_Csv &registro, int indice, QLatin1String nome) {
         return indice < registro.campos.size()
             && Apara_Valor(registro.campos[indice]).compare(nome, Qt::CaseInsensitive) == 0;
@@ -146,8 +152,8 @@ QByteArray Formata_Csv(const QList<Contato_Guardado> &contatos)
 {
     QString texto = QStringLiteral("Nome,Telefone,Letra,Página,Posição\r\n");
     for (const Contato_Guardado &guardado : contatos) {
-        texto += Campo(guardado.contato.nome) + u',' + Campo(guardado.contato.telefone) + u','
-            + Campo(QString(guardado.letra)) + u',' + QString::number(guardado.pagina) + u','
+        texto += Cita_Campo(guardado.contato.nome) + u',' + Cita_Campo(guardado.contato.telefone) + u','
+            + Cita_Campo(QString(guardado.letra)) + u',' + QString::number(guardado.pagina) + u','
             + QString::number(guardado.posicao) + QStringLiteral("\r\n");
     }
     return texto.toUtf8();

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "contato.h"
+#include "falha.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+
+// A contacts file as a whole: its format, its bytes in and out, and its contacts.
+
+enum class Formato_Contatos { Vcard, Csv };
+
+// .vcf is vCard and .csv is CSV, in any letter case; any other name is neither.
+std::optional<Formato_Contatos> Formato_Do_Arquivo(const QString &arquivo);
+
+// An import reads the whole file at once; a phone's export with photos stays far below this.
+inline constexpr qint64 Tamanho_Maximo_Contatos = qint64(256) << 20;
+
+// The whole file, when it is a regular file (a FIFO or a device would make the read wait for
+// ever) of at most Tamanho_Maximo_Contatos bytes. A Falha with operacao "ler o arquivo",
+// relativo the name as given, and why in texto_sistema.
+Resultado Le_Arquivo_Contatos(const QString &arquivo, QByteArray &bytes);
+
+// Replaces the file only by a complete new one, or leaves it as it was. A Falha with operacao
+// "gravar o arquivo", relativo the name as given, and the system's words.
+Resultado Grava_Arquivo_Contatos(const QString &arquivo, const QByteArray &bytes);
+
+// Le_Vcard or Le_Csv, Formata_Vcard or Formata_Csv, as the format says.
+Leitura_Contatos Le_Contatos(Formato_Contatos formato, QByteArrayView bytes);
+QByteArray Formata_Contatos(Formato_Contatos formato, const QList<Contato_Guardado> &contatos);

@@ -1,0 +1,12 @@
+#include "contato.h"
+
+QString Apara_Valor(QStringView texto)
+{
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && texto[inicio] == u' ')
+        ++inicio;
+    while (fim > inicio && texto[fim - 1] == u' ')
+        --fim;
+    return texto.sliced(inicio, fim - inicio).toString();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "falha.h"
+#include "trava.h"
+
+class QString;
+class QTextStream;
+
+// --exportar and --importar: the contacts library does the work, and these say in Portuguese
+// what it did and end with the exit status (0; 1 on a failure or when some contacts were left
+// out; 2 when the file's name or bytes are not a contacts file). Both take the program folder
+// as set for a normal start.
+int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros);
+int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros);
+
+// As a window's start, for a writer with no window: the store taken before any of it is looked
+// at, the leftovers of an interrupted save or creation cleared, and the store made whole if
+// there is none. A Falha when the lock cannot be tried or the store cannot be made; `estado`
+// Ocupada, and nothing touched, when another program holds it.
+Resultado Toma_Armazenamento(Trava &estado);
