@@ -5,6 +5,7 @@
 #include "imagem_splash.h"
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
 #include "plataforma.h"
 #include "respostas.h"
 

@@ -9,6 +9,7 @@
 #include "acervo.h"
 #include "frmvarnelo.h"
 #include "letras.h"
+#include "pastas.h"
 
 #include <QApplication>
 #include <QInputDialog>

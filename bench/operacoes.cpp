@@ -4,6 +4,7 @@
 #include "frmvarnelo.h"
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
 #include "plataforma.h"
 #include "respostas.h"
 

@@ -10,3 +10,8 @@ QString Apara_Valor(QStringView texto)
         --fim;
     return texto.sliced(inicio, fim - inicio).toString();
 }
+
+QString Junta_Telefones(const QStringList &telefones)
+{
+    return telefones.join(QLatin1String(" / "));
+}

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // Contacts leave and enter the store as vCard or CSV files, without a window. The readers and
@@ -25,17 +26,24 @@ struct Contato_Guardado {
 };
 
 // A contact as a file gives it: name and phone trimmed, or why it cannot be imported at all
-// (no name, a charset we do not know). `numero` counts the cards or data rows from 1.
+// (no name, a charset we do not know). `numero` counts the cards from 1, or is the line a
+// data row starts on. `telefones` holds every phone of the card or row, the preferred first,
+// each trimmed, none empty and none twice; contato.telefone is Junta_Telefones of them.
 struct Contato_Lido {
     Contato contato;
+    QStringList telefones;
     QString problema;
     int numero = 0;
+    bool sem_fim = false; // a card with no END:VCARD, closed by the next BEGIN:VCARD or the file's end
 };
 
 struct Leitura_Contatos {
     QList<Contato_Lido> contatos;
     QString erro; // not empty when the bytes are not a file of that format at all
 };
+
+// The phones of one contact as one entry's phone: "1111 / 2222".
+QString Junta_Telefones(const QStringList &telefones);
 
 // Spaces (only spaces, as the store's reader does) trimmed from both ends.
 QString Apara_Valor(QStringView texto);

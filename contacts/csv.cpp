@@ -1,51 +1,98 @@
 #include "csv.h"
 
+#include "cp1252.h"
+
+#include <QHash>
+#include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace
 {
 
-struct Registro_Csv {
-    QStringList campos;
-    int linha = 0;
-};
+// A byte-order mark says the encoding; without one, UTF-8 when the bytes are valid UTF-8,
+// and otherwise Windows-1252, which Excel and Outlook write on a Windows set to Portuguese.
+QString Decodifica_Texto(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.sliced(3));
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(bytes[0] == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+            QStringDecoder::Flag::Stateless);
+        return utf16.decode(bytes.sliced(2));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString texto = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return texto;
+    return Decodifica_1252(bytes);
+}
 
 bool Quebra(QChar c)
 {
     return c == u'\r' || c == u'\n';
 }
 
-// CR LF, LF or a lone CR at `i`: skips it and counts the line.
-void Pula_Quebra(QStringView texto, qsizetype &i, int &linha)
+// The separator of the header line (up to its first line break outside quotes): the most
+// frequent of ",", ";" and tab outside quotes, "," when none is more frequent.
+QChar Separador_Do_Cabecalho(QStringView texto)
 {
-    if (texto[i] == u'\r' && i + 1 < texto.size() && texto[i + 1] == u'\n')
-        ++i;
-    ++i;
-    ++linha;
+    qsizetype virgulas = 0;
+    qsizetype pontos_e_virgulas = 0;
+    qsizetype tabulacoes = 0;
+    bool aspas = false;
+    for (const QChar c : texto) {
+        if (c == u'"')
+            aspas = !aspas;
+        else if (aspas)
+            continue;
+        else if (Quebra(c))
+            break;
+        else if (c == u',')
+            ++virgulas;
+        else if (c == u';')
+            ++pontos_e_virgulas;
+        else if (c == u'\t')
+            ++tabulacoes;
+    }
+    if (pontos_e_virgulas > virgulas && pontos_e_virgulas >= tabulacoes)
+        return u';';
+    if (tabulacoes > virgulas && tabulacoes > pontos_e_virgulas)
+        return u'\t';
+    return u',';
 }
 
-struct Registros_Csv {
-    QList<Registro_Csv> registros;
-    int aspas_abertas = 0; // not 0: the line where a quoted field opens and never closes
-};
-
-Registros_Csv Divide_Registros(QStringView texto)
+// The records of the text, one at a time (RFC 4180 with any of the three separators, and CR
+// LF, LF or a lone CR between records), so that memory holds one record, not the file's.
+class Registros_Csv
 {
-    QList<Registro_Csv> registros;
-    const qsizetype n = texto.size();
-    qsizetype i = 0;
-    int linha = 1;
-    while (i < n) {
-        Registro_Csv registro;
-        registro.linha = linha;
+public:
+    Registros_Csv(QStringView texto, QChar separador)
+        : texto(texto)
+        , separador(separador)
+    {
+    }
+
+    // The next record's first `guardados` fields and the line it starts on; false at the end,
+    // or when a quoted field never closes (Aspas_Abertas() then says where it opens).
+    bool Proximo(QStringList &campos, int &inicio, qsizetype guardados)
+    {
+        campos.clear();
+        em_branco = true;
+        const qsizetype n = texto.size();
+        if (i >= n || aspas_abertas != 0)
+            return false;
+        inicio = linha;
         for (;;) {
             QString campo;
             if (i < n && texto[i] == u'"') {
                 const int abertura = linha;
                 ++i;
                 for (;;) {
-                    if (i >= n)
-                        return { {}, abertura };
+                    if (i >= n) {
+                        aspas_abertas = abertura;
+                        return false;
+                    }
                     const QChar c = texto[i];
                     if (c == u'"') {
                         if (i + 1 < n && texto[i + 1] == u'"') {
@@ -56,38 +103,99 @@ Registros_Csv Divide_Registros(QStringView texto)
                         ++i;
                         break;
                     }
-                    if (Quebra(c)) {
-                        const qsizetype antes = i;
-                        Pula_Quebra(texto, i, linha);
-                        campo.append(texto.sliced(antes, i - antes));
-                        continue;
-                    }
-                    campo.append(c);
-                    ++i;
+                    const qsizetype antes = i;
+                    if (Quebra(c))
+                        Pula_Quebra();
+                    else
+                        ++i;
+                    campo.append(texto.sliced(antes, i - antes));
                 }
             }
             // Unquoted text, or what a careless writer left after a closing quote, as it stands.
-            const qsizetype inicio = i;
-            while (i < n && texto[i] != u',' && !Quebra(texto[i]))
+            const qsizetype resto = i;
+            while (i < n && texto[i] != separador && !Quebra(texto[i]))
                 ++i;
-            campo.append(texto.sliced(inicio, i - inicio));
-            registro.campos.append(campo);
-            if (i < n && texto[i] == u',') {
+            campo.append(texto.sliced(resto, i - resto));
+            em_branco
+                = em_branco && std::all_of(campo.begin(), campo.end(), [](QChar c) { return c == u' '; });
+            if (campos.size() < guardados)
+                campos.append(std::move(campo));
+            if (i < n && texto[i] == separador) {
                 ++i;
                 continue;
             }
             break;
         }
         if (i < n)
-            Pula_Quebra(texto, i, linha);
-        registros.append(std::move(registro));
+            Pula_Quebra();
+        return true;
     }
-    return { std::move(registros), 0 };
+
+    int Aspas_Abertas() const { return aspas_abertas; }
+    // Whether every field of the last record, kept or not, is empty or spaces.
+    bool Em_Branco() const { return em_branco; }
+
+private:
+    // CR LF, LF or a lone CR at i: skips it and counts the line.
+    void Pula_Quebra()
+    {
+        if (texto[i] == u'\r' && i + 1 < texto.size() && texto[i + 1] == u'\n')
+            ++i;
+        ++i;
+        ++linha;
+    }
+
+    QStringView texto;
+    QChar separador;
+    qsizetype i = 0;
+    int linha = 1;
+    int aspas_abertas = 0;
+    bool em_branco = true;
+};
+
+// Columns past these are not read: Outlook writes 92 and Google about as many.
+constexpr qsizetype Colunas_Lidas = 10000;
+
+// What a spreadsheet takes for the start of a formula.
+bool Comeca_Formula(QChar c)
+{
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
 }
 
-bool Em_Branco(const Registro_Csv &registro)
+bool E_Telefone(QStringView texto)
 {
-    return registro.campos.size() == 1 && registro.campos.first().isEmpty();
+    bool digito = false;
+    for (const QChar c : texto) {
+        if (c >= u'0' && c <= u'9')
+            digito = true;
+        else if (!QStringView(u" +-()./").contains(c))
+            return false;
+    }
+    return digito;
+}
+
+// Whether the cell, less any apostrophes it starts with, starts a formula. Marking such cells
+// with one more apostrophe, and taking one off on reading, brings every cell back as it was.
+bool Marcavel(QStringView texto)
+{
+    qsizetype i = 0;
+    while (i < texto.size() && texto[i] == u'\'')
+        ++i;
+    return i < texto.size() && Comeca_Formula(texto[i]);
+}
+
+QString Neutraliza(const QString &texto)
+{
+    if (Marcavel(texto) && !E_Telefone(texto))
+        return u'\'' + texto;
+    return texto;
+}
+
+QString Desfaz_Marca(QString texto)
+{
+    if (texto.startsWith(u'\'') && Marcavel(QStringView(texto).sliced(1)))
+        texto.remove(0, 1);
+    return texto;
 }
 
 // The field as RFC 4180 writes it: quoted, its quotes doubled, when it holds a comma, a
@@ -101,49 +209,270 @@ QString Cita_Campo(const QString &texto)
     return u'"' + citado + u'"';
 }
 
+// A column's name as compared: spaces simplified, case folded, accents taken off.
+QString Normaliza(const QString &nome)
+{
+    const QString decomposto = nome.simplified().toCaseFolded().normalized(QString::NormalizationForm_D);
+    QString limpo;
+    limpo.reserve(decomposto.size());
+    for (const QChar c : decomposto)
+        if (c.category() != QChar::Mark_NonSpacing)
+            limpo.append(c);
+    return limpo;
+}
+
+enum class Papel { Outro, Completo, Primeiro, Meio, Ultimo, Organizacao, Telefone, Rotulo };
+
+bool Um_De(const QString &nome, std::initializer_list<const char *> nomes)
+{
+    return std::any_of(nomes.begin(), nomes.end(), [&](const char *n) { return nome == QLatin1String(n); });
+}
+
+// What a column holds, from its normalised name. Phone columns are found by their words, so
+// that Outlook's "Business Phone 2" and Google's "Phone 3 - Value" count and "Phonetic
+// First Name" does not; a column that names a phone's type or label is that label.
+Papel Papel_Da_Coluna(const QString &nome)
+{
+    if (Um_De(nome,
+            { "name", "full name", "display name", "formatted name", "nome", "nome completo",
+                "nome de exibicao", "nome para exibicao", "nome a exibir" }))
+        return Papel::Completo;
+    if (Um_De(nome, { "first name", "given name", "primeiro nome", "nome proprio" }))
+        return Papel::Primeiro;
+    if (Um_De(nome, { "middle name", "additional name", "segundo nome", "nome do meio" }))
+        return Papel::Meio;
+    if (Um_De(nome, { "last name", "family name", "surname", "sobrenome", "ultimo nome" }))
+        return Papel::Ultimo;
+    if (Um_De(nome,
+            { "company", "organization", "organisation", "organization name", "organization 1 - name",
+                "empresa", "organizacao", "nome da empresa", "nome da organizacao" }))
+        return Papel::Organizacao;
+    bool telefone = false;
+    bool rotulo = false;
+    for (const QString &palavra : nome.split(u' ')) {
+        QString letras;
+        for (const QChar c : palavra)
+            if (c.isLetter())
+                letras.append(c);
+        telefone = telefone
+            || Um_De(letras,
+                { "phone", "telephone", "tel", "mobile", "cell", "cellular", "fax", "pager", "telefone",
+                    "fone", "celular", "telemovel" });
+        rotulo = rotulo || Um_De(letras, { "type", "label", "tipo", "rotulo", "etiqueta" });
+    }
+    if (telefone)
+        return rotulo ? Papel::Rotulo : Papel::Telefone;
+    return Papel::Outro;
+}
+
+// A phone column, with the column that labels it ("Phone 1 - Type" for "Phone 1 - Value")
+// and whether it is the preferred phone (Outlook's "Primary Phone").
+struct Coluna_Telefone {
+    qsizetype indice = 0;
+    qsizetype rotulo = -1;
+    bool principal = false;
+    bool fax = false; // a fax or a pager: after the numbers a person answers
+};
+
+struct Colunas {
+    QList<qsizetype> completos, primeiros, meios, ultimos, organizacoes;
+    QList<Coluna_Telefone> telefones;
+    // How many of a row's fields the contact needs: the rest are not kept.
+    qsizetype Usadas() const
+    {
+        qsizetype usadas = 0;
+        for (const QList<qsizetype> *grupo : { &completos, &primeiros, &meios, &ultimos, &organizacoes })
+            for (const qsizetype c : *grupo)
+                usadas = std::max(usadas, c + 1);
+        for (const Coluna_Telefone &telefone : telefones)
+            usadas = std::max({ usadas, telefone.indice + 1, telefone.rotulo + 1 });
+        return usadas;
+    }
+    bool Tem_Nome() const
+    {
+        return !completos.isEmpty() || !primeiros.isEmpty() || !meios.isEmpty() || !ultimos.isEmpty()
+            || !organizacoes.isEmpty();
+    }
+};
+
+// What comes before " - " in a column's name: "phone 1" for "phone 1 - value".
+QStringView Prefixo(const QString &nome)
+{
+    const qsizetype traco = nome.indexOf(QLatin1String(" - "));
+    return traco < 0 ? QStringView() : QStringView(nome).first(traco);
+}
+
+Colunas Le_Cabecalho(const QStringList &cabecalho)
+{
+    QStringList nomes;
+    for (const QString &campo : cabecalho)
+        nomes.append(Normaliza(Desfaz_Marca(campo)));
+    QList<Papel> papeis;
+    for (const QString &nome : nomes)
+        papeis.append(Papel_Da_Coluna(nome));
+    // In Portuguese Outlook and Thunderbird, "Nome" beside "Sobrenome" is the first name.
+    const bool partes = papeis.contains(Papel::Meio) || papeis.contains(Papel::Ultimo);
+    QHash<QStringView, qsizetype> rotulos;
+    for (qsizetype c = 0; c < nomes.size(); ++c)
+        if (papeis[c] == Papel::Rotulo && !Prefixo(nomes[c]).isEmpty())
+            rotulos.insert(Prefixo(nomes[c]), c);
+
+    Colunas colunas;
+    for (qsizetype c = 0; c < nomes.size(); ++c) {
+        switch (papeis[c]) {
+        case Papel::Completo:
+            (partes && nomes[c] == QLatin1String("nome") ? colunas.primeiros : colunas.completos).append(c);
+            break;
+        case Papel::Primeiro:
+            colunas.primeiros.append(c);
+            break;
+        case Papel::Meio:
+            colunas.meios.append(c);
+            break;
+        case Papel::Ultimo:
+            colunas.ultimos.append(c);
+            break;
+        case Papel::Organizacao:
+            colunas.organizacoes.append(c);
+            break;
+        case Papel::Telefone: {
+            Coluna_Telefone telefone;
+            telefone.indice = c;
+            telefone.principal = Um_De(nomes[c], { "primary phone", "telefone principal" });
+            telefone.fax
+                = nomes[c].contains(QLatin1String("fax")) || nomes[c].contains(QLatin1String("pager"));
+            if (const QStringView prefixo = Prefixo(nomes[c]); !prefixo.isEmpty())
+                telefone.rotulo = rotulos.value(prefixo, -1);
+            colunas.telefones.append(telefone);
+            break;
+        }
+        case Papel::Rotulo:
+        case Papel::Outro:
+            break;
+        }
+    }
+    return colunas;
+}
+
+// The columns a header that names no contact holds, for the message: the first ten, each
+// cut short, so that a hostile header does not become a page of text.
+QString Lista_Colunas(const QStringList &cabecalho)
+{
+    constexpr qsizetype Colunas_Mostradas = 10;
+    constexpr qsizetype Tamanho_Mostrado = 40;
+    QStringList mostradas;
+    for (qsizetype c = 0; c < cabecalho.size() && c < Colunas_Mostradas; ++c) {
+        const QString nome = Apara_Valor(cabecalho[c]);
+        mostradas.append(
+            u'"' + (nome.size() > Tamanho_Mostrado ? nome.first(Tamanho_Mostrado) + u'…' : nome) + u'"');
+    }
+    if (cabecalho.size() > Colunas_Mostradas)
+        mostradas.append(QStringLiteral("e mais %1").arg(cabecalho.size() - Colunas_Mostradas));
+    return mostradas.join(QLatin1String(", "));
+}
+
+QString Campo(const QStringList &campos, qsizetype indice)
+{
+    return indice < campos.size() ? Apara_Valor(Desfaz_Marca(campos[indice])) : QString();
+}
+
+QString Primeiro_Preenchido(const QStringList &campos, const QList<qsizetype> &indices)
+{
+    for (const qsizetype indice : indices)
+        if (QString valor = Campo(campos, indice); !valor.isEmpty())
+            return valor;
+    return {};
+}
+
+QString Nome_Da_Linha(const QStringList &campos, const Colunas &colunas)
+{
+    if (QString completo = Primeiro_Preenchido(campos, colunas.completos); !completo.isEmpty())
+        return completo;
+    QStringList partes;
+    for (const QList<qsizetype> *grupo : { &colunas.primeiros, &colunas.meios, &colunas.ultimos })
+        for (const qsizetype indice : *grupo)
+            if (QString parte = Campo(campos, indice); !parte.isEmpty())
+                partes.append(std::move(parte));
+    if (!partes.isEmpty())
+        return partes.join(u' ');
+    return Primeiro_Preenchido(campos, colunas.organizacoes);
+}
+
+// Every phone of the row: the preferred ones first (Outlook's primary phone, or a Google
+// phone whose label starts with "*"), then the others in the order of their columns, faxes
+// and pagers last, each cell split at Google's " ::: ", none empty and none twice.
+QStringList Telefones_Da_Linha(const QStringList &campos, const Colunas &colunas)
+{
+    QList<QString> preferidos;
+    QList<QString> outros;
+    QList<QString> faxes;
+    for (const Coluna_Telefone &coluna : colunas.telefones) {
+        const QString celula = Campo(campos, coluna.indice);
+        if (celula.isEmpty())
+            continue;
+        const bool preferido
+            = coluna.principal || (coluna.rotulo >= 0 && Campo(campos, coluna.rotulo).startsWith(u'*'));
+        (preferido ? preferidos : coluna.fax ? faxes : outros).append(celula);
+    }
+    QStringList telefones;
+    QSet<QString> vistos;
+    for (const QList<QString> *lista : { &preferidos, &outros, &faxes })
+        for (const QString &celula : *lista)
+            for (const QStringView parte : QStringView(celula).split(u":::")) {
+                QString telefone = Apara_Valor(parte);
+                if (!telefone.isEmpty() && !vistos.contains(telefone)) {
+                    vistos.insert(telefone);
+                    telefones.append(std::move(telefone));
+                }
+            }
+    return telefones;
+}
+
 } // namespace
 
 Leitura_Contatos Le_Csv(QByteArrayView bytes)
 {
     Leitura_Contatos leitura;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    QStringDecoder decodificador(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString texto = decodificador.decode(bytes);
-    if (decodificador.hasError()) {
-        leitura.erro = QStringLiteral("o texto não está em UTF-8");
+    const QString texto = Decodifica_Texto(bytes);
+
+    // The header is the first line with text; blank lines before it are skipped like any other.
+    qsizetype inicio = 0;
+    while (inicio < texto.size() && (Quebra(texto[inicio]) || texto[inicio] == u' '))
+        ++inicio;
+    Registros_Csv registros(texto, Separador_Do_Cabecalho(QStringView(texto).sliced(inicio)));
+    QStringList cabecalho;
+    int linha = 0;
+    bool tem_cabecalho = false;
+    while (!tem_cabecalho && registros.Proximo(cabecalho, linha, Colunas_Lidas))
+        tem_cabecalho = !registros.Em_Branco();
+    if (registros.Aspas_Abertas() == 0 && !tem_cabecalho) {
+        leitura.erro = QStringLiteral("o arquivo não tem linha de cabeçalho");
+        return leitura;
+    }
+    const Colunas colunas = Le_Cabecalho(cabecalho);
+    if (tem_cabecalho && !colunas.Tem_Nome()) {
+        leitura.erro = QStringLiteral("a primeira linha não tem uma coluna de nome (tem %1); "
+                                      "exporte os contatos do outro programa como vCard (.vcf)")
+                           .arg(Lista_Colunas(cabecalho));
         return leitura;
     }
 
-    const Registros_Csv divisao = Divide_Registros(texto);
-    if (divisao.aspas_abertas != 0) {
-        leitura.erro
-            = QStringLiteral("as aspas abertas na linha %1 não se fecham").arg(divisao.aspas_abertas);
-        return leitura;
-    }
-    const QList<Registro_Csv> &registros = divisao.registros;
-    const auto coluna = [](const Registro_Csv &registro, int indice, QLatin1String nome) {
-        return indice < registro.campos.size()
-            && Apara_Valor(registro.campos[indice]).compare(nome, Qt::CaseInsensitive) == 0;
-    };
-    if (registros.isEmpty() || !coluna(registros.first(), 0, QLatin1String("Nome"))
-        || !coluna(registros.first(), 1, QLatin1String("Telefone"))) {
-        leitura.erro
-            = QStringLiteral("a primeira linha não é o cabeçalho Nome,Telefone,Letra,Página,Posição");
-        return leitura;
-    }
-    for (qsizetype r = 1; r < registros.size(); ++r) {
-        const Registro_Csv &registro = registros[r];
-        if (Em_Branco(registro))
+    QStringList campos;
+    while (registros.Proximo(campos, linha, colunas.Usadas())) {
+        if (registros.Em_Branco())
             continue;
         Contato_Lido lido;
-        lido.numero = registro.linha;
-        lido.contato.nome = Apara_Valor(registro.campos[0]);
-        if (registro.campos.size() > 1)
-            lido.contato.telefone = Apara_Valor(registro.campos[1]);
+        lido.numero = linha;
+        lido.contato.nome = Nome_Da_Linha(campos, colunas);
+        lido.telefones = Telefones_Da_Linha(campos, colunas);
+        lido.contato.telefone = Junta_Telefones(lido.telefones);
         if (lido.contato.nome.isEmpty())
             lido.problema = QStringLiteral("sem nome");
         leitura.contatos.append(std::move(lido));
+    }
+    if (const int abertura = registros.Aspas_Abertas(); abertura != 0) {
+        leitura.contatos.clear();
+        leitura.erro = QStringLiteral("as aspas abertas na linha %1 não se fecham").arg(abertura);
     }
     return leitura;
 }
@@ -151,10 +480,13 @@ Leitura_Contatos Le_Csv(QByteArrayView bytes)
 QByteArray Formata_Csv(const QList<Contato_Guardado> &contatos)
 {
     QString texto = QStringLiteral("Nome,Telefone,Letra,Página,Posição\r\n");
+    const auto campo = [](const QString &valor) { return Cita_Campo(Neutraliza(valor)); };
     for (const Contato_Guardado &guardado : contatos) {
-        texto += Cita_Campo(guardado.contato.nome) + u',' + Cita_Campo(guardado.contato.telefone) + u','
-            + Cita_Campo(QString(guardado.letra)) + u',' + QString::number(guardado.pagina) + u','
+        texto += campo(guardado.contato.nome) + u',' + campo(guardado.contato.telefone) + u','
+            + campo(QString(guardado.letra)) + u',' + QString::number(guardado.pagina) + u','
             + QString::number(guardado.posicao) + QStringLiteral("\r\n");
     }
-    return texto.toUtf8();
+    // The mark tells spreadsheets the text is UTF-8; without it they take the accents for their own code
+    // page.
+    return QByteArray("\xEF\xBB\xBF") + texto.toUtf8();
 }

@@ -2,8 +2,11 @@
 
 #include "cp1252.h"
 
+#include <QSet>
 #include <QStringDecoder>
+#include <array>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -18,24 +21,38 @@ bool Iguais(QByteArrayView a, QByteArrayView b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// CR LF, LF and a lone CR each end a line.
-QList<QByteArrayView> Divide_Fisicas(QByteArrayView bytes)
+// The physical lines, one at a time: CR LF, LF and a lone CR each end one.
+class Linhas_Fisicas
 {
-    QList<QByteArrayView> linhas;
-    const qsizetype n = bytes.size();
-    qsizetype inicio = 0;
-    while (inicio < n) {
-        qsizetype fim = inicio;
+public:
+    explicit Linhas_Fisicas(QByteArrayView bytes)
+        : bytes(bytes)
+    {
+        Mede();
+    }
+    bool Acabou() const { return inicio >= bytes.size(); }
+    QByteArrayView Atual() const { return bytes.sliced(inicio, fim - inicio); }
+    void Avanca()
+    {
+        inicio = seguinte;
+        Mede();
+    }
+
+private:
+    void Mede()
+    {
+        const qsizetype n = bytes.size();
+        fim = inicio;
         while (fim < n && bytes[fim] != '\n' && bytes[fim] != '\r')
             ++fim;
-        linhas.append(bytes.sliced(inicio, fim - inicio));
-        if (fim + 1 < n && bytes[fim] == '\r' && bytes[fim + 1] == '\n')
-            inicio = fim + 2;
-        else
-            inicio = fim + 1;
+        seguinte = fim + 1 < n && bytes[fim] == '\r' && bytes[fim + 1] == '\n' ? fim + 2 : fim + 1;
     }
-    return linhas;
-}
+
+    QByteArrayView bytes;
+    qsizetype inicio = 0;
+    qsizetype fim = 0;
+    qsizetype seguinte = 0;
+};
 
 struct Parametro {
     QByteArray nome; // upper case; empty for a bare 2.1 value ("TEL;CELL;PREF")
@@ -47,6 +64,9 @@ struct Propriedade {
     QList<Parametro> parametros;
     QByteArray valor; // still encoded and escaped
 };
+
+// A property of a card has a handful of parameters, each with a value or two.
+constexpr qsizetype Parametros_Lidos = 64;
 
 // "[group.]name *(;param[=value *(,value)]) : value"; nothing when the line has no ":"
 // outside the quotes of a parameter value.
@@ -68,30 +88,39 @@ std::optional<Propriedade> Le_Propriedade(QByteArrayView linha)
         const qsizetype inicio = ++i;
         while (i < n && linha[i] != '=' && linha[i] != ';' && linha[i] != ':')
             ++i;
+        // Past the first few, parameters and their values are passed over, not kept: a line of
+        // megabytes of ";" or "," would otherwise become millions of lists.
+        const bool guarda = propriedade.parametros.size() < Parametros_Lidos;
         const QByteArrayView nome_parametro = linha.sliced(inicio, i - inicio).trimmed();
         Parametro parametro;
         if (i < n && linha[i] == '=') {
-            parametro.nome = nome_parametro.toByteArray().toUpper();
+            if (guarda)
+                parametro.nome = nome_parametro.toByteArray().toUpper();
             ++i;
             QByteArray valor;
             bool aspas = false;
+            const auto acrescenta = [&] {
+                if (guarda && parametro.valores.size() < Parametros_Lidos)
+                    parametro.valores.append(valor.trimmed());
+                valor.clear();
+            };
             for (; i < n; ++i) {
                 const char c = linha[i];
                 if (c == '"')
                     aspas = !aspas;
                 else if (!aspas && (c == ';' || c == ':'))
                     break;
-                else if (c == ',') {
-                    parametro.valores.append(valor.trimmed());
-                    valor.clear();
-                } else
+                else if (c == ',')
+                    acrescenta();
+                else if (guarda)
                     valor.append(c);
             }
-            parametro.valores.append(valor.trimmed());
-        } else {
+            acrescenta();
+        } else if (guarda) {
             parametro.valores.append(nome_parametro.toByteArray());
         }
-        propriedade.parametros.append(std::move(parametro));
+        if (guarda)
+            propriedade.parametros.append(std::move(parametro));
     }
     if (i >= n || linha[i] != ':')
         return std::nullopt;
@@ -254,41 +283,52 @@ QString Desfaz_Escapes(QStringView texto, bool versao_21)
     return limpo;
 }
 
-// Splits at every `separador` that no backslash escapes.
-QList<QStringView> Divide_Sem_Escape(QStringView texto, QChar separador)
+// Calls `faz` with each part of `texto` between the `separador`s no backslash escapes, until
+// it returns false; no list of the parts is made, since a value may hold millions.
+template <typename Faz> void Para_Cada_Parte(QStringView texto, QChar separador, Faz faz)
 {
-    QList<QStringView> partes;
     qsizetype inicio = 0;
     for (qsizetype i = 0; i < texto.size(); ++i) {
-        if (texto[i] == u'\\')
+        if (texto[i] == u'\\') {
             ++i;
-        else if (texto[i] == separador) {
-            partes.append(texto.sliced(inicio, i - inicio));
+        } else if (texto[i] == separador) {
+            if (!faz(texto.sliced(inicio, i - inicio)))
+                return;
             inicio = i + 1;
         }
     }
-    partes.append(texto.sliced(inicio));
-    return partes;
+    faz(texto.sliced(inicio));
 }
 
 // N is family;given;additional;prefixes;suffixes; 3.0 and 4.0 list several values of a
 // component with commas.
 QString Nome_De_N(QStringView texto, bool versao_21)
 {
-    const QList<QStringView> componentes = Divide_Sem_Escape(texto, u';');
-    QStringList partes;
-    for (const int indice : { 1, 2, 0 }) {
-        if (indice >= componentes.size())
-            continue;
-        const QList<QStringView> valores = versao_21 ? QList<QStringView> { componentes[indice] }
-                                                     : Divide_Sem_Escape(componentes[indice], u',');
-        for (const QStringView valor : valores) {
-            const QString limpo = Apara_Valor(Desfaz_Escapes(valor, versao_21));
-            if (!limpo.isEmpty())
-                partes.append(limpo);
+    std::array<QStringView, 3> componentes; // family, given, additional
+    qsizetype achados = 0;
+    Para_Cada_Parte(texto, u';', [&](QStringView parte) {
+        componentes[achados++] = parte;
+        return achados < qsizetype(componentes.size());
+    });
+    QString nome;
+    const auto junta = [&](QStringView valor) {
+        const QString limpo = Apara_Valor(Desfaz_Escapes(valor, versao_21));
+        if (!limpo.isEmpty()) {
+            if (!nome.isEmpty())
+                nome += u' ';
+            nome += limpo;
         }
+        return true;
+    };
+    for (const qsizetype indice : { 1, 2, 0 }) {
+        if (indice >= achados)
+            continue;
+        if (versao_21)
+            junta(componentes[indice]);
+        else
+            Para_Cada_Parte(componentes[indice], u',', junta);
     }
-    return partes.join(u' ');
+    return nome;
 }
 
 QString Telefone_De(const Propriedade &propriedade, QStringView texto, bool versao_21)
@@ -308,7 +348,7 @@ Contato_Lido Interpreta_Cartao(const QList<Propriedade> &cartao, int numero)
     bool versao_21 = false;
     const Propriedade *fn = nullptr;
     const Propriedade *n = nullptr;
-    const Propriedade *primeiro_tel = nullptr;
+    QList<const Propriedade *> telefones;
     const Propriedade *preferido = nullptr;
     for (const Propriedade &propriedade : cartao) {
         if (propriedade.nome == "VERSION")
@@ -318,8 +358,7 @@ Contato_Lido Interpreta_Cartao(const QList<Propriedade> &cartao, int numero)
         else if (propriedade.nome == "N" && !n)
             n = &propriedade;
         else if (propriedade.nome == "TEL") {
-            if (!primeiro_tel)
-                primeiro_tel = &propriedade;
+            telefones.append(&propriedade);
             if (!preferido && Preferido(propriedade))
                 preferido = &propriedade;
         }
@@ -346,48 +385,102 @@ Contato_Lido Interpreta_Cartao(const QList<Propriedade> &cartao, int numero)
         return lido;
     }
 
-    if (const Propriedade *tel = preferido ? preferido : primeiro_tel) {
+    if (preferido)
+        telefones.move(telefones.indexOf(preferido), 0);
+    QSet<QString> vistos;
+    for (const Propriedade *tel : std::as_const(telefones)) {
         const Texto_Valor valor = Texto_Propriedade(*tel);
-        if (valor.problema.isEmpty())
-            lido.contato.telefone = Telefone_De(*tel, valor.texto, versao_21);
-        else
+        if (!valor.problema.isEmpty()) {
             lido.problema = QStringLiteral("telefone em ") + valor.problema;
+            break;
+        }
+        QString telefone = Telefone_De(*tel, valor.texto, versao_21);
+        if (!telefone.isEmpty() && !vistos.contains(telefone)) {
+            vistos.insert(telefone);
+            lido.telefones.append(std::move(telefone));
+        }
     }
+    lido.contato.telefone = Junta_Telefones(lido.telefones);
     return lido;
 }
 
-// Logical lines: folded lines unfolded (a line break and the one space or tab after it
-// removed), and the soft line breaks of a quoted-printable value joined. A soft break comes
-// first: after "=" at the end of a line, a space that starts the next one is text.
-QList<QByteArray> Linhas_Logicas(QByteArrayView bytes)
+// Whether a growing line already holds the ":" that ends its name and parameters, by the
+// rule of Le_Propriedade (quotes count only in a parameter's value). Each byte is looked at
+// once however often the line grows.
+class Fim_Cabecalho
 {
-    const QList<QByteArrayView> fisicas = Divide_Fisicas(bytes);
-    QList<QByteArray> logicas;
-    qsizetype i = 0;
-    while (i < fisicas.size()) {
-        QByteArray linha = fisicas[i++].toByteArray();
+public:
+    bool Achou(QByteArrayView linha)
+    {
+        for (; !achou && olhado < linha.size(); ++olhado) {
+            const char c = linha[olhado];
+            if (parte == Parte::Valor && c == '"')
+                aspas = !aspas;
+            else if (parte == Parte::Valor && aspas)
+                continue;
+            else if (c == ':')
+                achou = true;
+            else if (c == ';')
+                parte = Parte::Parametro;
+            else if (c == '=' && parte == Parte::Parametro)
+                parte = Parte::Valor;
+        }
+        return achou;
+    }
+
+private:
+    enum class Parte { Nome, Parametro, Valor };
+    Parte parte = Parte::Nome;
+    bool aspas = false;
+    bool achou = false;
+    qsizetype olhado = 0;
+};
+
+// Logical lines, one at a time: folded lines unfolded (a line break and the one space or tab
+// after it removed), and the soft line breaks of a quoted-printable value joined. A soft
+// break comes first: after "=" at the end of a line, a space that starts the next one is text.
+class Linhas_Logicas
+{
+public:
+    explicit Linhas_Logicas(QByteArrayView bytes)
+        : fisicas(bytes)
+    {
+    }
+
+    bool Proxima(QByteArray &linha)
+    {
+        if (fisicas.Acabou())
+            return false;
+        linha = fisicas.Atual().toByteArray();
+        fisicas.Avanca();
+        Fim_Cabecalho cabecalho;
         std::optional<bool> quoted_printable; // known once the line holds its ":"
         const auto e_quoted_printable = [&] {
-            if (!quoted_printable)
-                if (const std::optional<Propriedade> cabecalho = Le_Propriedade(linha))
-                    quoted_printable = E_Quoted_Printable(*cabecalho);
+            if (!quoted_printable && cabecalho.Achou(linha)) {
+                const std::optional<Propriedade> propriedade = Le_Propriedade(linha);
+                quoted_printable = propriedade && E_Quoted_Printable(*propriedade);
+            }
             return quoted_printable.value_or(false);
         };
-        while (i < fisicas.size()) {
+        while (!fisicas.Acabou()) {
+            const QByteArrayView seguinte = fisicas.Atual();
             // Some writers end a value with a stray "=": the card's end is never part of it.
-            if (linha.endsWith('=') && e_quoted_printable() && !Iguais(fisicas[i].trimmed(), "END:VCARD")) {
+            if (linha.endsWith('=') && e_quoted_printable() && !Iguais(seguinte.trimmed(), "END:VCARD")) {
                 linha.chop(1);
-                linha += fisicas[i++];
-            } else if (!fisicas[i].isEmpty() && Branco(fisicas[i][0])) {
-                linha += fisicas[i++].sliced(1);
+                linha += seguinte;
+            } else if (!seguinte.isEmpty() && Branco(seguinte[0])) {
+                linha += seguinte.sliced(1);
             } else {
                 break;
             }
+            fisicas.Avanca();
         }
-        logicas.append(std::move(linha));
+        return true;
     }
-    return logicas;
-}
+
+private:
+    Linhas_Fisicas fisicas;
+};
 
 bool Usada(const Propriedade &propriedade)
 {
@@ -447,38 +540,57 @@ void Acrescenta_Dobrada(QByteArray &saida, QByteArrayView linha)
 Leitura_Contatos Le_Vcard(QByteArrayView bytes)
 {
     Leitura_Contatos leitura;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    // Windows' Notepad and some address books save UTF-16; the rest of the reader is over bytes.
+    QByteArray de_utf16;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decodificador(bytes[0] == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+            QStringDecoder::Flag::Stateless);
+        de_utf16 = QString(decodificador.decode(bytes.sliced(2))).toUtf8();
+        bytes = de_utf16;
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes = bytes.sliced(3);
+    }
     bool achou = false;
     int profundidade = 0;
+    bool depois_de_agente = false;
     QList<Propriedade> cartao;
-    const auto fecha = [&] {
+    const auto fecha = [&](bool sem_fim) {
         leitura.contatos.append(Interpreta_Cartao(cartao, int(leitura.contatos.size()) + 1));
+        leitura.contatos.last().sem_fim = sem_fim;
         cartao.clear();
     };
-    for (const QByteArray &linha : Linhas_Logicas(bytes)) {
+    Linhas_Logicas logicas(bytes);
+    for (QByteArray linha; logicas.Proxima(linha);) {
         std::optional<Propriedade> propriedade = Le_Propriedade(linha);
         if (!propriedade)
             continue;
+        const bool aninhado = std::exchange(depois_de_agente, false);
         const bool vcard = Iguais(propriedade->valor.trimmed(), "VCARD");
         if (propriedade->nome == "BEGIN" && vcard) {
-            // A 2.1 AGENT holds a whole card of its own: only the outer card counts.
-            if (++profundidade == 1)
-                achou = true;
+            // Only a 2.1 AGENT holds a whole card of its own, on the lines right after it: any
+            // other BEGIN in a card means that card never ended, and a new one starts.
+            if (profundidade > 0 && !aninhado) {
+                fecha(true);
+                profundidade = 0;
+            }
+            ++profundidade;
+            achou = true;
             continue;
         }
         if (propriedade->nome == "END" && vcard) {
             if (profundidade == 1)
-                fecha();
+                fecha(false);
             if (profundidade > 0)
                 --profundidade;
             continue;
         }
-        if (profundidade == 1 && Usada(*propriedade))
+        if (propriedade->nome == "AGENT" && propriedade->valor.trimmed().isEmpty())
+            depois_de_agente = true;
+        else if (profundidade == 1 && Usada(*propriedade))
             cartao.append(std::move(*propriedade));
     }
     if (profundidade >= 1)
-        fecha();
+        fecha(true);
     if (!achou)
         leitura.erro = QStringLiteral("não há nele nenhum cartão vCard (BEGIN:VCARD)");
     return leitura;

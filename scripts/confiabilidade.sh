@@ -26,24 +26,26 @@ nucleos=${VARNELO_NUCLEOS:-$(nproc 2>/dev/null || echo 2)}
 
 etapa_sanitizers() {
     local construcao="$fontes/build-sanitizers"
+    rm -f "$construcao/testes.junit.xml"
     echo "== ASan/UBSan (clang): construindo em $construcao"
     cmake --preset sanitizers
     cmake --build --preset sanitizers --parallel "$nucleos"
 
     echo "== ASan/UBSan: todos os testes"
-    ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir "$construcao" --output-on-failure --parallel "$nucleos" --timeout 1800
+    # The test preset holds the sanitizers' options and the timeout; the results also go to
+    # JUnit for the set-up's closing line.
+    ctest --preset sanitizers --parallel "$nucleos" --output-junit "$construcao/testes.junit.xml"
 }
 
 etapa_fuzz() {
     local construcao="$fontes/build-fuzz"
     local segundos=${VARNELO_FUZZ_SEGUNDOS:-60}
+    rm -f "$construcao/testes.junit.xml"
     echo "== fuzz: construindo em $construcao"
     cmake --preset fuzz
     cmake --build --preset fuzz --parallel "$nucleos"
     echo "== fuzz: cada entrada dos corpora uma vez"
-    ctest --preset fuzz
+    ctest --preset fuzz --output-junit "$construcao/testes.junit.xml"
 
     # Each reader from its own corpus. New inputs go to a folder of the run; the corpus in
     # the sources is only read.
@@ -77,6 +79,8 @@ etapa_bench() {
     cmake --build --preset bench --parallel "$nucleos"
     echo "== bench: operações contra o piso"
     "$construcao/bench/varnelo_bench"
+    echo "== bench: leitores de contatos de 1 a 64 MiB"
+    "$construcao/bench/leitores_bench"
     echo "== bench: arranque contra uma janela nua"
     bash "$fontes/bench/arranque.sh" "$construcao"
 }

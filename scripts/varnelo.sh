@@ -20,10 +20,12 @@ pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins qt6-wayla
     fonts-liberation fontconfig)
 # What the tests add: a real X server driven like a person, screenshots, the window read through
 # the accessibility bridge as a screen reader does (on a session bus of its own), the menu entry's
-# validator, the format check over the tracked files, Clang for the sanitizers and the fuzzer, and
-# the benchmark library.
+# validator, the format check over the tracked files (by the clang-format it is pinned to), Clang
+# for the sanitizers and the fuzzer,
+# the validators of the Debian package (dpkg-shlibdeps, appstreamcli, man), the benchmark library.
 [ "$acao" = test ] && pacotes+=(git xvfb xdotool imagemagick x11-utils x11-xserver-utils python3 python3-pyatspi
-    at-spi2-core dbus-daemon desktop-file-utils clang clang-format libclang-rt-14-dev libbenchmark-dev)
+    at-spi2-core dbus-daemon desktop-file-utils clang clang-format libclang-rt-14-dev libbenchmark-dev
+    dpkg-dev appstream man-db file)
 
 faltando=()
 for pacote in "${pacotes[@]}"; do
@@ -59,11 +61,30 @@ cmake --build --preset default --parallel "$nucleos"
 
 registro="$construcao/testes.log"
 : >"$registro"
+# Each CTest run writes its results as JUnit; the closing line counts them from there.
+resultados=("$construcao/testes.junit.xml" "$raiz/build-sanitizers/testes.junit.xml" "$raiz/build-fuzz/testes.junit.xml")
+rm -f "${resultados[@]}"
 status=0
-ctest --preset default --parallel "$nucleos" 2>&1 | tee -a "$registro" || status=1
+ctest --preset default --parallel "$nucleos" --output-junit "${resultados[0]}" 2>&1 | tee -a "$registro" || status=1
 bash "$raiz/scripts/confiabilidade.sh" 2>&1 | tee -a "$registro" || status=1
 
-# One closing line over every CTest run above (the plain build and the sanitized one).
-awk '/tests passed, [0-9]+ tests failed out of [0-9]+/ { falhas += $4; total += $NF }
-     END { printf "ctest: %d passed, %d failed\n", total - falhas, falhas }' "$registro"
+# One closing line over every CTest run above (the plain build, the sanitized one, the fuzz corpora).
+python3 - "${resultados[@]}" <<'PY' || status=1
+import os, sys, xml.etree.ElementTree as ET
+contas = {"run": 0, "fail": 0, "notrun": 0, "disabled": 0}
+faltam = []
+for caminho in sys.argv[1:]:
+    if not os.path.exists(caminho):
+        faltam.append(os.path.basename(os.path.dirname(caminho)))
+        continue
+    for caso in ET.parse(caminho).getroot().iter("testcase"):
+        estado = caso.get("status", "fail")
+        contas[estado if estado in contas else "fail"] += 1
+linha = (f"ctest: {contas['run']} passed, {contas['fail']} failed, "
+         f"{contas['notrun'] + contas['disabled']} not run")
+if faltam:
+    linha += f"; no results from {', '.join(faltam)}"
+print(linha)
+sys.exit(1 if contas["fail"] or faltam else 0)
+PY
 exit "$status"

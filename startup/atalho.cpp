@@ -1,38 +1,50 @@
 #include "atalho.h"
 
+#include "aplicativo.h"
+#include "falha.h"
+#include "pastas.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextStream>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+#endif
 
 namespace
 {
 
 struct Arquivo_Atalho {
     const char *recurso;
-    const char *destino; // under the user's data folder
+    const char *destino; // under the user's data folder; %1 is the application id
 };
 
-// The template's Exec line is rewritten for this copy; the icons are written as they are.
+// The template's Exec and TryExec lines are rewritten for this copy; the icons are written as they are.
 constexpr const char *Entrada_Recurso = ":/varnelo.desktop";
 constexpr Arquivo_Atalho Arquivos[] = {
-    { Entrada_Recurso, "applications/varnelo.desktop" },
-    { ":/icones/varnelo-48.png", "icons/hicolor/48x48/apps/varnelo.png" },
-    { ":/icones/varnelo-64.png", "icons/hicolor/64x64/apps/varnelo.png" },
-    { ":/icones/varnelo-128.png", "icons/hicolor/128x128/apps/varnelo.png" },
-    { ":/icones/varnelo-256.png", "icons/hicolor/256x256/apps/varnelo.png" },
-    { ":/icones/varnelo.svg", "icons/hicolor/scalable/apps/varnelo.svg" },
+    { Entrada_Recurso, "applications/%1.desktop" },
+    { ":/icones/varnelo-48.png", "icons/hicolor/48x48/apps/%1.png" },
+    { ":/icones/varnelo-64.png", "icons/hicolor/64x64/apps/%1.png" },
+    { ":/icones/varnelo-128.png", "icons/hicolor/128x128/apps/%1.png" },
+    { ":/icones/varnelo-256.png", "icons/hicolor/256x256/apps/%1.png" },
+    { ":/icones/varnelo.svg", "icons/hicolor/scalable/apps/%1.svg" },
 };
 
-QString Pasta_Dados_Usuario()
+// The key that marks an entry as written by --instalar-atalho.
+constexpr char Chave_Nossa[] = "X-Varnelo-Atalho=true";
+// Far more than any file of ours; a bigger one is not read to be recognised.
+constexpr qint64 Maximo_Arquivo = 4 * 1024 * 1024;
+
+QString Destino(const QString &pasta, const Arquivo_Atalho &arquivo)
 {
-    // A relative $XDG_DATA_HOME does not count: the XDG base directory rules take only an absolute one.
-    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return QDir::cleanPath(xdg);
-    return QDir::homePath() + QStringLiteral("/.local/share");
+    return pasta + u'/' + QString::fromLatin1(arquivo.destino).arg(QLatin1String(Id_Aplicativo));
 }
 
 // A desktop entry's string value: backslashes doubled.
@@ -49,64 +61,157 @@ QString Argumento_Exec(const QString &caminho)
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
             citado += u'\\';
         citado += c;
-        if (c == u'%')
-            citado += u'%';
     }
     citado += u'"';
     return Valor_Texto(citado);
 }
 
-QByteArray Entrada_Para(const QString &executavel)
+// GLib launches no Exec with a field code it does not know, and the entry's lines hold no
+// control character: such a path cannot be started from a menu.
+bool Pode_Lancar(const QString &caminho)
 {
-    QFile modelo(QString::fromLatin1(Entrada_Recurso));
-    if (!modelo.open(QIODevice::ReadOnly))
-        return {};
+    for (QChar c : caminho)
+        if (c == u'%' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return !caminho.isEmpty();
+}
+
+QByteArray Le_Recurso(const char *recurso)
+{
+    QFile arquivo(QString::fromLatin1(recurso));
+    return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray();
+}
+
+QByteArray Entrada_Para(const QByteArray &modelo, const QString &executavel)
+{
     QString texto;
-    for (const QString &linha : QString::fromUtf8(modelo.readAll()).split(u'\n')) {
+    for (const QString &linha : QString::fromUtf8(modelo).split(u'\n')) {
         if (linha.startsWith(QLatin1String("Exec=")))
-            texto += QStringLiteral("Exec=%1\nTryExec=%2\n")
-                         .arg(Argumento_Exec(executavel), Valor_Texto(executavel));
+            texto += QStringLiteral("Exec=") + Argumento_Exec(executavel) + u'\n';
+        else if (linha.startsWith(QLatin1String("TryExec=")))
+            texto += QStringLiteral("TryExec=") + Valor_Texto(executavel) + u'\n';
         else if (!linha.isEmpty())
             texto += linha + u'\n';
     }
-    return texto.toUtf8();
+    return texto.toUtf8() + Chave_Nossa + '\n';
 }
 
-QString Destino(const QString &pasta, const Arquivo_Atalho &arquivo)
+enum class Dono { Ninguem, Nos, Outro, Ligacao, Especial };
+
+// Who the file at `destino` belongs to: an entry is ours when it carries our key, an icon
+// when it is ours byte for byte.
+Dono Dono_De(const QString &destino, const Arquivo_Atalho &arquivo, const QByteArray &icone)
 {
-    return pasta + u'/' + QString::fromLatin1(arquivo.destino);
+    const QFileInfo info(destino);
+    if (info.isSymLink())
+        return Dono::Ligacao;
+    if (!info.exists())
+        return Dono::Ninguem;
+    if (!info.isFile())
+        return Dono::Especial;
+    QFile existente(destino);
+    if (info.size() > Maximo_Arquivo || !existente.open(QIODevice::ReadOnly))
+        return Dono::Outro;
+    const QByteArray bytes = existente.readAll();
+    if (arquivo.recurso != Entrada_Recurso)
+        return bytes == icone ? Dono::Nos : Dono::Outro;
+    for (const QByteArray &linha : bytes.split('\n'))
+        if (linha.trimmed() == Chave_Nossa)
+            return Dono::Nos;
+    return Dono::Outro;
+}
+
+QString Motivo(Dono dono)
+{
+    switch (dono) {
+    case Dono::Ligacao:
+        return QStringLiteral("É uma ligação simbólica; o Varnelo não grava através dela.");
+    case Dono::Especial:
+        return QStringLiteral("Não é um arquivo comum.");
+    default:
+        return QStringLiteral("O arquivo não foi gravado pelo Varnelo; ele fica como está.");
+    }
+}
+
+// Written beside its place and renamed over it: a link put there meanwhile is replaced,
+// never written through.
+Resultado Grava_Arquivo(const QString &destino, const QByteArray &conteudo)
+{
+    const QString pasta = QFileInfo(destino).path();
+    const Falha falha { QStringLiteral("gravar o arquivo"), destino, QString() };
+    if (!QDir().mkpath(pasta))
+        return Falha { QStringLiteral("criar a pasta"), pasta,
+            QStringLiteral("A pasta não pôde ser criada.") };
+    QTemporaryFile temporario(pasta + QStringLiteral("/.varnelo-atalho-XXXXXX"));
+    if (!temporario.open() || temporario.write(conteudo) != conteudo.size() || !temporario.flush())
+        return Falha { falha.operacao, destino, temporario.errorString() };
+    temporario.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+#ifdef Q_OS_UNIX
+    if (::fsync(temporario.handle()) != 0)
+        return Falha { falha.operacao, destino, Texto_Erro(errno) };
+    if (::rename(QFile::encodeName(temporario.fileName()).constData(), QFile::encodeName(destino).constData())
+        != 0)
+        return Falha { falha.operacao, destino, Texto_Erro(errno) };
+    temporario.setAutoRemove(false);
+#else // not compiled on these machines (Linux): other systems, through Qt
+    temporario.close();
+    QFile::remove(destino);
+    if (!temporario.rename(destino))
+        return Falha { falha.operacao, destino, temporario.errorString() };
+    temporario.setAutoRemove(false);
+#endif
+    return std::nullopt;
+}
+
+// For a terminal: one line end, not the message boxes' CR LF.
+QString Texto(const Falha &falha)
+{
+    return falha.Mensagem().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// The contents of every file of the entry for `executavel`, once each place is known to
+// be free or ours: a refusal leaves the menu as it was.
+Resultado Prepara_Atalho(const QString &executavel, const QString &pasta, std::vector<QByteArray> &conteudos)
+{
+    if (!Pode_Lancar(executavel))
+        return Falha { QStringLiteral("pôr no menu"), executavel,
+            QStringLiteral("O caminho tem um caractere que o menu não consegue abrir (%, tabulação ou "
+                           "outro caractere de controle). Mova o Varnelo para uma pasta de nome comum.") };
+    for (const Arquivo_Atalho &arquivo : Arquivos) {
+        const QByteArray bytes = Le_Recurso(arquivo.recurso);
+        if (bytes.isEmpty())
+            return Falha { QStringLiteral("ler o recurso"), QString::fromLatin1(arquivo.recurso),
+                QStringLiteral("Ele falta ao programa.") };
+        const QString destino = Destino(pasta, arquivo);
+        if (const Dono dono = Dono_De(destino, arquivo, bytes); dono != Dono::Ninguem && dono != Dono::Nos)
+            return Falha { QStringLiteral("substituir"), destino, Motivo(dono) };
+        conteudos.push_back(arquivo.recurso == Entrada_Recurso ? Entrada_Para(bytes, executavel) : bytes);
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 int Instala_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
 {
+    // Empty for a path that is not valid in the locale's encoding, which an entry could not hold either.
     const QString executavel = QCoreApplication::applicationFilePath();
-    if (executavel.isEmpty() || executavel.contains(u'\n') || executavel.contains(u'\r')) {
+    if (executavel.isEmpty()) {
         erros << "varnelo: não foi possível saber o caminho deste executável; o atalho não foi instalado.\n";
         return 1;
     }
     const QString pasta = Pasta_Dados_Usuario();
+    std::vector<QByteArray> conteudos;
+    if (const Resultado falha = Prepara_Atalho(executavel, pasta, conteudos)) {
+        erros << "varnelo: " << Texto(*falha) << "\nO atalho não foi instalado.\n";
+        return 1;
+    }
+
     QStringList gravados;
-    for (const Arquivo_Atalho &arquivo : Arquivos) {
-        QByteArray conteudo;
-        if (arquivo.recurso == Entrada_Recurso) {
-            conteudo = Entrada_Para(executavel);
-        } else {
-            QFile recurso(QString::fromLatin1(arquivo.recurso));
-            if (recurso.open(QIODevice::ReadOnly))
-                conteudo = recurso.readAll();
-        }
-        const QString destino = Destino(pasta, arquivo);
-        QSaveFile gravacao(destino);
-        const bool gravou = !conteudo.isEmpty() && QDir().mkpath(QFileInfo(destino).path())
-            && gravacao.open(QIODevice::WriteOnly) && gravacao.write(conteudo) == conteudo.size()
-            && gravacao.commit();
-        if (!gravou) {
-            erros << "varnelo: não foi possível gravar " << destino << ": "
-                  << (conteudo.isEmpty() ? QStringLiteral("recurso ausente do programa")
-                                         : gravacao.errorString())
-                  << '\n';
+    for (std::size_t i = 0; i < conteudos.size(); ++i) {
+        const QString destino = Destino(pasta, Arquivos[i]);
+        if (const Resultado falha = Grava_Arquivo(destino, conteudos[i])) {
+            erros << "varnelo: " << Texto(*falha) << '\n';
             for (const QString &gravado : gravados)
                 saida << "Gravado: " << gravado << '\n';
             erros << "O atalho ficou incompleto; --remover-atalho apaga o que foi gravado.\n";
@@ -124,28 +229,37 @@ int Remove_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
 {
     const QString pasta = Pasta_Dados_Usuario();
     int status = 0;
-    QStringList removidos;
+    QStringList removidos, alheios;
     for (const Arquivo_Atalho &arquivo : Arquivos) {
         const QString destino = Destino(pasta, arquivo);
-        const QFileInfo info(destino);
-        if (!info.exists() && !info.isSymLink())
+        const Dono dono = Dono_De(destino, arquivo, Le_Recurso(arquivo.recurso));
+        if (dono == Dono::Ninguem)
             continue;
+        if (dono != Dono::Nos) {
+            alheios << destino;
+            continue;
+        }
         QFile alvo(destino);
         if (alvo.remove()) {
             removidos << destino;
         } else {
-            erros << "varnelo: não foi possível remover " << destino << ": " << alvo.errorString() << '\n';
+            erros << "varnelo: "
+                  << Texto(Falha { QStringLiteral("remover o arquivo"), destino, alvo.errorString() })
+                  << '\n';
             status = 1;
         }
     }
-    if (removidos.isEmpty() && status == 0) {
+    if (removidos.isEmpty() && status == 0)
         saida << "Não há atalho do Varnelo em " << pasta << ": nada a remover.\n";
-        return 0;
-    }
     if (!removidos.isEmpty()) {
         saida << "Atalho do Varnelo removido do menu:\n";
         for (const QString &removido : removidos)
             saida << "  " << removido << '\n';
+    }
+    if (!alheios.isEmpty()) {
+        saida << "Ficaram como estão, porque não foram gravados pelo Varnelo:\n";
+        for (const QString &alheio : alheios)
+            saida << "  " << alheio << '\n';
     }
     return status;
 }

@@ -100,8 +100,7 @@ frmSplash *frmSplash::Mostra()
 
 void frmSplash::Load()
 {
-    lblVersao->setText(
-        QStringLiteral("Versão %1.%2.%3").arg(Versao_Maior).arg(Versao_Menor).arg(Versao_Revisao));
+    lblVersao->setText(QStringLiteral("Versão ") + QLatin1String(Versao_Texto));
     lblVersao->adjustSize();
 
     // One listing per letter folder instead of a look at each page; the pages are still

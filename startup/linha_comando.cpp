@@ -1,9 +1,11 @@
 #include "linha_comando.h"
 
+#include "aplicativo.h"
 #include "atalho.h"
 #include "contatos_linha.h"
 #include "letras.h"
 #include "mdlmain.h"
+#include "pastas.h"
 #include "versao.h"
 
 #include <QApplication>
@@ -89,9 +91,13 @@ int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &)
         largura = std::max(largura, coluna.size());
         colunas << coluna;
     }
+    // Where this copy's store is, by the rule every start follows; nothing is made to tell it.
+    const QString dados = Pasta_Programa().isEmpty() && Localiza_Pasta_Programa()
+        ? QStringLiteral("na pasta Dat, ao lado do programa")
+        : QStringLiteral("em ") + Caminho_Completo(Pasta_Dados_Relativa());
     saida << "Uso: " << Nome_Programa() << " [opção]\n\n"
-          << "Varnelo, a agenda telefônica. Sem opções, abre a agenda; o arquivo de dados fica\n"
-          << "na pasta Dat, ao lado do programa.\n\n"
+          << "Varnelo, a agenda telefônica. Sem opções, abre a agenda; os dados ficam\n"
+          << dados << ".\n\n"
           << "Opções:\n";
     for (std::size_t i = 0; i < Opcoes().size(); ++i)
         saida << colunas[qsizetype(i)].leftJustified(largura + 2) << Opcoes()[i].descricao << '\n';
@@ -101,7 +107,7 @@ int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &)
 
 int Mostra_Versao(const QString &, QTextStream &saida, QTextStream &)
 {
-    saida << "Varnelo " << Versao_Maior << '.' << Versao_Menor << '.' << Versao_Revisao << '\n';
+    saida << "Varnelo " << Versao_Texto << '\n';
     return 0;
 }
 
@@ -226,20 +232,23 @@ int Abre_Janela(int &argc, char **argv)
     QApplication aplicacao(argc, argv);
     guarda.reset();
 
-    // Taskbars and window lists read the display name; the desktop file name becomes the
-    // Wayland app id, which must match the menu entry's file, varnelo.desktop.
+    // Taskbars and window lists read the display name. The application name becomes the X11
+    // window class (StartupWMClass) and the desktop file name the Wayland app id: both are the
+    // application id that names the menu entry's file.
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Varnelo"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("varnelo"));
+    QCoreApplication::setApplicationName(QLatin1String(Id_Aplicativo));
+    QGuiApplication::setDesktopFileName(QLatin1String(Id_Aplicativo));
     Main();
     return aplicacao.exec();
 }
 
-// The program folder exactly as Main() finds it for a normal start: never a store elsewhere.
-Resultado Prepara_Pasta_Programa()
+// The store's folder exactly as Main() finds it for a normal start: never a store elsewhere.
+Resultado Prepara_Pasta_Agenda()
 {
     if (Pasta_Programa().isEmpty())
-        return Localiza_Pasta_Programa();
-    return std::nullopt;
+        if (Resultado falha = Localiza_Pasta_Programa())
+            return falha;
+    return Cria_Pasta_Agenda();
 }
 
 } // namespace
@@ -273,7 +282,7 @@ int Executa(int argc, char *argv[])
     QTextStream saida(stdout);
     QTextStream erros(stderr);
     if (pedido.opcao->usa_pasta_programa)
-        if (const Resultado falha = Prepara_Pasta_Programa()) {
+        if (const Resultado falha = Prepara_Pasta_Agenda()) {
             erros << falha->Mensagem() << '\n';
             return 1;
         }

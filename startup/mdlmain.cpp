@@ -4,6 +4,7 @@
 #include "frmsplash.h"
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
 #include "plataforma.h"
 #include "trava.h"
 
@@ -46,6 +47,7 @@ void Main()
 #endif
     if (Pasta_Programa().isEmpty())
         Verifica(Localiza_Pasta_Programa());
+    Verifica(Cria_Pasta_Agenda());
     Instala_Traducao();
 
     // Before anything of the store is looked at: a second program on it would write

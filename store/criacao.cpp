@@ -2,6 +2,7 @@
 
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -54,7 +55,7 @@ Resultado Verifica_Dat_Livre()
     return std::nullopt;
 }
 
-// The relative name of a new, empty folder of our own in the program folder.
+// The relative name of a new, empty folder of our own in the store's folder.
 Resultado Cria_Pasta_Temporaria(QString &temporaria)
 {
     for (int tentativa = 0; tentativa < 100; ++tentativa) {
@@ -116,7 +117,7 @@ Resultado Renomeia_Para_Dat(const QString &temporaria)
     }
     // The new name made durable. The store is in place whatever this says, and a failure
     // here would be reported for a creation that took place: it is left unreported.
-    const int fd = ::open(Pasta_Programa_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(Pasta_Agenda_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         (void)::fsync(fd);
         ::close(fd);
@@ -229,7 +230,7 @@ void Remove_Sobras()
 {
     const QDir::Filters pastas
         = QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot;
-    for (QDirIterator it(Pasta_Programa(), pastas); it.hasNext();)
+    for (QDirIterator it(Pasta_Agenda(), pastas); it.hasNext();)
         if (Sobra_De_Criacao(it.nextFileInfo().fileName()))
             Remove_Pasta(u'\\' + it.fileName());
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 // A new store is all or nothing: the 25 letter folders and 250 empty pages are made
-// under a temporary name in the program folder, synced, and renamed to Dat in one step.
+// under a temporary name in the store's folder, synced, and renamed to Dat in one step.
 // A creation cut short leaves no Dat at all, only its temporary folder, which the next
 // holder of the store removes before it creates the store again.
 

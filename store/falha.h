@@ -12,7 +12,8 @@ struct Falha {
     // Only the folder's sync after the rename failed: the new page is already in place.
     bool pagina_gravada = false;
 
-    // "Não foi possível gravar o arquivo \Dat\B\3.dat:" CR LF + the system's text
+    // "Não foi possível gravar o arquivo \Dat\B\3.dat:" CR LF + the system's text; an installed
+    // copy names a path of its store in full ("/home/ana/.local/share/varnelo/Dat/B/3.dat").
     QString Mensagem() const;
 };
 

@@ -1,32 +1,6 @@
 #include "letras.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <algorithm>
-
-#ifdef Q_OS_LINUX
-#include <cerrno>
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-namespace
-{
-
-struct Pasta {
-    QString texto;
-};
-
-Pasta &pasta_programa()
-{
-    static Pasta pasta;
-    return pasta;
-}
-
-} // namespace
 
 bool E_Letra(QChar c)
 {
@@ -77,73 +51,4 @@ QString Caminho_Relativo(QChar letra, int pagina)
         caminho.append(QString::number(pagina));
     }
     return caminho.append(u".dat");
-}
-
-QString Pasta_Programa()
-{
-    return pasta_programa().texto;
-}
-
-QByteArray Pasta_Programa_Nativa()
-{
-    return QFile::encodeName(pasta_programa().texto);
-}
-
-void Define_Pasta_Programa(const QString &pasta)
-{
-    pasta_programa() = { pasta };
-}
-
-Resultado Localiza_Pasta_Programa()
-{
-    const auto falha = [](const QString &texto) {
-        return Falha { QStringLiteral("localizar a pasta"), QStringLiteral("do programa"), texto };
-    };
-#ifdef Q_OS_LINUX
-    // Qt's applicationDirPath() is empty for a name that is not UTF-8: ask the kernel for bytes.
-    QByteArray executavel(PATH_MAX, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", executavel.data(), size_t(executavel.size()));
-    if (n <= 0 || n >= executavel.size())
-        return falha(n < 0 ? Texto_Erro(errno) : QStringLiteral("o caminho do programa é longo demais"));
-    executavel.truncate(n);
-    const qsizetype barra = executavel.lastIndexOf('/');
-    if (barra < 0)
-        return falha(QStringLiteral("o caminho do programa não é absoluto"));
-    const QByteArray pasta = barra == 0 ? QByteArray("/") : executavel.left(barra);
-
-    const QString texto = QFile::decodeName(pasta);
-    if (QFile::encodeName(texto) == pasta) {
-        Define_Pasta_Programa(texto);
-        return std::nullopt;
-    }
-    // Never closed: every path of the store goes through it until the process ends.
-    int fd;
-    do
-        fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return falha(Texto_Erro(errno));
-    const QString pelo_descritor = QStringLiteral("/proc/self/fd/%1").arg(fd);
-    struct stat info;
-    if (::stat(QFile::encodeName(pelo_descritor).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        const int erro = errno;
-        ::close(fd);
-        return falha(Texto_Erro(erro));
-    }
-    Define_Pasta_Programa(pelo_descritor);
-    return std::nullopt;
-#else
-    const QString pasta = QCoreApplication::applicationDirPath();
-    if (pasta.isEmpty())
-        return falha(QStringLiteral("o sistema não informou onde está o programa"));
-    Define_Pasta_Programa(pasta);
-    return std::nullopt;
-#endif
-}
-
-QString Caminho_Completo(const QString &relativo)
-{
-    QString barras = relativo;
-    barras.replace(u'\\', u'/');
-    return pasta_programa().texto + QDir::toNativeSeparators(barras);
 }

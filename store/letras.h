@@ -1,8 +1,5 @@
 #pragma once
 
-#include "falha.h"
-
-#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <array>
@@ -10,7 +7,7 @@
 
 // The fixed grid of the phone book and where each page lives on disk.
 // Paths are kept in the program's own relative form ("\Dat\B\3.dat"), which is
-// also how messages name them; Caminho_Completo() turns one into a native path.
+// also how messages name them; Caminho_Completo() (pastas.h) turns one into a native path.
 
 inline constexpr std::array<QChar, 25> Letras = { u'A', u'B', u'C', u'D', u'E', u'F', u'G', u'H', u'I', u'J',
     u'L', u'M', u'N', u'O', u'P', u'Q', u'R', u'S', u'T', u'U', u'V', u'X', u'Z', u'W', u'Y' };
@@ -36,20 +33,3 @@ QString Pasta_Dados_Relativa();
 QString Pasta_Letra_Relativa(QChar letra);
 // "\Dat\B\3.dat"
 QString Caminho_Relativo(QChar letra, int pagina);
-
-// The folder that holds the executable; tests point it at a folder of their own.
-// Its name is taken as it is: only the program's own relative paths have their
-// backslashes turned into separators.
-QString Pasta_Programa();
-QByteArray Pasta_Programa_Nativa(); // as the system's file calls take it
-void Define_Pasta_Programa(const QString &pasta);
-
-// Makes the folder that holds the running executable the program folder. A folder whose
-// name does not survive the trip through QString (bytes that are not UTF-8) is reached
-// through a handle of it held open for the rest of the process, so that no path is ever
-// built from a mangled name. A Falha when the folder cannot be found or opened.
-Resultado Localiza_Pasta_Programa();
-
-// Program folder + relative path, with the platform's separators. The one place that
-// turns a relative store path into what file calls take.
-QString Caminho_Completo(const QString &relativo);

@@ -2,6 +2,7 @@
 
 #include "cp1252.h"
 #include "letras.h"
+#include "pastas.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 #include "trava.h"
 
 #include "letras.h"
+#include "pastas.h"
 
 #include <QByteArray>
 
@@ -18,7 +19,7 @@ namespace
 {
 
 struct Posse {
-    QByteArray pasta; // the program folder it was taken on
+    QByteArray pasta; // the store's folder it was taken on
 #ifdef Q_OS_UNIX
     int fd = -1;
     bool Ativa() const
@@ -63,13 +64,13 @@ Resultado Trava_Dados(Trava &estado)
     if (Pasta_Programa().isEmpty())
         if (Resultado falha = Localiza_Pasta_Programa())
             return falha;
-    const QByteArray pasta = Pasta_Programa_Nativa();
+    const QByteArray pasta = Pasta_Agenda_Nativa();
     Posse &atual = posse();
     if (atual.Ativa() && atual.pasta == pasta) {
         estado = Trava::Obtida;
         return std::nullopt;
     }
-    // Tests move the program folder from one store to the next.
+    // Tests move the store's folder from one store to the next.
     atual.Solta();
 
 #ifdef Q_OS_UNIX

@@ -8,6 +8,7 @@
 
 #include "criacao.h"
 #include "letras.h"
+#include "pastas.h"
 #include "trava.h"
 
 #include <QString>

@@ -10,6 +10,7 @@
 
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
 
 #include <QList>
 #include <QString>

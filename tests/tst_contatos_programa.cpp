@@ -149,9 +149,9 @@ void tst_Contatos_Programa::ida_e_volta_entre_duas_copias()
     QCOMPARE(resposta.status, 0);
     QCOMPARE(resposta.saida, QStringLiteral("2 contatos exportados para agenda.csv.\n"));
     QCOMPARE(Le_Bytes(primeira.Caminho(QStringLiteral("agenda.csv"))),
-        QByteArray("Nome,Telefone,Letra,P\xC3\xA1gina,Posi\xC3\xA7\xC3\xA3o\r\n"
-                   "\"Dr. Paulo Oliveira, Jr.\",99111-2222,D,1,1\r\n"
-                   "Mariana Lopes Ferreira,(21) 99876-5432,M,1,1\r\n"));
+        QByteArray("\xEF\xBB\xBFNome,Telefone,Letra,P\xC3\xA1gina,Posi\xC3\xA7\xC3\xA3o\r\n"
+                   "\"Dr. Paulo Oliveira, Jr.\",99111-2222 / 3300-1000,D,1,1\r\n"
+                   "Mariana Lopes Ferreira,(21) 99876-5432 / (21) 2555-0101,M,1,1\r\n"));
 
     const Copia segunda;
     QVERIFY(segunda.valida);

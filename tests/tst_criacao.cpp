@@ -6,6 +6,7 @@
 #include "letras.h"
 #include "loja_teste.h"
 #include "pagina.h"
+#include "pastas.h"
 #include "trava.h"
 
 #include <QCoreApplication>
@@ -115,7 +116,10 @@ void tst_Criacao::localiza_pasta_programa()
     QVERIFY(!Localiza_Pasta_Programa());
     // This test's own folder, a plain name: the path itself, no detour.
     QCOMPARE(QDir::fromNativeSeparators(Pasta_Programa()), QCoreApplication::applicationDirPath());
-    QCOMPARE(Pasta_Programa_Nativa(), QFile::encodeName(QDir::toNativeSeparators(Pasta_Programa())));
+    // Not in a folder named bin: a portable copy, whose store is beside it.
+    QVERIFY(!E_Copia_Instalada());
+    QCOMPARE(Pasta_Agenda(), Pasta_Programa());
+    QCOMPARE(Pasta_Agenda_Nativa(), QFile::encodeName(QDir::toNativeSeparators(Pasta_Programa())));
 }
 
 void tst_Criacao::caminho_com_barra_invertida()

@@ -8,6 +8,7 @@
 #include "limite_tamanho.h"
 #include "loja_teste.h"
 #include "pagina.h"
+#include "pastas.h"
 #include "plataforma_teste.h"
 
 #include <QDir>

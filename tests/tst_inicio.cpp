@@ -5,6 +5,7 @@
 #include "loja_teste.h"
 #include "mdlmain.h"
 #include "pagina.h"
+#include "pastas.h"
 #include "plataforma_teste.h"
 #include "recursos.h"
 #include "trava.h"

@@ -1,10 +1,12 @@
 #include "linha_comando.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,12 +21,19 @@ private slots:
     void sem_janela_data();
     void sem_janela();
     void ajuda_lista_cada_opcao();
+    void ajuda_diz_onde_fica_a_agenda_data();
+    void ajuda_diz_onde_fica_a_agenda();
     void linha_errada_data();
     void linha_errada();
     void sem_tela_data();
     void sem_tela();
     void atalho_data();
     void atalho();
+    void atalho_reinstalado();
+    void atalho_alheio_data();
+    void atalho_alheio();
+    void atalho_caminho_que_o_menu_nao_abre_data();
+    void atalho_caminho_que_o_menu_nao_abre();
     void remover_sem_atalho();
 };
 
@@ -86,6 +95,52 @@ struct Copia {
     bool Tem_Loja() const { return QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("Dat"))); }
 };
 
+const QString Id = QStringLiteral(VARNELO_ID);
+const QString Entrada_Relativa = QStringLiteral("applications/%1.desktop").arg(Id);
+
+QStringList Icones_Relativos()
+{
+    QStringList icones;
+    for (const char *lado : { "48x48", "64x64", "128x128", "256x256" })
+        icones << QStringLiteral("icons/hicolor/%1/apps/%2.png").arg(QLatin1String(lado), Id);
+    return icones << QStringLiteral("icons/hicolor/scalable/apps/%1.svg").arg(Id);
+}
+
+// Every file of the menu entry under the data folder `dados`, by its full path.
+QStringList Nomes_Atalho(const QString &dados)
+{
+    QStringList nomes;
+    for (const QString &relativo : QStringList { Entrada_Relativa } + Icones_Relativos())
+        nomes << QDir(dados).filePath(relativo);
+    return nomes;
+}
+
+// The full path and bytes of every file, link and folder under `raiz`, links not followed
+// (a link's bytes are its target).
+QMap<QString, QByteArray> Retrato(const QString &raiz)
+{
+    QMap<QString, QByteArray> retrato;
+    QDirIterator it(raiz, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        if (info.isSymLink()) {
+            retrato.insert(info.filePath(), QFile::encodeName(info.symLinkTarget()));
+        } else if (info.isFile()) {
+            QFile arquivo(info.filePath());
+            retrato.insert(info.filePath(), arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : "?");
+        }
+    }
+    return retrato;
+}
+
+bool Escreve(const QString &caminho, const QByteArray &bytes)
+{
+    QFile arquivo(caminho);
+    return QDir().mkpath(QFileInfo(caminho).path()) && arquivo.open(QIODevice::WriteOnly)
+        && arquivo.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 void tst_Linha_Comando::sem_janela_data()
@@ -137,6 +192,32 @@ void tst_Linha_Comando::ajuda_lista_cada_opcao()
                 || resultado.saida.contains(QStringLiteral(", ") + nome),
             qPrintable(nome + QStringLiteral(" missing from:\n") + resultado.saida));
     QVERIFY(resultado.saida.contains(QStringLiteral("-platform")));
+}
+
+void tst_Linha_Comando::ajuda_diz_onde_fica_a_agenda_data()
+{
+    QTest::addColumn<QString>("subpasta");
+    QTest::addColumn<bool>("instalada");
+    QTest::newRow("portátil") << QStringLiteral("programa") << false;
+    QTest::newRow("instalada") << QStringLiteral("usr/bin") << true;
+}
+
+// The help names this copy's own store, by the rule the start follows, and makes nothing.
+void tst_Linha_Comando::ajuda_diz_onde_fica_a_agenda()
+{
+    QFETCH(QString, subpasta);
+    QFETCH(bool, instalada);
+    Copia copia(subpasta);
+    const QTemporaryDir dados;
+    const Saida resultado = copia.Roda({ QStringLiteral("--help") }, { "XDG_DATA_HOME=" + dados.path() });
+    QCOMPARE(resultado.status, 0);
+    const QString loja
+        = (instalada ? dados.path() + QStringLiteral("/varnelo") : QFileInfo(copia.pasta).canonicalFilePath())
+        + QStringLiteral("/Dat");
+    QVERIFY2(resultado.saida.contains(QStringLiteral("os dados ficam\nem %1.\n").arg(loja)),
+        qPrintable(resultado.saida));
+    QVERIFY(QDir(dados.path()).isEmpty());
+    QVERIFY(!copia.Tem_Loja());
 }
 
 void tst_Linha_Comando::linha_errada_data()
@@ -218,7 +299,7 @@ void tst_Linha_Comando::atalho_data()
     // Exec's quoting: the path in double quotes, with the quote, the backquote, the dollar
     // and the backslash escaped there, every backslash then doubled as in any value, and % doubled.
     QTest::newRow("pasta com espaço e sinais")
-        << QStringLiteral("minha agenda $HOME 100% \\ \"x\" `y`") << true;
+        << QStringLiteral("minha agenda $HOME \\ \"x\" `y` 'z'") << true;
 }
 
 void tst_Linha_Comando::atalho()
@@ -249,13 +330,14 @@ void tst_Linha_Comando::atalho()
                                             .arg(QFileInfo(copia.programa).canonicalFilePath())),
         qPrintable(instalado.saida));
 
-    const QString entrada = QDir(dados).filePath(QStringLiteral("applications/varnelo.desktop"));
-    const QStringList icones { "icons/hicolor/48x48/apps/varnelo.png", "icons/hicolor/64x64/apps/varnelo.png",
-        "icons/hicolor/128x128/apps/varnelo.png", "icons/hicolor/256x256/apps/varnelo.png",
-        "icons/hicolor/scalable/apps/varnelo.svg" };
+    const QString entrada = QDir(dados).filePath(Entrada_Relativa);
+    const QStringList icones = Icones_Relativos();
     QStringList nossos { entrada };
     for (const QString &icone : icones)
         nossos << QDir(dados).filePath(icone);
+    QStringList esperados = Nomes_Atalho(dados) + QStringList { alheio_menu, alheio_icone };
+    esperados.sort();
+    QCOMPARE(Retrato(dados).keys(), esperados);
     for (const QString &arquivo : nossos)
         QVERIFY2(instalado.saida.contains(QStringLiteral("  ") + arquivo + u'\n'), qPrintable(arquivo));
 
@@ -266,13 +348,17 @@ void tst_Linha_Comando::atalho()
     QString esperado = QFileInfo(copia.programa).canonicalFilePath();
     esperado.replace(u'\\', QStringLiteral("\\\\")).replace(u'$', QStringLiteral("\\$"));
     esperado.replace(u'"', QStringLiteral("\\\"")).replace(u'`', QStringLiteral("\\`"));
-    esperado.replace(u'%', QStringLiteral("%%"));
     esperado = QString(u'"' + esperado + u'"').replace(u'\\', QStringLiteral("\\\\"));
     QVERIFY2(linhas.contains(QStringLiteral("Exec=") + esperado), qPrintable(linhas.join(u'\n')));
     QVERIFY(linhas.contains(QStringLiteral("Name=Varnelo")));
-    QVERIFY(linhas.contains(QStringLiteral("Icon=varnelo")));
+    QVERIFY(linhas.contains(QStringLiteral("TryExec=")
+        + QFileInfo(copia.programa).canonicalFilePath().replace(u'\\', QStringLiteral("\\\\"))));
+    QVERIFY(linhas.contains(QStringLiteral("Icon=") + Id));
+    QVERIFY(linhas.contains(QStringLiteral("StartupWMClass=") + Id));
+    QVERIFY(linhas.contains(QStringLiteral("X-Varnelo-Atalho=true")));
+    QCOMPARE(linhas.filter(QRegularExpression(QStringLiteral("^(Exec|TryExec)="))).size(), 2);
     QVERIFY(linhas.contains(QStringLiteral("Type=Application")));
-    QVERIFY(linhas.contains(QStringLiteral("Comment=Guarde e procure nomes e telefones, de A a Z")));
+    QVERIFY(linhas.contains(QStringLiteral("Comment[pt_BR]=Guarde e procure nomes e telefones, de A a Z")));
     QVERIFY(linhas.contains(QStringLiteral("Categories=Office;ContactManagement;")));
 
     const QString validador = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
@@ -306,6 +392,129 @@ void tst_Linha_Comando::atalho()
     QVERIFY(QFileInfo::exists(alheio_menu));
     QVERIFY(QFileInfo::exists(alheio_icone));
     QVERIFY(!copia.Tem_Loja());
+}
+
+// Installing again over our own entry (another copy of the program moved the menu to
+// itself, or the same one again) replaces it whole.
+void tst_Linha_Comando::atalho_reinstalado()
+{
+    Copia primeira, segunda;
+    const QTemporaryDir dados;
+    const QStringList ambiente { "XDG_DATA_HOME=" + dados.path() };
+    QCOMPARE(primeira.Roda({ QStringLiteral("--instalar-atalho") }, ambiente).status, 0);
+    const Saida outra = segunda.Roda({ QStringLiteral("--instalar-atalho") }, ambiente);
+    QCOMPARE(outra.erros, QString());
+    QCOMPARE(outra.status, 0);
+    QFile entrada(QDir(dados.path()).filePath(Entrada_Relativa));
+    QVERIFY(entrada.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(entrada.readAll());
+    QVERIFY(texto.contains(QFileInfo(segunda.programa).canonicalFilePath()));
+    QVERIFY(!texto.contains(QFileInfo(primeira.programa).canonicalFilePath()));
+    // Only our own files, no temporary left beside them.
+    QStringList esperados = Nomes_Atalho(dados.path());
+    esperados.sort();
+    QCOMPARE(Retrato(dados.path()).keys(), esperados);
+}
+
+void tst_Linha_Comando::atalho_alheio_data()
+{
+    QTest::addColumn<QString>("relativo"); // which of our names is taken, under the data folder
+    QTest::addColumn<QString>("como"); // "arquivo", "ligacao" (to a file elsewhere) or "pasta"
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray feita_a_mao
+        = "[Desktop Entry]\nType=Application\nName=Varnelo do Zé\nExec=/opt/v/varnelo\n";
+    QTest::newRow("entrada feita à mão") << Entrada_Relativa << "arquivo" << feita_a_mao;
+    // Our key only counts as a line of its own.
+    QTest::newRow("entrada que só cita a chave")
+        << Entrada_Relativa << "arquivo" << QByteArray(feita_a_mao + "Comment=X-Varnelo-Atalho=true\n");
+    QTest::newRow("entrada que é ligação")
+        << Entrada_Relativa << "ligacao" << QByteArray("[Desktop Entry]\nX-Varnelo-Atalho=true\n");
+    QTest::newRow("pasta no lugar da entrada") << Entrada_Relativa << "pasta" << QByteArray();
+    QTest::newRow("ícone de outro tema")
+        << Icones_Relativos().at(2) << "arquivo" << QByteArray("\x89PNG outro");
+    QTest::newRow("ícone que é ligação") << Icones_Relativos().at(4) << "ligacao" << QByteArray("<svg/>");
+}
+
+// A file at one of our names that we did not write is neither replaced, nor written
+// through, nor removed; the refusal says which and changes nothing at all.
+void tst_Linha_Comando::atalho_alheio()
+{
+    QFETCH(QString, relativo);
+    QFETCH(QString, como);
+    QFETCH(QByteArray, bytes);
+
+    Copia copia;
+    const QTemporaryDir casa;
+    const QString dados = QDir(casa.path()).filePath(QStringLiteral("dados"));
+    const QString fora = QDir(casa.path()).filePath(QStringLiteral("fora/alvo"));
+    const QString caminho = QDir(dados).filePath(relativo);
+    if (como == u"pasta") {
+        QVERIFY(QDir().mkpath(caminho));
+        QVERIFY(Escreve(caminho + QStringLiteral("/dentro"), "meu"));
+    } else if (como == u"ligacao") {
+        QVERIFY(Escreve(fora, bytes));
+        QVERIFY(QDir().mkpath(QFileInfo(caminho).path()));
+        QVERIFY(QFile::link(fora, caminho));
+    } else {
+        QVERIFY(Escreve(caminho, bytes));
+    }
+    const QMap<QString, QByteArray> antes = Retrato(casa.path());
+    const QStringList ambiente { "HOME=" + casa.path(), "XDG_DATA_HOME=" + dados };
+
+    const Saida instalado = copia.Roda({ QStringLiteral("--instalar-atalho") }, ambiente);
+    QCOMPARE(instalado.status, 1);
+    QCOMPARE(instalado.saida, QString());
+    QVERIFY2(
+        instalado.erros.startsWith(QStringLiteral("varnelo: Não foi possível substituir %1:\n").arg(caminho)),
+        qPrintable(instalado.erros));
+    QVERIFY2(instalado.erros.endsWith(QStringLiteral("\nO atalho não foi instalado.\n")),
+        qPrintable(instalado.erros));
+    QVERIFY(!instalado.erros.contains(u'\r'));
+    QCOMPARE(Retrato(casa.path()), antes);
+
+    const Saida removido = copia.Roda({ QStringLiteral("--remover-atalho") }, ambiente);
+    QCOMPARE(removido.status, 0);
+    QCOMPARE(removido.erros, QString());
+    QVERIFY2(removido.saida.contains(QStringLiteral("não foram gravados pelo Varnelo:\n  %1\n").arg(caminho)),
+        qPrintable(removido.saida));
+    QCOMPARE(Retrato(casa.path()), antes);
+
+    // With ours installed beside it (the taken name moved away and back), removal takes only ours.
+    const QString guardado = caminho + QStringLiteral(".guardado");
+    QVERIFY(QDir().rename(caminho, guardado));
+    QCOMPARE(copia.Roda({ QStringLiteral("--instalar-atalho") }, ambiente).status, 0);
+    QVERIFY(QFile::remove(caminho));
+    QVERIFY(QDir().rename(guardado, caminho));
+    const Saida parcial = copia.Roda({ QStringLiteral("--remover-atalho") }, ambiente);
+    QCOMPARE(parcial.status, 0);
+    QVERIFY(parcial.saida.startsWith(QStringLiteral("Atalho do Varnelo removido do menu:\n")));
+    QCOMPARE(Retrato(casa.path()), antes);
+}
+
+void tst_Linha_Comando::atalho_caminho_que_o_menu_nao_abre_data()
+{
+    QTest::addColumn<QString>("subpasta");
+    // GLib refuses an Exec with a field code it does not know, and a doubled %% is not launched either.
+    QTest::newRow("por cento") << QStringLiteral("100% agenda");
+    QTest::newRow("tabulação") << QStringLiteral("agenda\tnova");
+    QTest::newRow("caractere de controle") << QStringLiteral("agenda\x01");
+    QTest::newRow("DEL") << QStringLiteral("agenda\x7f");
+}
+
+void tst_Linha_Comando::atalho_caminho_que_o_menu_nao_abre()
+{
+    QFETCH(QString, subpasta);
+    Copia copia(subpasta);
+    const QTemporaryDir dados;
+    const Saida resultado
+        = copia.Roda({ QStringLiteral("--instalar-atalho") }, { "XDG_DATA_HOME=" + dados.path() });
+    QCOMPARE(resultado.status, 1);
+    QCOMPARE(resultado.saida, QString());
+    QVERIFY2(resultado.erros.startsWith(QStringLiteral("varnelo: Não foi possível pôr no menu ")),
+        qPrintable(resultado.erros));
+    QVERIFY(resultado.erros.contains(QStringLiteral("O atalho não foi instalado.")));
+    QVERIFY(QDir(dados.path()).isEmpty());
 }
 
 void tst_Linha_Comando::remover_sem_atalho()

@@ -2,6 +2,7 @@
 #include "letras.h"
 #include "limite_tamanho.h"
 #include "pagina.h"
+#include "pastas.h"
 
 #include <QDir>
 #include <QFile>

@@ -168,8 +168,7 @@ bool frmVarnelo::eventFilter(QObject *objeto, QEvent *evento)
 
 void frmVarnelo::lblSobre_MouseDown(Qt::MouseButton)
 {
-    const QString texto
-        = QStringLiteral("Varnelo v%1.%2.%3").arg(Versao_Maior).arg(Versao_Menor).arg(Versao_Revisao)
+    const QString texto = QStringLiteral("Varnelo v") + QLatin1String(Versao_Texto)
         + QStringLiteral("\r\nDesenvolvido pela equipe do Varnelo"
                          "\r\nContato: contato@varnelo.example"
                          "\r\nTodos os direitos reservados.");

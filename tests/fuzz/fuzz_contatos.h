@@ -5,6 +5,7 @@
 #include "contato.h"
 #include "pagina.h"
 
+#include <QSet>
 #include <QStringDecoder>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,14 @@ inline QList<Contato_Guardado> Confere_Leitura(const Leitura_Contatos &leitura)
         const Contato &contato = lido.contato;
         Exige(contato.nome == Apara_Valor(contato.nome), "nome aparado");
         Exige(contato.telefone == Apara_Valor(contato.telefone), "telefone aparado");
+        Exige(contato.telefone == Junta_Telefones(lido.telefones), "telefone é a lista de telefones");
+        QSet<QString> vistos;
+        for (const QString &telefone : lido.telefones) {
+            Exige(!telefone.isEmpty() && telefone == Apara_Valor(telefone),
+                "cada telefone aparado e não vazio");
+            Exige(!vistos.contains(telefone), "nenhum telefone duas vezes");
+            vistos.insert(telefone);
+        }
         if (!lido.problema.isEmpty())
             continue;
         Exige(!contato.nome.isEmpty(), "contato sem nome e sem problema");
@@ -51,6 +60,7 @@ inline void Confere_Releitura(const QList<Contato_Guardado> &escritos, const Lei
     Exige(relidos.contatos.size() == escritos.size(), "releitura com o mesmo número de contatos");
     for (qsizetype i = 0; i < escritos.size(); ++i) {
         Exige(relidos.contatos[i].problema.isEmpty(), "releitura sem problema");
+        Exige(!relidos.contatos[i].sem_fim, "releitura com cada cartão fechado");
         Exige(relidos.contatos[i].contato.nome == escritos[i].contato.nome, "releitura do nome");
         Exige(relidos.contatos[i].contato.telefone == escritos[i].contato.telefone, "releitura do telefone");
     }

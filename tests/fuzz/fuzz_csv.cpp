@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho)
     const QList<Contato_Guardado> guardaveis = Confere_Leitura(Le_Csv(bytes));
 
     const QByteArray escrito = Formata_Csv(guardaveis);
+    Exige(escrito.startsWith("\xEF\xBB\xBF"), "começa com a marca de UTF-8");
     Exige(E_Utf8(escrito), "UTF-8");
     Confere_Releitura(guardaveis, Le_Csv(escrito));
     return 0;

@@ -5,6 +5,7 @@
 #include "cp1252.h"
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
 
 #include <QDir>
 #include <QFile>

@@ -25,6 +25,8 @@ from sessao import Falha_Sessao, Sessao  # noqa: E402
 
 EXECUTAVEL = None
 CAPTURAS = None
+# The application name the program gives itself (VARNELO_ID in CMakeLists.txt), which the bridge shows.
+ID_APLICATIVO = "example.varnelo.Varnelo"
 LETRAS_BARRA = "ABCDEFGHIJLMNOPQRSTUVXZWY"
 
 
@@ -75,7 +77,7 @@ class Ponte:
     def janela(self):
         desktop = pyatspi.Registry.getDesktop(0)
         for app in (desktop.getChildAtIndex(i) for i in range(desktop.childCount)):
-            if app is None or app.name != "varnelo":
+            if app is None or app.name != ID_APLICATIVO:
                 continue
             for janela in filhos(app):
                 if janela.getRoleName() == "frame" and janela.name == "Varnelo":

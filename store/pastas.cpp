@@ -1,0 +1,182 @@
+#include "pastas.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace
+{
+
+struct Pastas {
+    QString programa;
+    QString agenda;
+    bool instalada = false;
+};
+
+Pastas &pastas()
+{
+    static Pastas atuais;
+    return atuais;
+}
+
+// Anything at all by that name, a dangling link included, is a Dat; a folder that cannot
+// be looked into is taken to have one, so that the copy stays where it always was.
+bool Tem_Dat(const QByteArray &pasta)
+{
+    const QByteArray dat = pasta + "/Dat";
+#ifdef Q_OS_UNIX
+    struct stat info;
+    return ::lstat(dat.constData(), &info) == 0 || errno != ENOENT;
+#else // not compiled on these machines (Linux): other systems, through Qt
+    const QFileInfo info(QFile::decodeName(dat));
+    return info.exists() || info.isSymLink();
+#endif
+}
+
+// The rule of where the store lives, on the executable's folder as the system names it.
+bool Instalada(QByteArray pasta)
+{
+    while (pasta.size() > 1 && pasta.endsWith('/'))
+        pasta.chop(1);
+    return pasta.mid(pasta.lastIndexOf('/') + 1) == "bin" && !Tem_Dat(pasta);
+}
+
+void Define_Pastas(const QString &programa, bool instalada)
+{
+    pastas()
+        = { programa, instalada ? Pasta_Dados_Usuario() + QStringLiteral("/varnelo") : programa, instalada };
+}
+
+} // namespace
+
+QString Pasta_Programa()
+{
+    return pastas().programa;
+}
+
+void Define_Pasta_Programa(const QString &pasta)
+{
+    if (pasta.isEmpty())
+        pastas() = {};
+    else
+        Define_Pastas(pasta, Instalada(QFile::encodeName(pasta)));
+}
+
+QString Pasta_Agenda()
+{
+    return pastas().agenda;
+}
+
+QByteArray Pasta_Agenda_Nativa()
+{
+    return QFile::encodeName(pastas().agenda);
+}
+
+bool E_Copia_Instalada()
+{
+    return pastas().instalada;
+}
+
+QString Pasta_Dados_Usuario()
+{
+    // A relative $XDG_DATA_HOME does not count: the XDG base directory rules take only an absolute one.
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return QDir::cleanPath(xdg);
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+Resultado Localiza_Pasta_Programa()
+{
+    const auto falha = [](const QString &texto) {
+        return Falha { QStringLiteral("localizar a pasta"), QStringLiteral("do programa"), texto };
+    };
+#ifdef Q_OS_LINUX
+    // Qt's applicationDirPath() is empty for a name that is not UTF-8: ask the kernel for bytes.
+    QByteArray executavel(PATH_MAX, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", executavel.data(), size_t(executavel.size()));
+    if (n <= 0 || n >= executavel.size())
+        return falha(n < 0 ? Texto_Erro(errno) : QStringLiteral("o caminho do programa é longo demais"));
+    executavel.truncate(n);
+    const qsizetype barra = executavel.lastIndexOf('/');
+    if (barra < 0)
+        return falha(QStringLiteral("o caminho do programa não é absoluto"));
+    const QByteArray pasta = barra == 0 ? QByteArray("/") : executavel.left(barra);
+    const bool instalada = Instalada(pasta);
+    if (instalada && Pasta_Dados_Usuario().contains(QChar::ReplacementCharacter))
+        return Falha { QStringLiteral("localizar a pasta"), QStringLiteral("de dados do usuário"),
+            QStringLiteral("o nome da pasta não é UTF-8") };
+
+    const QString texto = QFile::decodeName(pasta);
+    if (QFile::encodeName(texto) == pasta) {
+        Define_Pastas(texto, instalada);
+        return std::nullopt;
+    }
+    // Never closed: every path of the store goes through it until the process ends.
+    int fd;
+    do
+        fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return falha(Texto_Erro(errno));
+    const QString pelo_descritor = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    struct stat info;
+    if (::stat(QFile::encodeName(pelo_descritor).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        const int erro = errno;
+        ::close(fd);
+        return falha(Texto_Erro(erro));
+    }
+    Define_Pastas(pelo_descritor, instalada);
+    return std::nullopt;
+#else // not compiled on these machines (Linux): other systems, through Qt
+    const QString pasta = QCoreApplication::applicationDirPath();
+    if (pasta.isEmpty())
+        return falha(QStringLiteral("o sistema não informou onde está o programa"));
+    Define_Pasta_Programa(pasta);
+    return std::nullopt;
+#endif
+}
+
+Resultado Cria_Pasta_Agenda()
+{
+    if (!pastas().instalada)
+        return std::nullopt;
+    const QString agenda = pastas().agenda;
+#ifdef Q_OS_UNIX
+    // Each missing folder on the way, as the XDG rules make $XDG_DATA_HOME itself.
+    const QByteArray nativa = QFile::encodeName(agenda);
+    for (qsizetype fim = nativa.indexOf('/', 1);; fim = nativa.indexOf('/', fim + 1)) {
+        const QByteArray parte = fim < 0 ? nativa : nativa.left(fim);
+        if (::mkdir(parte.constData(), 0700) != 0 && errno != EEXIST)
+            return Falha { QStringLiteral("criar a pasta"), agenda, Texto_Erro(errno) };
+        if (fim < 0)
+            break;
+    }
+    struct stat info;
+    if (::stat(nativa.constData(), &info) != 0)
+        return Falha { QStringLiteral("criar a pasta"), agenda, Texto_Erro(errno) };
+    if (!S_ISDIR(info.st_mode))
+        return Falha { QStringLiteral("criar a pasta"), agenda, Texto_Erro(ENOTDIR) };
+#else // not compiled on these machines (Linux): other systems, through Qt
+    if (!QDir().mkpath(agenda))
+        return Falha { QStringLiteral("criar a pasta"), agenda,
+            QStringLiteral("a pasta não pôde ser criada") };
+#endif
+    return std::nullopt;
+}
+
+QString Caminho_Completo(const QString &relativo)
+{
+    QString barras = relativo;
+    barras.replace(u'\\', u'/');
+    return pastas().agenda + QDir::toNativeSeparators(barras);
+}
