@@ -4,6 +4,7 @@
 #include "imagem_splash.h"
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
 #include "plataforma.h"
 #include "versao.h"
 
