@@ -39,15 +39,17 @@ encerra() {
 }
 trap encerra EXIT
 
-# A display of our own: the first free number from 90.
-tela=90
-while [ -e "/tmp/.X11-unix/X$tela" ] || [ -e "/tmp/.X$tela-lock" ]; do tela=$((tela + 1)); done
-Xvfb ":$tela" -screen 0 1280x1024x24 -nolisten tcp >"$trabalho/xvfb.log" 2>&1 &
+# A display of our own, numbered by the server itself once it accepts clients: other
+# engineers' servers come and go on the same machine, and a number picked beforehand races them.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$trabalho/tela" >"$trabalho/xvfb.log" 2>&1 &
 xvfb=$!
-for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$tela" ] && break
+for _ in $(seq 400); do
+    [ -s "$trabalho/tela" ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.05
 done
+tela=$(head -n 1 "$trabalho/tela")
+[ -n "$tela" ] || { echo "o Xvfb não abriu uma tela:" >&2; cat "$trabalho/xvfb.log" >&2; exit 1; }
 mkdir -m 700 "$trabalho/runtime"
 export DISPLAY=":$tela" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$trabalho/runtime"
 unset QT_QPA_PLATFORMTHEME
