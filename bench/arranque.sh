@@ -39,17 +39,23 @@ encerra() {
 }
 trap encerra EXIT
 
-# A display of our own, numbered by the server itself once it accepts clients: other
-# engineers' servers come and go on the same machine, and a number picked beforehand races them.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$trabalho/tela" >"$trabalho/xvfb.log" 2>&1 &
+# A display of our own: the first number from 90 that nothing uses. Other engineers' servers
+# on this machine may run in mount namespaces of their own, where their files in /tmp are not
+# seen here but their abstract sockets are, and a client would connect to theirs.
+livre() {
+    [ ! -e "/tmp/.X11-unix/X$1" ] && [ ! -e "/tmp/.X$1-lock" ] &&
+        ! grep -q "@/tmp/.X11-unix/X$1\$" /proc/net/unix 2>/dev/null
+}
+tela=90
+while ! livre "$tela"; do tela=$((tela + 1)); done
+Xvfb ":$tela" -screen 0 1280x1024x24 -nolisten tcp >"$trabalho/xvfb.log" 2>&1 &
 xvfb=$!
-for _ in $(seq 400); do
-    [ -s "$trabalho/tela" ] && break
-    kill -0 "$xvfb" 2>/dev/null || break
+for _ in $(seq 200); do
+    [ -e "/tmp/.X11-unix/X$tela" ] && break
     sleep 0.05
 done
-tela=$(head -n 1 "$trabalho/tela")
-[ -n "$tela" ] || { echo "o Xvfb não abriu uma tela:" >&2; cat "$trabalho/xvfb.log" >&2; exit 1; }
+sleep 0.2
+kill -0 "$xvfb" 2>/dev/null || { echo "o Xvfb não abriu a tela :$tela:" >&2; cat "$trabalho/xvfb.log" >&2; exit 1; }
 mkdir -m 700 "$trabalho/runtime"
 export DISPLAY=":$tela" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$trabalho/runtime"
 unset QT_QPA_PLATFORMTHEME
