@@ -186,6 +186,141 @@ void Busca_Na_Pagina_10(benchmark::State &estado)
     Busca(estado, QStringLiteral("Mauro 10"), 10);
 }
 
+// A key as the keyboard sends it, through the window to its focus, and then every event it
+// left behind handled.
+void Tecla(frmVarnelo &janela, Qt::Key tecla, Qt::KeyboardModifiers modificadores = Qt::NoModifier,
+    const QString &texto = QString())
+{
+    QTest::sendKeyEvent(QTest::Click, janela.windowHandle(), tecla, texto, modificadores);
+    QApplication::processEvents();
+}
+
+void Tecla_Sem_Medir(benchmark::State &estado, frmVarnelo &janela, Qt::Key tecla)
+{
+    estado.PauseTiming();
+    Tecla(janela, tecla);
+    estado.ResumeTiming();
+}
+
+frmVarnelo &Abre_Ativa(Cena &cena)
+{
+    frmVarnelo &janela = cena.Abre();
+    janela.activateWindow();
+    if (!QTest::qWaitForWindowActive(&janela)) {
+        std::fprintf(stderr, "varnelo_bench: a janela não ficou ativa para o teclado\n");
+        std::exit(1);
+    }
+    return janela;
+}
+
+void Tecla_Letra(benchmark::State &estado)
+{
+    Cena cena;
+    frmVarnelo &janela = Abre_Ativa(cena);
+    int vez = 0;
+    for (auto _ : estado) {
+        const bool m = vez++ % 2 == 0;
+        Tecla(
+            janela, m ? Qt::Key_M : Qt::Key_C, Qt::NoModifier, m ? QStringLiteral("m") : QStringLiteral("c"));
+    }
+    const QString titulo = janela.fra2->Titulo();
+    Confere(estado, titulo == QStringLiteral("M:") || titulo == QStringLiteral("C:"),
+        "a tecla não mostrou a letra");
+}
+
+void Tecla_Pagina(benchmark::State &estado)
+{
+    Cena cena;
+    frmVarnelo &janela = Abre_Ativa(cena);
+    Pressiona(janela.M);
+    Tecla(janela, Qt::Key_PageDown);
+    int vez = 0;
+    for (auto _ : estado)
+        Tecla(janela, vez++ % 2 ? Qt::Key_PageUp : Qt::Key_PageDown);
+    Confere(estado, janela.Pagina == 2 || janela.Pagina == 3, "Page Up e Page Down não trocaram a página");
+}
+
+void Tecla_Ultima(benchmark::State &estado)
+{
+    Cena cena;
+    frmVarnelo &janela = Abre_Ativa(cena);
+    Pressiona(janela.M);
+    int vez = 0;
+    for (auto _ : estado)
+        Tecla(janela, vez++ % 2 ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier);
+    Confere(estado, janela.Pagina == 1 || janela.Pagina == 10, "Ctrl+Home e Ctrl+End não trocaram a página");
+}
+
+void Tecla_Tab(benchmark::State &estado)
+{
+    Cena cena;
+    frmVarnelo &janela = Abre_Ativa(cena);
+    Pressiona(janela.M);
+    for (auto _ : estado)
+        Tecla(janela, Qt::Key_Tab);
+    Confere(estado, janela.focusWidget() != nullptr && janela.focusWidget() != &janela,
+        "o Tab não achou onde parar");
+}
+
+// Space on the focused row opens it; Escape, not timed, closes it again.
+void Tecla_Abrir(benchmark::State &estado)
+{
+    Cena cena;
+    frmVarnelo &janela = Abre_Ativa(cena);
+    Pressiona(janela.M);
+    janela.lblNome[1]->setFocus(Qt::TabFocusReason);
+    for (auto _ : estado) {
+        Tecla(janela, Qt::Key_Space);
+        Tecla_Sem_Medir(estado, janela, Qt::Key_Escape);
+    }
+    Confere(estado, janela.focusWidget() == janela.lblNome[1], "o registro não abriu e fechou pelo teclado");
+}
+
+void Tecla_Voltar(benchmark::State &estado)
+{
+    Cena cena;
+    frmVarnelo &janela = Abre_Ativa(cena);
+    Pressiona(janela.M);
+    janela.lblNome[1]->setFocus(Qt::TabFocusReason);
+    for (auto _ : estado) {
+        Tecla_Sem_Medir(estado, janela, Qt::Key_Space);
+        Tecla(janela, Qt::Key_Escape);
+    }
+    Confere(estado, janela.focusWidget() == janela.lblNome[1], "o Escape não fechou o registro");
+}
+
+// Return in the open panel saves, its two syncs included.
+void Tecla_Gravar(benchmark::State &estado)
+{
+    Cena cena;
+    frmVarnelo &janela = Abre_Ativa(cena);
+    Pressiona(janela.M);
+    janela.lblNome[2]->setFocus(Qt::TabFocusReason);
+    const QString nomes[] = { QStringLiteral("Mário Quintana"), QStringLiteral("Mário Lago") };
+    int vez = 0;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        Tecla(janela, Qt::Key_Space);
+        janela.txtNome[2]->setText(nomes[vez++ % 2]);
+        estado.ResumeTiming();
+        Tecla(janela, Qt::Key_Return);
+    }
+    Entradas entradas;
+    Confere(estado, Le_Entradas(u'M', 1, entradas) && entradas[2].nome == nomes[(vez + 1) % 2],
+        "o Return não gravou a página");
+}
+
+void Tecla_Busca(benchmark::State &estado)
+{
+    Cena cena;
+    cena.respostas.resposta = QStringLiteral("Marta Inexistente");
+    frmVarnelo &janela = Abre_Ativa(cena);
+    Pressiona(janela.C);
+    for (auto _ : estado)
+        Tecla(janela, Qt::Key_F, Qt::ControlModifier);
+    Confere(estado, janela.Pagina == 1 && janela.Letra_Atual() == u'C', "o Ctrl+F não voltou à página");
+}
+
 // Peak resident memory from the last reset on: the kernel's own high-water mark. What
 // earlier benchmarks freed goes back to the system first, so that it is not counted.
 void Zera_Pico_Rss()
@@ -311,6 +446,14 @@ void Registra_Comandos()
     Registra("comando/excluir", Exclusao);
     Registra("comando/busca_sem_resultado", Busca_Sem_Resultado);
     Registra("comando/busca_pagina_10", Busca_Na_Pagina_10);
+    Registra("comando/tecla_letra", Tecla_Letra);
+    Registra("comando/tecla_pagina", Tecla_Pagina);
+    Registra("comando/tecla_ultima", Tecla_Ultima);
+    Registra("comando/tecla_tab", Tecla_Tab);
+    Registra("comando/tecla_abrir", Tecla_Abrir);
+    Registra("comando/tecla_voltar", Tecla_Voltar);
+    Registra("comando/tecla_gravar", Tecla_Gravar);
+    Registra("comando/tecla_busca", Tecla_Busca);
     benchmark::RegisterBenchmark("imagem/decodificar", Imagem_Decodifica)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();

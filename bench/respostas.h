@@ -26,7 +26,7 @@ public:
     }
     QString Pede_Texto(QWidget *, const QString &, const QString &) override { return resposta; }
     void Define_Ponteiro(Ponteiro) override { }
-    bool Move_Janela(QWidget *) override { return false; }
+    bool Move_Janela(QWidget *, QPoint) override { return false; }
     [[noreturn]] void Encerra(int status) override { std::exit(status); }
 
     QString resposta;

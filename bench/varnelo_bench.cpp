@@ -44,6 +44,14 @@ constexpr std::pair<const char *, const char *> Comandos[] = {
     { "excluir", "excluir" },
     { "busca_sem_resultado", "busca sem resultado" },
     { "busca_pagina_10", "busca que acha na página 10" },
+    { "tecla_letra", "tecla: uma letra (m, c)" },
+    { "tecla_pagina", "tecla: Page Down, Page Up" },
+    { "tecla_ultima", "tecla: Ctrl+End, Ctrl+Home" },
+    { "tecla_tab", "tecla: Tab ao próximo rótulo" },
+    { "tecla_abrir", "tecla: Espaço abre o registro" },
+    { "tecla_voltar", "tecla: Escape cancela" },
+    { "tecla_gravar", "tecla: Return grava (com as sincronizações)" },
+    { "tecla_busca", "tecla: Ctrl+F, busca sem resultado" },
 };
 
 constexpr std::pair<int, const char *> Tamanhos[] = {

@@ -16,14 +16,15 @@ construcao="$raiz/build"
 # What the program needs to build and to run (Liberation Sans stands in for Arial; the
 # Portuguese translation of Qt's own dialogs; the platform plugins for X11 and Wayland;
 # fontconfig's fc-cache).
-pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins qt6-wayland qt6-translations-l10n
+pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-qpa-plugins qt6-wayland qt6-translations-l10n
     fonts-liberation fontconfig)
-# What the tests add: a real X server driven like a person, screenshots, the window read through
+# What the tests add: a real X server driven like a person (and a window manager for the
+# scenarios that need one), screenshots, the window read through
 # the accessibility bridge as a screen reader does (on a session bus of its own), the menu entry's
 # validator, the format check over the tracked files (by the clang-format it is pinned to), Clang
 # for the sanitizers and the fuzzer,
 # the validators of the Debian package (dpkg-shlibdeps, appstreamcli, man), the benchmark library.
-[ "$acao" = test ] && pacotes+=(git xvfb xdotool imagemagick x11-utils x11-xserver-utils python3 python3-pyatspi
+[ "$acao" = test ] && pacotes+=(git xvfb xdotool openbox imagemagick x11-utils x11-xserver-utils python3 python3-pyatspi
     at-spi2-core dbus-daemon desktop-file-utils clang clang-format libclang-rt-14-dev libbenchmark-dev
     dpkg-dev appstream man-db file)
 

@@ -80,6 +80,11 @@ frmSplash::frmSplash(QWidget *pai)
     fonte.setPointSizeF(6.75);
     fonte.setBold(true);
     lblVersao->setFont(fonte);
+    // The picture under it is white whatever the colour scheme: the text is the light
+    // scheme's default black, or a dark scheme's light text would vanish.
+    QPalette paleta = lblVersao->palette();
+    paleta.setColor(QPalette::WindowText, Qt::black);
+    lblVersao->setPalette(paleta);
     lblVersao->move(Borda + 24, Borda + 72);
 
     tmrSplash->setObjectName(QStringLiteral("tmrSplash"));

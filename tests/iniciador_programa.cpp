@@ -42,7 +42,7 @@ public:
     }
     QString Pede_Texto(QWidget *, const QString &, const QString &) override { return {}; }
     void Define_Ponteiro(Ponteiro) override { }
-    bool Move_Janela(QWidget *) override { return false; }
+    bool Move_Janela(QWidget *, QPoint) override { return false; }
     [[noreturn]] void Encerra(int status) override
     {
         Diz(QStringLiteral("fim %1").arg(status));

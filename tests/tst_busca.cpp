@@ -186,12 +186,25 @@ private slots:
             << "C4" << -1 << nao_achou("Karla");
         QTest::newRow("dígito") << joana << "C4" << esq << QStringList { "9Joana" } << "C4" << -1
                                 << nao_achou("9Joana");
-        // Under E in the file, but É is none of the 25 letters.
-        QTest::newRow("inicial acentuada")
-            << Guardados { { u'E', 1, 0, QStringLiteral("Élida") } } << "C4" << esq << QStringList { "élida" }
-            << "C4" << -1 << nao_achou("élida");
+        // The letter by the save's rule; the comparison itself ignores case only.
+        QTest::newRow("inicial acentuada") << Guardados { { u'E', 3, 1, QStringLiteral("Érica") } } << "C4"
+                                           << esq << QStringList { "érica" } << "E3" << 1 << "";
+        QTest::newRow("sem o acento não acha")
+            << Guardados { { u'E', 3, 1, QStringLiteral("Érica") } } << "C4" << esq << QStringList { "erica" }
+            << "C4" << -1 << nao_achou("erica");
+        QTest::newRow("Ø não tem páginas")
+            << Guardados { { u'O', 1, 0, QStringLiteral("Øyvind") } } << "C4" << esq
+            << QStringList { "øyvind" } << "C4" << -1 << nao_achou("øyvind");
         QTest::newRow("marcação, citada como digitada")
             << joana << "C4" << esq << QStringList { "<b>x</b>" } << "C4" << -1 << nao_achou("<b>x</b>");
+        // The row's label holds only the first 2,048 characters; the match is on the whole entry.
+        const QString longo = QStringLiteral("Mariana ") + QString(3000, u'x') + QStringLiteral(" fim");
+        const Guardados nome_longo = { { u'M', 2, 3, longo } };
+        QTest::newRow("nome longo, inteiro, acha")
+            << nome_longo << "C4" << esq << QStringList { longo.toLower() } << "M2" << 3 << "";
+        QTest::newRow("nome longo, só o que o rótulo mostra, não acha")
+            << nome_longo << "C4" << esq << QStringList { longo.left(2048) } << "C4" << -1
+            << nao_achou(longo.left(2048));
         QTest::newRow("iguais: a página menor")
             << Guardados { { u'M', 5, 0, QStringLiteral("Marta") }, { u'M', 3, 4, QStringLiteral("MARTA") } }
             << "A1" << esq << QStringList { "marta" } << "M3" << 4 << "";
@@ -250,7 +263,10 @@ private slots:
         QCOMPARE(janela.fra2->Titulo(), destino.left(1) + u':');
         QCOMPARE(janela.lblPagina->text(), destino.mid(1));
         const QStringList nomes = Nomes(guardados, destino.front(), destino.mid(1).toInt());
-        QCOMPARE(Nomes_Na_Tela(janela), nomes);
+        QStringList vistos = nomes; // a label shows the first 2,048 characters
+        for (QString &nome : vistos)
+            nome.truncate(2048);
+        QCOMPARE(Nomes_Na_Tela(janela), vistos);
         for (int s = 0; s < 5; ++s)
             QCOMPARE(janela.txtNome[s]->text(), nomes[s]);
         Confere_Visualizacao(janela);
@@ -368,6 +384,93 @@ private slots:
         QCOMPARE(icone, QMessageBox::Information);
         QCOMPARE(botoes, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(Onde(janela), QStringLiteral("C4"));
+        Confere_Visualizacao(janela);
+    }
+
+    // A long paste quoted whole would push the box's OK button off the screen: the box fits,
+    // its text keeps both ends of what was typed and the design's words around them, and its
+    // accessible description is the whole text. A short text is left whole.
+    void caixa_real_cabe_na_tela_data()
+    {
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<bool>("cortado");
+        QTest::newRow("curto") << QStringLiteral("Marta Silva") << false;
+        QTest::newRow("20.000 sem espaço")
+            << QStringLiteral("Ma") + QString(19996, u'x') + QStringLiteral("yz") << true;
+        QString palavras;
+        while (palavras.size() < 20000)
+            palavras += QStringLiteral("Maria ");
+        QTest::newRow("20.000 em palavras") << palavras + QStringLiteral("fim") << true;
+        QTest::newRow("emoji no corte") << QStringLiteral("M") + QString(15000, u'x')
+                + QString(2000, QChar(0xD83D)).replace(QChar(0xD83D), QStringLiteral("\U0001F600"))
+                                        << true;
+    }
+
+    void caixa_real_cabe_na_tela()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(bool, cortado);
+
+        Cena cena;
+        Grava(Marta_Em_M7);
+        frmVarnelo &janela = cena.Abre();
+        Plataforma::Define(nullptr);
+        const QString inteiro = QStringLiteral("O nome ") + digitado + QStringLiteral(" não foi encontrado!");
+        QString aviso, descricao;
+        QRect caixa_na_tela, botao_na_tela;
+        bool fechou_pelo_botao = false;
+        Dialogos dialogos({
+            [&](QWidget *caixa) {
+                if (auto *entrada = qobject_cast<QInputDialog *>(caixa)) {
+                    entrada->setTextValue(digitado);
+                    entrada->accept();
+                } else {
+                    caixa->close();
+                }
+            },
+            [&](QWidget *caixa) {
+                auto *mensagem = qobject_cast<QMessageBox *>(caixa);
+                if (!mensagem) {
+                    caixa->close();
+                    return;
+                }
+                aviso = mensagem->text();
+                descricao = mensagem->accessibleDescription();
+                caixa_na_tela = mensagem->frameGeometry();
+                QAbstractButton *ok = mensagem->button(QMessageBox::Ok);
+                botao_na_tela = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+                QTest::mouseClick(ok, Qt::LeftButton);
+                fechou_pelo_botao = !mensagem->isVisible();
+            },
+        });
+
+        Pressiona(janela.lblPesquisar);
+
+        QCOMPARE(dialogos.abertos, (QStringList { "QInputDialog", "QMessageBox" }));
+        const QRect tela = janela.screen()->availableGeometry();
+        QVERIFY2(tela.contains(caixa_na_tela),
+            qPrintable(QStringLiteral("box %1x%2 on a screen of %3x%4")
+                           .arg(caixa_na_tela.width())
+                           .arg(caixa_na_tela.height())
+                           .arg(tela.width())
+                           .arg(tela.height())));
+        QVERIFY(tela.contains(botao_na_tela));
+        QVERIFY(fechou_pelo_botao);
+        if (!cortado) {
+            QCOMPARE(aviso, inteiro);
+            QCOMPARE(descricao, QString());
+        } else {
+            QCOMPARE(descricao, inteiro);
+            QCOMPARE(aviso.count(QChar(0x2026)), 1);
+            const qsizetype corte = aviso.indexOf(QChar(0x2026));
+            const QString inicio = aviso.left(corte), fim = aviso.mid(corte + 1);
+            QVERIFY(inteiro.startsWith(inicio));
+            QVERIFY(inteiro.endsWith(fim));
+            QVERIFY(inicio.startsWith(QStringLiteral("O nome ") + digitado.left(10)));
+            QVERIFY(fim.endsWith(digitado.right(10) + QStringLiteral(" não foi encontrado!")));
+            QVERIFY(!inicio.back().isHighSurrogate() && !fim.front().isLowSurrogate());
+        }
+        QCOMPARE(Onde(janela), QStringLiteral("A1"));
         Confere_Visualizacao(janela);
     }
 

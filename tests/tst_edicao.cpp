@@ -193,6 +193,21 @@ private slots:
                                  << "ç" << esq << QByteArray("Nome3=Am\xe9lia \xc1vila")
                                  << QByteArray("Telefone3=\xe7") << "Amélia Ávila"
                                  << "ç";
+        // An accented initial files under its letter without its accent.
+        QTest::newRow("Érica em E") << "E" << 1 << 0 << "Érica"
+                                    << "5" << esq << QByteArray("Nome0=\xc9rica") << QByteArray("Telefone0=5")
+                                    << "Érica"
+                                    << "5";
+        QTest::newRow("álvaro em A") << "A" << 2 << 1 << "álvaro"
+                                     << "6" << esq << QByteArray("Nome6=\xe1lvaro")
+                                     << QByteArray("Telefone6=6") << "álvaro"
+                                     << "6";
+        QTest::newRow("Ç em C") << "C" << 1 << 2 << "Çarsamba"
+                                << "7" << esq
+                                << QByteArray("Nome2=\xc7"
+                                              "arsamba")
+                                << QByteArray("Telefone2=7") << "Çarsamba"
+                                << "7";
         QTest::newRow("euro") << "A" << 1 << 4 << "A€"
                               << "€ 5" << esq << QByteArray("Nome4=A\x80") << QByteArray("Telefone4=\x80 5")
                               << "A€"
@@ -304,9 +319,13 @@ private slots:
         QTest::newRow("digito") << "A"
                                 << "1Alberto"
                                 << "Alberto1";
-        QTest::newRow("A agudo") << "A"
-                                 << "Álvaro"
-                                 << "Alvaro";
+        // No decomposition: none of the letters.
+        QTest::newRow("O cortado em O") << "O"
+                                        << "Øyvind"
+                                        << "Oyvind";
+        QTest::newRow("E agudo em A") << "A"
+                                      << "Érica"
+                                      << "Aérica";
         QTest::newRow("outra letra") << "A"
                                      << "Bia"
                                      << "Abia";

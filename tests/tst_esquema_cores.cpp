@@ -1,13 +1,17 @@
+#include "frmsplash.h"
 #include "janela_teste.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QStyle>
 #include <QTest>
 #include <cmath>
 
-// The edit boxes under a light and a dark colour scheme: a box on one of the scheme's
-// colours must take its text colour from the scheme too, or the text can vanish.
+// The window and the splash under a light and a dark colour scheme: a box on one of the
+// scheme's colours must take its text colour from the scheme too, and text on a background
+// the design fixes must keep its light-scheme colour, or the text can vanish.
 class tst_Esquema_Cores : public QObject
 {
     Q_OBJECT
@@ -15,6 +19,8 @@ class tst_Esquema_Cores : public QObject
 private slots:
     void caixas_legiveis_data();
     void caixas_legiveis();
+    void cores_fixas_data();
+    void cores_fixas();
     void cleanup() { QApplication::setPalette(QPalette()); }
 };
 
@@ -46,7 +52,67 @@ QPalette Esquema(const QColor &janela, const QColor &texto)
     return paleta;
 }
 
+// A whole dark scheme, its greyed colours included, as Qt's GTK theme gives Adwaita:dark or
+// as a Fusion user sets one.
+QPalette Esquema_Escuro(const QColor &janela, const QColor &texto, const QColor &cinza)
+{
+    QPalette paleta = Esquema(janela, texto);
+    paleta.setColor(QPalette::Disabled, QPalette::Window, janela);
+    paleta.setColor(QPalette::Disabled, QPalette::Base, janela);
+    paleta.setColor(QPalette::Disabled, QPalette::WindowText, cinza);
+    paleta.setColor(QPalette::Disabled, QPalette::Text, cinza);
+    paleta.setColor(QPalette::Disabled, QPalette::ButtonText, cinza);
+    return paleta;
+}
+
+// The pictures of what lies on a background the design fixes: the splash's version on its
+// white picture, and, with the window busy (everything greyed), the page view on its white
+// and each command of the bottom strip on the window's light blue.
+QList<QImage> Fixos()
+{
+    QList<QImage> fotos;
+    frmSplash splash;
+    splash.Load();
+    if (const QLabel *versao = splash.findChild<QLabel *>(QStringLiteral("lblVersao")))
+        fotos << splash.grab(versao->geometry()).toImage();
+    frmVarnelo janela;
+    janela.Desabilita_Tudo2();
+    fotos << janela.fra2->grab().toImage();
+    for (const Rotulo *comando :
+        { janela.lblPesquisar, janela.lblIncluir, janela.lblExcluir, janela.lblSobre, janela.lblSair })
+        fotos << janela.grab(comando->geometry()).toImage();
+    janela.Habilita_Tudo2();
+    fotos << janela.grab(janela.lblIncluir->geometry()).toImage(); // disabled in viewing mode
+    return fotos;
+}
+
 } // namespace
+
+// Under a dark scheme, text over a background the design fixes keeps the colour it has under
+// the light scheme, greyed text included: measured on the rendered pictures.
+void tst_Esquema_Cores::cores_fixas_data()
+{
+    QTest::addColumn<QPalette>("esquema");
+    QTest::newRow("Adwaita:dark") << Esquema_Escuro(
+        QColor(0x2d, 0x2d, 0x2d), QColor(0xee, 0xee, 0xec), QColor(0x91, 0x91, 0x90));
+    QTest::newRow("Fusion escuro") << Esquema_Escuro(
+        QColor(0x35, 0x35, 0x35), Qt::white, QColor(0x7f, 0x7f, 0x7f));
+}
+
+void tst_Esquema_Cores::cores_fixas()
+{
+    QFETCH(QPalette, esquema);
+    const Loja_Teste loja;
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    const QList<QImage> claras = Fixos();
+    QApplication::setPalette(esquema);
+    const QList<QImage> escuras = Fixos();
+    QCOMPARE(escuras.size(), 8);
+    QCOMPARE(claras.size(), escuras.size());
+    for (qsizetype i = 0; i < claras.size(); ++i)
+        QVERIFY2(claras[i] == escuras[i], qPrintable(QStringLiteral("picture %1 differs").arg(i)));
+    QVERIFY(loja.plataforma.mensagens.isEmpty());
+}
 
 void tst_Esquema_Cores::caixas_legiveis_data()
 {

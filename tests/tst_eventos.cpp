@@ -355,7 +355,70 @@ private slots:
 
         QCOMPARE(cena.loja.plataforma.janelas_movidas.size(), 1);
         QCOMPARE(cena.loja.plataforma.janelas_movidas[0].data(), static_cast<QWidget *>(&janela));
+        // Asked for once the pointer has gone past the start-drag distance, as from the press:
+        // the window manager then moves the window by the whole travel, and the window itself
+        // moves nothing.
+        QCOMPARE(cena.loja.plataforma.inicios_dos_movimentos,
+            QList<QPoint> { onde.alvo->mapToGlobal(onde.ponto) });
         QCOMPARE(janela.pos(), antes);
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+    }
+
+    // A press and its release with no move between them, or a move shorter than Qt's
+    // start-drag distance (a tap, a shaky click): no move is asked for, and the pointer
+    // moving on with no button held carries nothing.
+    void toque_nao_arrasta_data()
+    {
+        QTest::addColumn<QString>("lugar");
+        QTest::addColumn<QPoint>("tremida");
+        QTest::addColumn<bool>("gerenciador");
+        const int curta = QApplication::startDragDistance() - 1;
+        for (const char *lugar : { "forma", "fra1", "fra2" })
+            for (bool gerenciador : { false, true }) {
+                const char *quem = gerenciador ? "gerenciador" : "sem gerenciador";
+                QTest::addRow("%s, toque, %s", lugar, quem) << lugar << QPoint() << gerenciador;
+                QTest::addRow("%s, tremida, %s", lugar, quem) << lugar << QPoint(curta, 0) << gerenciador;
+            }
+    }
+
+    void toque_nao_arrasta()
+    {
+        QFETCH(QString, lugar);
+        QFETCH(QPoint, tremida);
+        QFETCH(bool, gerenciador);
+
+        Cena cena;
+        cena.loja.plataforma.move_janela_aceito = gerenciador;
+        frmVarnelo &janela = cena.Abre();
+        const QPoint antes = janela.pos();
+        const Lugar onde = Lugar_De(janela, lugar);
+        const QPoint inicio = onde.alvo->mapToGlobal(onde.ponto);
+
+        QMouseEvent press(
+            QEvent::MouseButtonPress, onde.ponto, inicio, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(onde.alvo, &press);
+        if (!tremida.isNull()) {
+            QMouseEvent move(QEvent::MouseMove, onde.ponto + tremida, inicio + tremida, Qt::NoButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(onde.alvo, &move);
+        }
+        QMouseEvent solta(QEvent::MouseButtonRelease, onde.ponto + tremida, inicio + tremida, Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(onde.alvo, &solta);
+        for (const QPoint passo : { QPoint(40, 25), QPoint(90, 60) }) {
+            QMouseEvent move(QEvent::MouseMove, onde.ponto + passo, inicio + passo, Qt::NoButton,
+                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(onde.alvo, &move);
+        }
+
+        QCOMPARE(cena.loja.plataforma.janelas_movidas.size(), 0);
+        QCOMPARE(janela.pos(), antes);
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        // And the next real drag still moves it all the way.
+        Arrasta(onde.alvo, onde.ponto, Qt::LeftButton, QPoint(30, -21));
+        QCOMPARE(cena.loja.plataforma.janelas_movidas.size(), 1);
+        if (!gerenciador)
+            QCOMPARE(janela.pos(), antes + QPoint(30, -21));
     }
 
     // Through the window system: the press on the background takes the mouse, the release
@@ -365,6 +428,12 @@ private slots:
         Cena cena;
         frmVarnelo &janela = cena.Abre();
         QTest::mousePress(janela.fra2, Qt::LeftButton, {}, QPoint(300, 8));
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        QCOMPARE(cena.loja.plataforma.janelas_movidas.size(), 0);
+        const QPoint longe = janela.fra2->mapToGlobal(QPoint(320, 8));
+        QMouseEvent move(
+            QEvent::MouseMove, QPoint(320, 8), longe, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(janela.fra2, &move);
         QCOMPARE(QWidget::mouseGrabber(), static_cast<QWidget *>(&janela));
         QCOMPARE(cena.loja.plataforma.janelas_movidas.size(), 1);
 

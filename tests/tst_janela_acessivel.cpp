@@ -2,6 +2,7 @@
 // descriptions, which labels offer the press action and what it does, the current letter
 // and a search hit's row. What the bridge is told of changes needs a bridge: the X11 suite.
 
+#include "acessibilidade.h"
 #include "frmsplash.h"
 #include "frmvarnelo.h"
 #include "janela_teste.h"
@@ -101,8 +102,13 @@ private slots:
                                  << "Primeira página";
         QTest::newRow("seta >") << "Proximo" << Botao << ">"
                                 << "Próxima página";
-        QTest::newRow("linha 2") << "lblNome(2)" << Botao << "Nome:"
+        // A row reads as what it holds.
+        QTest::newRow("linha 0") << "lblNome(0)" << Botao << "Nome: Ana, Fone: 111"
                                  << "Clique para editar...";
+        QTest::newRow("linha 1, só o nome") << "lblNome(1)" << Botao << "Nome: Abel, Fone: vazio"
+                                            << "Clique para editar...";
+        QTest::newRow("linha 2, vazia") << "lblNome(2)" << Botao << "Linha vazia"
+                                        << "Clique para editar...";
         QTest::newRow("nome da linha 0") << "lblMostraNome(0)" << Texto << "Ana"
                                          << "";
         QTest::newRow("Fone: da linha 4") << "lblTelefone(4)" << Texto << "Fone:"
@@ -135,7 +141,9 @@ private slots:
         QFETCH(QString, descricao);
 
         Cena cena;
-        Loja_Teste::Grava(u'A', 1, { Entrada { QStringLiteral("Ana"), QStringLiteral("111") } });
+        Loja_Teste::Grava(u'A', 1,
+            { Entrada { QStringLiteral("Ana"), QStringLiteral("111") },
+                Entrada { QStringLiteral("Abel"), {} } });
         frmVarnelo &janela = cena.Abre();
         QAccessibleInterface *interface = Interface(Controle(janela, objeto));
         QCOMPARE(interface->role(), papel);
@@ -362,6 +370,52 @@ private slots:
             QCOMPARE(Interface(janela.lblNome[s])->text(QAccessible::Description),
                 QStringLiteral("Clique para editar..."));
         }
+    }
+
+    // What a screen reader is told as the keyboard goes (the events themselves need a
+    // bridge: the X11 suite): the rows' names after a page change, the page or the hit in the
+    // notification's text, and where the focus is after a search.
+    void o_que_se_anuncia()
+    {
+        Cena cena;
+        Loja_Teste::Grava(
+            u'M', 3, { Entrada {}, Entrada {}, Entrada { QStringLiteral("Marta"), QStringLiteral("333") } });
+        frmVarnelo &janela = cena.Abre();
+        janela.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        const auto *anuncio = janela.findChild<Anuncio *>(QStringLiteral("anuncio"));
+        QVERIFY(anuncio);
+        QCOMPARE(Interface(const_cast<Anuncio *>(anuncio))->role(), QAccessible::Notification);
+        QCOMPARE(anuncio->Texto(), QString()); // nothing said at the start
+        const auto diz = [&] { return Interface(const_cast<Anuncio *>(anuncio))->text(QAccessible::Name); };
+
+        QTest::sendKeyEvent(
+            QTest::Click, janela.windowHandle(), Qt::Key_M, QStringLiteral("m"), Qt::NoModifier);
+        QCOMPARE(diz(), QStringLiteral("Letra M, página 1"));
+        QTest::keyClick(janela.windowHandle(), Qt::Key_PageDown);
+        QTest::keyClick(janela.windowHandle(), Qt::Key_PageDown);
+        QCOMPARE(diz(), QStringLiteral("Letra M, página 3"));
+        QCOMPARE(
+            Interface(janela.lblNome[2])->text(QAccessible::Name), QStringLiteral("Nome: Marta, Fone: 333"));
+        QTest::keyClick(janela.windowHandle(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(diz(), QStringLiteral("Letra M, página 10"));
+        QCOMPARE(Interface(janela.lblNome[2])->text(QAccessible::Name), QStringLiteral("Linha vazia"));
+
+        // A hit: the row found takes the focus, and is announced with its letter and page.
+        janela.lblPesquisar->setFocus(Qt::TabFocusReason);
+        cena.loja.plataforma.respostas.enqueue(QStringLiteral("marta"));
+        QTest::keyClick(janela.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(janela.focusWidget(), janela.lblNome[2]);
+        QCOMPARE(diz(), QStringLiteral("Encontrado na letra M, página 3. Nome: Marta, Fone: 333"));
+
+        // A miss: back where it was, the focus on the label it was on.
+        QTest::keyClick(janela.windowHandle(), Qt::Key_PageUp);
+        janela.lblPesquisar->setFocus(Qt::TabFocusReason);
+        cena.loja.plataforma.respostas.enqueue(QStringLiteral("Mauro"));
+        QTest::keyClick(janela.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(cena.loja.plataforma.mensagens.size(), 1);
+        QCOMPARE(janela.focusWidget(), janela.lblPesquisar);
+        QCOMPARE(diz(), QStringLiteral("Letra M, página 2"));
     }
 };
 

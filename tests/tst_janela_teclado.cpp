@@ -10,6 +10,8 @@
 #include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
+#include <map>
 
 namespace
 {
@@ -31,16 +33,17 @@ void Escreve(frmVarnelo &janela, const QString &texto)
             QTest::Click, janela.windowHandle(), Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
 }
 
-// What a user who cannot see where the focus is might type: letters, a character outside
-// Windows-1252, editing keys, a paste of a line break, and Tab between them unless `com_tab`
-// is off (with a panel open, Tab rightly enters its boxes).
+// What a user who cannot see where the focus is might type: letters (which now pick a
+// letter), a character outside Windows-1252, editing keys, a paste of a line break, and Tab
+// between them unless `com_tab` is off (with a panel open, Tab rightly enters its boxes).
+// Never Space or Return: they press the focused label, and may open a row.
 void Digita_As_Cegas(frmVarnelo &janela, bool com_tab = true)
 {
     QApplication::clipboard()->setText(QStringLiteral("9\r\nNome0=INTRUSA"));
     Escreve(janela, QStringLiteral("XYZ"));
     if (com_tab)
         Tecla(janela, Qt::Key_Tab);
-    Escreve(janela, QStringLiteral("Ω"));
+    Escreve(janela, QStringLiteral("Ω#"));
     Tecla(janela, Qt::Key_Backspace);
     Tecla(janela, Qt::Key_Home);
     Tecla(janela, Qt::Key_Delete);
@@ -48,6 +51,18 @@ void Digita_As_Cegas(frmVarnelo &janela, bool com_tab = true)
     if (com_tab)
         Tecla(janela, Qt::Key_Tab);
     Escreve(janela, QStringLiteral("99"));
+}
+
+// What the page on screen holds in its file, in the order of Caixas.
+QStringList Caixas_Da_Pagina(const frmVarnelo &janela)
+{
+    Entradas entradas;
+    if (Le_Pagina(Caminho_Relativo(janela.Letra_Atual(), janela.Pagina), janela.Pagina, entradas))
+        return { QStringLiteral("(unreadable)") };
+    QStringList textos;
+    for (const Entrada &entrada : entradas)
+        textos << entrada.nome << entrada.telefone;
+    return textos;
 }
 
 QStringList Caixas(const frmVarnelo &janela)
@@ -66,6 +81,14 @@ void Preenche(frmVarnelo &janela, QLineEdit *caixa, const QString &texto)
     Tecla(janela, Qt::Key_A, Qt::ControlModifier);
     Tecla(janela, Qt::Key_Delete);
     Escreve(janela, texto);
+}
+
+int Painel_Aberto(const frmVarnelo &janela)
+{
+    for (int s = 0; s < 5; ++s)
+        if (Visivel(janela.fraCampos[s]))
+            return s;
+    return -1;
 }
 
 // No box out of sight holds the focus.
@@ -147,21 +170,32 @@ private slots:
         QCOMPARE(Loja_Teste::Bytes(u'A', 1), Bytes_Pagina(1, esperadas));
         Confere_Foco(janela);
 
-        const QStringList antes = Caixas(janela);
+        // Keys with no panel open may change the page, never an entry: the boxes hold what
+        // the page on screen holds in its file.
         Digita_As_Cegas(janela);
-        QCOMPARE(Caixas(janela), antes);
+        QVERIFY(Painel_Aberto(janela) < 0);
+        QCOMPARE(Caixas(janela), Caixas_Da_Pagina(janela));
         Confere_Foco(janela);
-        QCOMPARE(janela.Letra_Atual(), QStringLiteral("A"));
-        QCOMPARE(janela.Pagina, 1);
+        Vai_Para(janela, u'A', 1);
+        const QStringList antes = Caixas(janela);
 
-        // Opening a row leaves the focus where it was: nothing typed before a click lands.
+        // Opening a row puts the caret at the end of its name: what is typed lands there, and
+        // Escape puts it back as it was and gives the focus to the row again.
         Pressiona(janela.lblNome[1]);
         QVERIFY(Visivel(janela.fraCampos[1]));
-        Digita_As_Cegas(janela, false);
+        QCOMPARE(janela.focusWidget(), janela.txtNome[1]);
+        QCOMPARE(janela.txtNome[1]->cursorPosition(), janela.txtNome[1]->text().size());
+        Escreve(janela, QStringLiteral("XYZ"));
+        QCOMPARE(janela.txtNome[1]->text(), QStringLiteral("AbelXYZ"));
+        Tecla(janela, Qt::Key_Escape);
+        QVERIFY(!Visivel(janela.fraCampos[1]));
         QCOMPARE(Caixas(janela), antes);
+        QCOMPARE(janela.focusWidget(), janela.lblNome[1]);
         Confere_Foco(janela);
+
+        Pressiona(janela.lblNome[1]);
         Tecla(janela, Qt::Key_Tab);
-        QVERIFY(janela.focusWidget() == janela.txtNome[1] || janela.focusWidget() == janela.txtFone[1]);
+        QCOMPARE(janela.focusWidget(), janela.txtFone[1]);
 
         Preenche(janela, janela.txtNome[1], QStringLiteral("Alda"));
         Pressiona(janela.lblIncluir);
@@ -172,6 +206,8 @@ private slots:
 
         // The same once more after that save: keys after it change nothing the next save writes.
         Digita_As_Cegas(janela);
+        QCOMPARE(Caixas(janela), Caixas_Da_Pagina(janela));
+        Vai_Para(janela, u'A', 1);
         Pressiona(janela.lblNome[4]);
         Pressiona(janela.lblIncluir);
         QCOMPARE(cena.loja.plataforma.mensagens.size(), 0);
@@ -201,6 +237,338 @@ private slots:
         Entradas esperadas = Pagina_A1;
         esperadas[4] = { QStringLiteral("Alberto"), QStringLiteral("5050") };
         QCOMPARE(Loja_Teste::Bytes(u'A', 1), Bytes_Pagina(1, esperadas));
+    }
+
+    // Tab and Shift+Tab go through what can be pressed, in reading order: the letter bar
+    // once (on its current letter), the rows, the arrows the page allows, the commands.
+    void ordem_do_tab_data()
+    {
+        QTest::addColumn<QString>("onde");
+        QTest::addColumn<QStringList>("ordem");
+
+        const QStringList linhas = { "lblNome(0)", "lblNome(1)", "lblNome(2)", "lblNome(3)", "lblNome(4)" };
+        const QStringList comandos = { "lblPesquisar", "lblSobre", "lblSair" };
+        QTest::newRow("A, página 1") << "A1"
+                                     << QStringList { "A" } + linhas + QStringList { "Proximo", "Ultimo" }
+                + comandos;
+        QTest::newRow("M, página 5") << "M5"
+                                     << QStringList { "M" } + linhas
+                + QStringList { "Primeiro", "Anterior", "Proximo", "Ultimo" } + comandos;
+        QTest::newRow("Y, página 10")
+            << "Y10" << QStringList { "YA" } + linhas + QStringList { "Primeiro", "Anterior" } + comandos;
+    }
+
+    void ordem_do_tab()
+    {
+        QFETCH(QString, onde);
+        QFETCH(QStringList, ordem);
+
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        janela.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        Vai_Para(janela, onde.front(), onde.mid(1).toInt());
+        janela.setFocus(Qt::OtherFocusReason);
+
+        for (int volta = 0; volta < 2; ++volta)
+            for (const QString &nome : ordem) {
+                Tecla(janela, Qt::Key_Tab);
+                QCOMPARE(janela.focusWidget()->objectName(), nome);
+            }
+        std::reverse(ordem.begin(), ordem.end());
+        for (const QString &nome : ordem.mid(1)) {
+            Tecla(janela, Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(janela.focusWidget()->objectName(), nome);
+        }
+    }
+
+    // Left, Right, Home and End along the bar, Space presses the letter, and Tab then
+    // enters the bar on the letter now current.
+    void barra_de_letras()
+    {
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        janela.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        janela.setFocus(Qt::OtherFocusReason);
+        Tecla(janela, Qt::Key_Tab);
+        QCOMPARE(janela.focusWidget(), janela.A);
+        const std::pair<Qt::Key, Rotulo *> passos[] = { { Qt::Key_Left, janela.A },
+            { Qt::Key_Right, janela.B }, { Qt::Key_Right, janela.C }, { Qt::Key_End, janela.YA },
+            { Qt::Key_Right, janela.YA }, { Qt::Key_Left, janela.W }, { Qt::Key_Home, janela.A },
+            { Qt::Key_End, janela.YA }, { Qt::Key_Left, janela.W }, { Qt::Key_Left, janela.Z } };
+        for (const auto &[tecla, destino] : passos) {
+            Tecla(janela, tecla);
+            QCOMPARE(janela.focusWidget(), destino);
+        }
+        QCOMPARE(janela.Letra_Atual(), QChar(u'A')); // moving along the bar picks nothing
+        Tecla(janela, Qt::Key_Space);
+        QCOMPARE(janela.Letra_Atual(), QChar(u'Z'));
+        QCOMPARE(janela.focusWidget(), janela.Z);
+        Tecla(janela, Qt::Key_Tab);
+        QCOMPARE(janela.focusWidget(), janela.lblNome[0]);
+        Tecla(janela, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(janela.focusWidget(), janela.Z);
+
+        // A letter picked by its key or the mouse moves the bar's stop there.
+        Tecla(janela, Qt::Key_Tab);
+        Escreve(janela, QStringLiteral("m"));
+        QCOMPARE(janela.Letra_Atual(), QChar(u'M'));
+        Tecla(janela, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(janela.focusWidget(), janela.M);
+    }
+
+    // Each key does what its label does, in the modes its label acts in, and nothing else.
+    void teclas_de_comando_data()
+    {
+        QTest::addColumn<QString>("modo"); // "" viewing, "edição": row 1 open
+        QTest::addColumn<QString>("origem");
+        QTest::addColumn<QString>("teclas"); // a word per key
+        QTest::addColumn<QString>("destino");
+        QTest::addColumn<int>("mensagens");
+        QTest::addColumn<int>("perguntas");
+
+        QTest::newRow("letra m") << ""
+                                 << "A3"
+                                 << "m"
+                                 << "M1" << 0 << 0;
+        QTest::newRow("letra M") << ""
+                                 << "A3"
+                                 << "M"
+                                 << "M1" << 0 << 0;
+        QTest::newRow("é vai a E") << ""
+                                   << "A1"
+                                   << "é"
+                                   << "E1" << 0 << 0;
+        QTest::newRow("Ç vai a C") << ""
+                                   << "A1"
+                                   << "Ç"
+                                   << "C1" << 0 << 0;
+        QTest::newRow("y vai a Y") << ""
+                                   << "A1"
+                                   << "y"
+                                   << "Y1" << 0 << 0;
+        QTest::newRow("k não é letra") << ""
+                                       << "A2"
+                                       << "k"
+                                       << "A2" << 0 << 0;
+        QTest::newRow("ø não é letra") << ""
+                                       << "A2"
+                                       << "ø"
+                                       << "A2" << 0 << 0;
+        QTest::newRow("dígito") << ""
+                                << "A2"
+                                << "7"
+                                << "A2" << 0 << 0;
+        QTest::newRow("Ctrl+M não é letra") << ""
+                                            << "A2"
+                                            << "ctrl+m"
+                                            << "A2" << 0 << 0;
+        QTest::newRow("PgDn") << ""
+                              << "A1"
+                              << "pgdn pgdn"
+                              << "A3" << 0 << 0;
+        QTest::newRow("PgUp") << ""
+                              << "C4"
+                              << "pgup"
+                              << "C3" << 0 << 0;
+        QTest::newRow("PgUp na 1") << ""
+                                   << "C1"
+                                   << "pgup"
+                                   << "C1" << 0 << 0;
+        QTest::newRow("PgDn na 10") << ""
+                                    << "C10"
+                                    << "pgdn"
+                                    << "C10" << 0 << 0;
+        QTest::newRow("Ctrl+End") << ""
+                                  << "B2"
+                                  << "ctrl+end"
+                                  << "B10" << 0 << 0;
+        QTest::newRow("Ctrl+Home") << ""
+                                   << "B7"
+                                   << "ctrl+home"
+                                   << "B1" << 0 << 0;
+        QTest::newRow("Ctrl+F") << ""
+                                << "A1"
+                                << "ctrl+f"
+                                << "A1" << 0 << 1;
+        QTest::newRow("F1") << ""
+                            << "A1"
+                            << "f1"
+                            << "A1" << 1 << 0;
+        QTest::newRow("Escape sem painel") << ""
+                                           << "A2"
+                                           << "esc"
+                                           << "A2" << 0 << 0;
+        // While an entry is edited the letters go into its box and the page stays.
+        QTest::newRow("edição: letra") << "edição"
+                                       << "A2"
+                                       << "m"
+                                       << "A2" << 0 << 0;
+        QTest::newRow("edição: PgDn") << "edição"
+                                      << "A2"
+                                      << "pgdn ctrl+end"
+                                      << "A2" << 0 << 0;
+        QTest::newRow("edição: Ctrl+F") << "edição"
+                                        << "A2"
+                                        << "ctrl+f"
+                                        << "A2" << 0 << 0;
+        QTest::newRow("edição: F1") << "edição"
+                                    << "A2"
+                                    << "f1"
+                                    << "A2" << 1 << 0;
+    }
+
+    void teclas_de_comando()
+    {
+        QFETCH(QString, modo);
+        QFETCH(QString, origem);
+        QFETCH(QString, teclas);
+        QFETCH(QString, destino);
+        QFETCH(int, mensagens);
+        QFETCH(int, perguntas);
+
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        janela.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        Vai_Para(janela, origem.front(), origem.mid(1).toInt());
+        if (modo == u"edição")
+            Pressiona(janela.lblNome[1]);
+
+        const std::map<QString, std::pair<Qt::Key, Qt::KeyboardModifiers>> nomes
+            = { { "pgdn", { Qt::Key_PageDown, Qt::NoModifier } },
+                  { "pgup", { Qt::Key_PageUp, Qt::NoModifier } },
+                  { "ctrl+end", { Qt::Key_End, Qt::ControlModifier } },
+                  { "ctrl+home", { Qt::Key_Home, Qt::ControlModifier } },
+                  { "ctrl+f", { Qt::Key_F, Qt::ControlModifier } },
+                  { "ctrl+m", { Qt::Key_M, Qt::ControlModifier } }, { "f1", { Qt::Key_F1, Qt::NoModifier } },
+                  { "esc", { Qt::Key_Escape, Qt::NoModifier } } };
+        for (const QString &tecla : teclas.split(u' ')) {
+            if (const auto achada = nomes.find(tecla); achada != nomes.end())
+                Tecla(janela, achada->second.first, achada->second.second);
+            else
+                Escreve(janela, tecla);
+        }
+
+        QCOMPARE(QStringLiteral("%1%2").arg(janela.Letra_Atual()).arg(janela.Pagina), destino);
+        QCOMPARE(janela.lblPagina->text(), destino.mid(1));
+        QCOMPARE(cena.loja.plataforma.mensagens.size(), mensagens);
+        QCOMPARE(cena.loja.plataforma.perguntas.size(), perguntas);
+        QCOMPARE(Visivel(janela.fraCampos[1]), modo == u"edição");
+        if (modo == u"edição")
+            QVERIFY(!janela.txtNome[1]->text().isEmpty() || teclas != u"m");
+        else
+            QCOMPARE(Caixas(janela), Caixas_Da_Pagina(janela));
+    }
+
+    // A whole edit without the mouse: Tab to a row, Space opens it with the caret in the
+    // name, Tab to the phone, Return saves and the row has the focus again; Return opens it
+    // again and Escape cancels. What the mouse does is unchanged.
+    void edicao_pelo_teclado()
+    {
+        Cena cena;
+        Loja_Teste::Grava(u'A', 1, Pagina_A1);
+        frmVarnelo &janela = cena.Abre();
+        janela.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        janela.setFocus(Qt::OtherFocusReason);
+        for (int vez = 0; vez < 3; ++vez)
+            Tecla(janela, Qt::Key_Tab);
+        QCOMPARE(janela.focusWidget(), janela.lblNome[1]);
+        Tecla(janela, Qt::Key_Space);
+        QVERIFY(Visivel(janela.fraCampos[1]));
+        QCOMPARE(janela.focusWidget(), janela.txtNome[1]);
+        Escreve(janela, QStringLiteral(" Lima"));
+        Tecla(janela, Qt::Key_Tab);
+        QCOMPARE(janela.focusWidget(), janela.txtFone[1]);
+        Tecla(janela, Qt::Key_End);
+        Escreve(janela, QStringLiteral("-3"));
+        Tecla(janela, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(janela.focusWidget(), janela.txtNome[1]);
+        Tecla(janela, Qt::Key_Return);
+        Entradas esperadas = Pagina_A1;
+        esperadas[1] = { QStringLiteral("Abel Lima"), QStringLiteral("222-3") };
+        QCOMPARE(Loja_Teste::Bytes(u'A', 1), Bytes_Pagina(1, esperadas));
+        QVERIFY(!Visivel(janela.fraCampos[1]));
+        QCOMPARE(janela.focusWidget(), janela.lblNome[1]);
+        QCOMPARE(cena.loja.plataforma.mensagens.size(), 0);
+
+        // A refused save leaves the panel open, the caret where it was.
+        Tecla(janela, Qt::Key_Return);
+        QVERIFY(Visivel(janela.fraCampos[1]));
+        Tecla(janela, Qt::Key_Home);
+        Escreve(janela, QStringLiteral("B"));
+        Tecla(janela, Qt::Key_Return);
+        QCOMPARE(cena.loja.plataforma.mensagens.size(), 1);
+        QVERIFY(Visivel(janela.fraCampos[1]));
+        Tecla(janela, Qt::Key_Escape);
+        QVERIFY(!Visivel(janela.fraCampos[1]));
+        QCOMPARE(janela.txtNome[1]->text(), QStringLiteral("Abel Lima"));
+        QCOMPARE(Loja_Teste::Bytes(u'A', 1), Bytes_Pagina(1, esperadas));
+        QCOMPARE(janela.focusWidget(), janela.lblNome[1]);
+
+        // Delete by the keyboard: Tab from the name reaches no command, so "Excluir" is a
+        // press of its own label; the focus is back on the row after.
+        Tecla(janela, Qt::Key_Space);
+        janela.lblExcluir->Aciona();
+        esperadas[1] = {};
+        QCOMPARE(Loja_Teste::Bytes(u'A', 1), Bytes_Pagina(1, esperadas));
+        QCOMPARE(janela.focusWidget(), janela.lblNome[1]);
+    }
+
+    // The focus is drawn once the keyboard is used, and not after a mouse press: a mouse
+    // user sees the window as it always was.
+    void foco_visivel_so_pelo_teclado()
+    {
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        janela.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        const QImage sem_foco = janela.lblPesquisar->grab().toImage();
+        janela.lblPesquisar->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(janela.lblPesquisar->grab().toImage(), sem_foco);
+        Tecla(janela, Qt::Key_Tab);
+        Tecla(janela, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(janela.focusWidget(), janela.lblPesquisar);
+        const QImage com_foco = janela.lblPesquisar->grab().toImage();
+        QVERIFY(com_foco != sem_foco);
+        QCOMPARE(com_foco.size(), sem_foco.size());
+        QTest::mouseClick(janela.fra2, Qt::LeftButton, {}, QPoint(300, 200));
+        QCOMPARE(janela.focusWidget(), janela.lblPesquisar);
+        QCOMPARE(janela.lblPesquisar->grab().toImage(), sem_foco);
+    }
+
+    // Closing the window is "Sair", also while an entry is edited; not while "Sair" is greyed.
+    void fechar_e_sair_data()
+    {
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<int>("status");
+        QTest::newRow("visualização") << "" << 0;
+        QTest::newRow("edição") << "edição" << 0;
+        QTest::newRow("ocupada") << "ocupada" << Nao_Encerrou;
+    }
+
+    void fechar_e_sair()
+    {
+        QFETCH(QString, modo);
+        QFETCH(int, status);
+
+        Cena cena;
+        Loja_Teste::Grava(u'A', 1, Pagina_A1);
+        frmVarnelo &janela = cena.Abre();
+        if (modo == u"edição") {
+            Pressiona(janela.lblNome[0]);
+            janela.txtNome[0]->setText(QStringLiteral("Ana Maria"));
+        } else if (modo == u"ocupada") {
+            janela.Desabilita_Tudo2();
+        }
+        QCOMPARE(
+            Executa_Ate_Encerrar(cena.loja.plataforma, [&] { Tecla(janela, Qt::Key_F4, Qt::AltModifier); }),
+            status);
+        QCOMPARE(Executa_Ate_Encerrar(cena.loja.plataforma, [&] { janela.close(); }), status);
+        QCOMPARE(Loja_Teste::Bytes(u'A', 1), Bytes_Pagina(1, Pagina_A1));
+        QVERIFY(janela.isVisible());
     }
 
     // A disabled label shows no tooltip; once enabled it shows its own again.

@@ -67,8 +67,26 @@ private:
     Rotulo *Dono() const { return static_cast<Rotulo *>(widget()); }
 };
 
+class Anuncio_Acessivel : public QAccessibleWidget
+{
+public:
+    explicit Anuncio_Acessivel(Anuncio *anuncio)
+        : QAccessibleWidget(anuncio, QAccessible::Notification)
+    {
+    }
+
+    QString text(QAccessible::Text tipo) const override
+    {
+        if (tipo == QAccessible::Name)
+            return static_cast<Anuncio *>(widget())->Texto();
+        return QAccessibleWidget::text(tipo);
+    }
+};
+
 QAccessibleInterface *Fabrica(const QString &, QObject *objeto)
 {
+    if (auto *anuncio = qobject_cast<Anuncio *>(objeto))
+        return new Anuncio_Acessivel(anuncio);
     if (auto *rotulo = qobject_cast<Rotulo *>(objeto))
         return new Rotulo_Acessivel(rotulo);
     // A frame with a caption groups what it holds, as a group box does.
@@ -90,4 +108,23 @@ void Instala_Acessibilidade()
         return true;
     }();
     (void)instalada;
+}
+
+Anuncio::Anuncio(QWidget *pai)
+    : QWidget(pai)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(0, 0, 0, 0);
+    hide();
+}
+
+void Anuncio::Diz(const QString &texto_novo)
+{
+    texto = texto_novo;
+    // Shown again, as a notification pops up: what screen readers read out.
+    hide();
+    QAccessibleEvent nome(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nome);
+    show();
 }

@@ -9,3 +9,20 @@
 
 // Installs the interface factory; once per process, however often it is called.
 void Instala_Acessibilidade();
+
+#include <QWidget>
+
+// What a screen reader says of itself when something changes away from the focus (a new
+// page, a search hit): an empty, invisible notification that shows itself anew with each
+// text. It draws nothing and takes no input.
+class Anuncio : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Anuncio(QWidget *pai);
+    void Diz(const QString &texto);
+    QString Texto() const { return texto; }
+
+private:
+    QString texto;
+};

@@ -1,13 +1,13 @@
 #include "frmvarnelo.h"
 
 #include "acessibilidade.h"
+#include "filtro_mouse.h"
 #include "letras.h"
 #include "plataforma.h"
 #include "recursos.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <limits>
@@ -27,6 +27,10 @@ QRect Retangulo(int esquerda, int topo, int largura, int altura)
 }
 
 const QColor Azul_Claro(128, 128, 255);
+// Greyed text as the light colour scheme draws it. On the backgrounds the window fixes (the
+// page view's white, the window's light blue) a dark scheme's own grey would all but vanish,
+// so greyed text there keeps the contrast it has under the light scheme.
+const QColor Cinza_Desabilitado(190, 190, 190);
 
 QColor Cor_Janela_Sistema()
 {
@@ -118,8 +122,10 @@ void Nomeia(QObject *controle, const char *nome, int indice)
 frmVarnelo::frmVarnelo(QWidget *pai)
     : QWidget(pai)
 {
-    // Before anything can ask for the window's interface: Qt keeps the first one it made.
+    // Before anything can ask for an interface of one of its controls: Qt keeps the first
+    // one it made, and with a screen reader on a label's first text already asks.
     Instala_Acessibilidade();
+    Instala_Filtro_Mouse(this);
     setObjectName(QStringLiteral("frmVarnelo"));
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(Px(6135), Px(4485));
@@ -148,8 +154,14 @@ frmVarnelo::frmVarnelo(QWidget *pai)
     if (const QScreen *tela = QGuiApplication::primaryScreen())
         move(tela->geometry().center() - rect().center());
 
+    for (Rotulo *rotulo : findChildren<Rotulo *>())
+        if (rotulo->parentWidget() == fra2 || rotulo->parentWidget() == this)
+            rotulo->Define_Cor_Desabilitada(Cinza_Desabilitado);
+    fra2->Define_Cor_Desabilitada(Cinza_Desabilitado);
+
     Liga_Eventos();
     Prepara_Acessibilidade();
+    Prepara_Teclado();
     Form_Load();
 }
 
@@ -188,7 +200,7 @@ void frmVarnelo::Cria_Pagina()
 
     const Estilo legenda { Arial(8.25, true), Azul_Claro };
     const Estilo valor { Arial(8.25, false), Qt::black };
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         const int topo = 240 + 600 * s;
         lblNome[s] = Novo_Rotulo(
             fra2, QStringLiteral("Nome:"), 120, topo, { legenda.fonte, Azul_Claro, false, true });
@@ -244,15 +256,16 @@ Quadro *frmVarnelo::Cria_Painel(int posicao, QWidget *pai, int esquerda, int top
     painel->setObjectName(QStringLiteral("fraCampos%1").arg(posicao + 1));
 
     const Estilo legenda { Arial(8.25, true), Azul_Claro };
-    lblNome[5 + posicao] = Novo_Rotulo(painel, QStringLiteral("Nome:"), 120, 120, legenda);
+    lblNome[Posicoes_Por_Pagina + posicao] = Novo_Rotulo(painel, QStringLiteral("Nome:"), 120, 120, legenda);
     txtNome[posicao] = Nova_Caixa(painel, 720, 120, Qt::white, Qt::black);
-    lblTelefone[5 + posicao] = Novo_Rotulo(painel, QStringLiteral("Fone:"), 120, 360, legenda);
+    lblTelefone[Posicoes_Por_Pagina + posicao]
+        = Novo_Rotulo(painel, QStringLiteral("Fone:"), 120, 360, legenda);
     // On the scheme's own background, so in the scheme's own text colour: black would vanish on a dark one.
     txtFone[posicao] = Nova_Caixa(painel, 720, 360, Cor_Janela_Sistema(), Cor_Texto_Sistema());
 
-    Nomeia(lblNome[5 + posicao], "lblNome", 5 + posicao);
+    Nomeia(lblNome[Posicoes_Por_Pagina + posicao], "lblNome", Posicoes_Por_Pagina + posicao);
     Nomeia(txtNome[posicao], "txtNome", posicao);
-    Nomeia(lblTelefone[5 + posicao], "lblTelefone", 5 + posicao);
+    Nomeia(lblTelefone[Posicoes_Por_Pagina + posicao], "lblTelefone", Posicoes_Por_Pagina + posicao);
     Nomeia(txtFone[posicao], "txtFone", posicao);
 
     const int indice = Indice_Voltar[posicao];
@@ -349,7 +362,7 @@ void frmVarnelo::Define_Visivel_Pagina(bool visivel)
     Anterior->setVisible(visivel);
     Proximo->setVisible(visivel);
     Primeiro->setVisible(visivel);
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         lblNome[s]->setVisible(visivel);
         lblTelefone[s]->setVisible(visivel);
         txtNome[s]->setVisible(visivel);
@@ -429,7 +442,7 @@ void frmVarnelo::Define_Navegacao(bool ligado)
         Ultimo->setEnabled(false);
         Primeiro->setEnabled(false);
     }
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         lblNome[s]->setEnabled(ligado);
         lblTelefone[s]->setEnabled(ligado);
         lblMostraNome[s]->setEnabled(ligado);
@@ -446,8 +459,8 @@ void frmVarnelo::Define_Setas_Pela_Pagina()
 {
     Primeiro->setEnabled(Pagina != 1);
     Anterior->setEnabled(Pagina != 1);
-    Proximo->setEnabled(Pagina != 10);
-    Ultimo->setEnabled(Pagina != 10);
+    Proximo->setEnabled(Pagina != Paginas_Por_Letra);
+    Ultimo->setEnabled(Pagina != Paginas_Por_Letra);
 }
 
 void frmVarnelo::Mostra_Letra(QChar letra)
@@ -462,12 +475,13 @@ void frmVarnelo::Mostra_Letra(QChar letra)
     Entradas entradas;
     if (const Resultado falha = Le_Pagina(Caminho_Relativo(letra, Pagina), Pagina, entradas))
         Encerra_Com_Falha(*falha);
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         txtNome[s]->setText(entradas[s].nome);
         txtFone[s]->setText(entradas[s].telefone);
         lblMostraNome[s]->Define_Texto(Inicio_Visivel(entradas[s].nome));
         lblMostraTelefone[s]->Define_Texto(Inicio_Visivel(entradas[s].telefone));
     }
+    Descreve_Linhas();
 }
 
 void frmVarnelo::Form_Load()
@@ -483,48 +497,33 @@ void frmVarnelo::Letra_MouseDown(int indice, Qt::MouseButton)
     Pagina = 1;
     Mostra_Letra(letra);
     fra2->Define_Titulo(QString(letra) + u':');
+    Anuncia_Pagina();
 }
 
 void frmVarnelo::Primeiro_MouseDown(Qt::MouseButton)
 {
     Pagina = 1;
     Mostra_Letra(Letra_Atual());
+    Anuncia_Pagina();
 }
 
 void frmVarnelo::Anterior_MouseDown(Qt::MouseButton)
 {
     Pagina = Pagina - 1;
     Mostra_Letra(Letra_Atual());
+    Anuncia_Pagina();
 }
 
 void frmVarnelo::Proximo_MouseDown(Qt::MouseButton)
 {
     Pagina = Pagina + 1;
     Mostra_Letra(Letra_Atual());
+    Anuncia_Pagina();
 }
 
 void frmVarnelo::Ultimo_MouseDown(Qt::MouseButton)
 {
-    Pagina = 10;
+    Pagina = Paginas_Por_Letra;
     Mostra_Letra(Letra_Atual());
-}
-
-void frmVarnelo::mousePressEvent(QMouseEvent *evento)
-{
-    evento->accept();
-    // Only the window's own background: a press a disabled control passed up is not one.
-    if (!childAt(evento->position().toPoint()))
-        emit MouseDown(evento->button(), evento->modifiers(), evento->position());
-}
-
-void frmVarnelo::mouseReleaseEvent(QMouseEvent *evento)
-{
-    evento->accept();
-}
-
-void frmVarnelo::mouseMoveEvent(QMouseEvent *evento)
-{
-    evento->accept();
-    if (!childAt(evento->position().toPoint()))
-        emit MouseMove(evento->buttons(), evento->modifiers(), evento->position());
+    Anuncia_Pagina();
 }

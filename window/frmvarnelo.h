@@ -6,8 +6,9 @@
 // last read showed. The current letter is the first character of fra2's caption.
 //
 // Each label that serves as a button is a Rotulo; frames are Quadros; both, and the
-// window itself, report MouseDown/MouseMove as signals, and the constructor connects
-// them to the handlers below (named control_Evento). Display modes are the nine
+// window itself, report MouseDown/MouseMove as signals (filtro_mouse.cpp makes them from
+// the toolkit's events), and the constructor connects them to the handlers below (named
+// control_Evento). Display modes are the nine
 // methods that switch Visible/Enabled. Page files are read and written only through
 // the store (Le_Pagina, Grava_Pagina) from within a handler; any store failure ends
 // the program through the desktop seam (Encerra_Com_Falha), as do all dialogs.
@@ -18,9 +19,11 @@
 // pointer, drags the window, and shows About and ends the program; frmvarnelo_acessibilidade.cpp
 // tells assistive tools what only the pictures show.
 //
-// The keyboard reaches only the boxes of the open panel: whatever hides a box that has the
-// focus hands the focus to the window itself, where a key does nothing.
+// frmvarnelo_teclado.cpp gives every command a key beside its label. The keyboard reaches
+// a box only while its panel is open: whatever hides a box that has the focus hands the
+// focus to the window itself, and a closed panel's row takes it back.
 
+#include "letras.h"
 #include "pagina.h"
 #include "quadro.h"
 #include "rotulo.h"
@@ -31,6 +34,8 @@
 #include <QWidget>
 #include <array>
 #include <map>
+
+class Anuncio;
 
 class frmVarnelo : public QWidget
 {
@@ -81,16 +86,8 @@ public:
     int Posicao_Achada = 0;
 
     // Pointer feedback, window drag, About and Exit (frmvarnelo_eventos.cpp).
-    void Letra_MouseMove(int indice, Qt::MouseButtons botoes);
-    void Primeiro_MouseMove(Qt::MouseButtons botoes);
-    void Anterior_MouseMove(Qt::MouseButtons botoes);
-    void Proximo_MouseMove(Qt::MouseButtons botoes);
-    void Ultimo_MouseMove(Qt::MouseButtons botoes);
-    void lblPesquisar_MouseMove(Qt::MouseButtons botoes);
-    void lblIncluir_MouseMove(Qt::MouseButtons botoes);
-    void lblExcluir_MouseMove(Qt::MouseButtons botoes);
-    void lblSobre_MouseMove(Qt::MouseButtons botoes);
-    void lblSair_MouseMove(Qt::MouseButtons botoes);
+    // Every clickable label lights itself alike: the letters, the arrows and the commands.
+    void Rotulo_MouseMove(Rotulo *rotulo, Qt::MouseButtons botoes);
     void fra1_MouseMove(Qt::MouseButtons botoes);
     void fra2_MouseMove(Qt::MouseButtons botoes);
     void Form_MouseMove(Qt::MouseButtons botoes);
@@ -114,28 +111,28 @@ public:
            *P = nullptr, *Q = nullptr, *R = nullptr, *S = nullptr, *T = nullptr, *U = nullptr, *V = nullptr,
            *XA = nullptr, *Z = nullptr, *W = nullptr, *YA = nullptr;
     // The same 25 labels in the order of the bar, which is also the order of Letras.
-    std::array<Rotulo *, 25> Barra_Letras {};
+    std::array<Rotulo *, Letras.size()> Barra_Letras {};
     QTimer *Tmr_Mostra_Label = nullptr;
 
     // The page view, in fra2.
     Quadro *fra2 = nullptr;
     // 0..4: the rows; 5..9: the captions inside the panel of slot index - 5.
-    std::array<Rotulo *, 10> lblNome {};
-    std::array<Rotulo *, 10> lblTelefone {};
-    std::array<Rotulo *, 5> lblMostraNome {};
-    std::array<Rotulo *, 5> lblMostraTelefone {};
+    std::array<Rotulo *, 2 * Posicoes_Por_Pagina> lblNome {};
+    std::array<Rotulo *, 2 * Posicoes_Por_Pagina> lblTelefone {};
+    std::array<Rotulo *, Posicoes_Por_Pagina> lblMostraNome {};
+    std::array<Rotulo *, Posicoes_Por_Pagina> lblMostraTelefone {};
     Rotulo *Primeiro = nullptr, *Anterior = nullptr, *Proximo = nullptr, *Ultimo = nullptr;
     Rotulo *lblPag = nullptr, *lblPagina = nullptr, *lblTot = nullptr;
 
     // The edit panels: fraCampos1, 4 and 5 lie in fra2, fraCampos2 and 3 on the window.
     Quadro *fraCampos1 = nullptr, *fraCampos2 = nullptr, *fraCampos3 = nullptr, *fraCampos4 = nullptr,
            *fraCampos5 = nullptr;
-    std::array<Quadro *, 5> fraCampos {}; // by slot
-    std::array<QLineEdit *, 5> txtNome {};
-    std::array<QLineEdit *, 5> txtFone {};
+    std::array<Quadro *, Posicoes_Por_Pagina> fraCampos {}; // by slot
+    std::array<QLineEdit *, Posicoes_Por_Pagina> txtNome {};
+    std::array<QLineEdit *, Posicoes_Por_Pagina> txtFone {};
     // Keyed 10, 0, 1, 3, 2 for slots 0 to 4.
     std::map<int, Rotulo *> lblVoltar;
-    static constexpr std::array<int, 5> Indice_Voltar = { 10, 0, 1, 3, 2 };
+    static constexpr std::array<int, Posicoes_Por_Pagina> Indice_Voltar = { 10, 0, 1, 3, 2 };
 
     // The bottom strip, on the window.
     Rotulo *lblPesquisar = nullptr, *lblIncluir = nullptr, *lblExcluir = nullptr, *lblSobre = nullptr,
@@ -147,10 +144,11 @@ signals:
     void MouseMove(Qt::MouseButtons botoes, Qt::KeyboardModifiers shift, QPointF posicao);
 
 protected:
-    void mousePressEvent(QMouseEvent *evento) override;
-    void mouseReleaseEvent(QMouseEvent *evento) override;
-    void mouseMoveEvent(QMouseEvent *evento) override;
-    // Carries the window along while it is dragged without the window manager.
+    void keyPressEvent(QKeyEvent *evento) override;
+    bool focusNextPrevChild(bool proximo) override;
+    void closeEvent(QCloseEvent *evento) override;
+    // Follows the pointer from a press on the background until it is a drag, and carries
+    // the window along while it is dragged without the window manager.
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
@@ -172,13 +170,31 @@ private:
 
     void Prepara_Acessibilidade();
     void Marca_Letra_Atual();
+    // What a screen reader is told of a row, and says when a page or a hit comes.
+    void Descreve_Linhas();
+    void Anuncia(const QString &texto);
+    void Anuncia_Pagina();
+
+    // The keyboard (frmvarnelo_teclado.cpp).
+    void Prepara_Teclado();
+    void Define_Parada_Letras(Rotulo *parada);
+    bool Anda_Na_Barra(int tecla, Qt::KeyboardModifiers modificadores);
+    void Mostra_Foco_Do_Teclado();
+    // The slot whose panel is open, or -1.
+    int Painel_Aberto() const;
+    void Devolve_Foco(int posicao);
+    Anuncio *anuncio = nullptr;
 
     // Search, feedback and drag: their connections, and the drag the window does itself.
     void Liga_Pesquisa();
     void Liga_Realce_E_Arraste();
     void Arrasta_Janela(QPointF ponteiro);
+    void Segue_Ponteiro(QPointF ponteiro);
     void Termina_Arraste();
-    bool arrastando = false;
+    // A press on the background is a drag only once the pointer has moved, the left button
+    // held, Qt's start-drag distance: a tap leaves the window where it is.
+    enum class Arraste { Nenhum, Pendente, Proprio };
+    Arraste arraste = Arraste::Nenhum;
     QPointF arraste_ponteiro;
     QPoint arraste_janela;
 };

@@ -4,6 +4,8 @@
 #include "letras.h"
 #include "plataforma.h"
 
+#include <QPointer>
+
 void frmVarnelo::Liga_Pesquisa()
 {
     connect(lblPesquisar, &Rotulo::MouseDown, this, &frmVarnelo::lblPesquisar_MouseDown);
@@ -12,6 +14,9 @@ void frmVarnelo::Liga_Pesquisa()
 
 void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
 {
+    // Greying takes the focus from its label: it comes back after the search, or goes to
+    // the row found, which a screen reader then reads.
+    const QPointer<QWidget> foco = focusWidget();
     Desabilita_Tudo2();
     lblCopyright->Define_Texto(Status_Ocupado(QStringLiteral(".:: Pesquisar")));
     // The tick clears only the row in Posicao_Achada: clear an earlier hit's frame before
@@ -23,18 +28,19 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
 
     const QString digitado
         = Plataforma::Atual().Pede_Texto(this, QStringLiteral("Digite o nome a ser pesquisado:"), QString());
-    // Names on screen go through the same rule, so the comparison ignores case only.
+    // The stored names go through the same rule, so the comparison ignores case only.
     const QString chave = digitado.toUpper();
 
     if (!chave.isEmpty()) {
-        const QChar letra = chave.front();
-        if (E_Letra(letra)) {
-            fra2->Define_Titulo(QString(letra) + u':');
+        // The letter by the save's own rule: "érica" is looked for where "Érica" was saved.
+        if (const std::optional<QChar> letra = Letra_Da_Inicial(digitado)) {
+            fra2->Define_Titulo(QString(*letra) + u':');
             for (int p = 1; p <= Paginas_Por_Letra; ++p) {
                 Pagina = p;
-                Mostra_Letra(letra);
+                Mostra_Letra(*letra);
                 for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
-                    if (lblMostraNome[s]->text().toUpper() != chave)
+                    // The box holds the whole entry; the label only what its frame shows.
+                    if (txtNome[s]->text().toUpper() != chave)
                         continue;
                     Habilita_Tudo2();
                     // start() restarts a running timer, so every hit keeps its frame two seconds.
@@ -42,6 +48,11 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
                     Posicao_Achada = s;
                     lblNome[s]->Define_BorderStyle(1);
                     lblCopyright->Define_Texto(Status_Repouso());
+                    lblNome[s]->setFocus(Qt::OtherFocusReason);
+                    Anuncia(QStringLiteral("Encontrado na letra %1, página %2. %3")
+                                .arg(*letra)
+                                .arg(Pagina)
+                                .arg(lblNome[s]->accessibleName()));
                     return;
                 }
             }
@@ -56,6 +67,9 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
     Mostra_Letra(Letra_Guardada);
     Habilita_Tudo2();
     lblCopyright->Define_Texto(Status_Repouso());
+    if (foco && foco->isEnabled() && foco->isVisibleTo(this))
+        foco->setFocus(Qt::OtherFocusReason);
+    Anuncia_Pagina();
 }
 
 void frmVarnelo::Tmr_Mostra_Label_Timer()

@@ -23,17 +23,20 @@ QString Codigo(char32_t caractere)
 void frmVarnelo::lblNome_MouseDown(int indice, Qt::MouseButton)
 {
     // 5 to 9 are the "Nome:" captions inside the panels.
-    if (indice < 0 || indice > 4)
+    if (indice < 0 || indice >= Posicoes_Por_Pagina)
         return;
     Desabilita_Tudo();
     fraCampos[indice]->setVisible(true);
     Nome_Antigo = txtNome[indice]->text();
     Fone_Antigo = txtFone[indice]->text();
+    // The caret at the end of the name: what is typed now goes where it is seen.
+    txtNome[indice]->setFocus(Qt::OtherFocusReason);
+    txtNome[indice]->end(false);
 }
 
 void frmVarnelo::lblVoltar_MouseDown(int indice, Qt::MouseButton)
 {
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         if (Indice_Voltar[s] != indice)
             continue;
         txtNome[s]->setText(Nome_Antigo);
@@ -41,16 +44,17 @@ void frmVarnelo::lblVoltar_MouseDown(int indice, Qt::MouseButton)
         Habilita_Tudo();
         fraCampos[s]->setVisible(false);
         Recolhe_Foco();
+        Devolve_Foco(s);
     }
 }
 
 void frmVarnelo::lblIncluir_MouseDown(Qt::MouseButton)
 {
-    QString inicial;
-    for (int s = 0; s < 5; ++s)
+    std::optional<QChar> letra;
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         if (Visivel(fraCampos[s]))
-            inicial = txtNome[s]->text().left(1);
-    if (inicial.toUpper() != Letra_Atual()) {
+            letra = Letra_Da_Inicial(txtNome[s]->text());
+    if (letra != Letra_Atual()) {
         Plataforma::Atual().Mostra_Mensagem(
             this, QStringLiteral("Nome diferente da letra da varnelo!"), Plataforma::Icone::Erro);
         return;
@@ -66,7 +70,7 @@ void frmVarnelo::lblIncluir_MouseDown(Qt::MouseButton)
 
 void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
 {
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         if (!Visivel(fraCampos[s]))
             continue;
         txtNome[s]->setText(QString());
@@ -80,6 +84,7 @@ void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
 
 void frmVarnelo::Salva(const QString &caminho)
 {
+    const int aberto = Painel_Aberto();
     if (const Resultado falha = Grava_Pagina(caminho, Pagina, Entradas_Das_Caixas()))
         Encerra_Com_Falha(*falha);
 
@@ -88,12 +93,13 @@ void frmVarnelo::Salva(const QString &caminho)
     lblCopyright->Define_Texto(Status_Repouso());
     Pagina = Pagina_Guardada;
     Mostra_Letra(Letra_Atual());
+    Devolve_Foco(aberto);
 }
 
 Entradas frmVarnelo::Entradas_Das_Caixas() const
 {
     Entradas entradas;
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         entradas[s] = { txtNome[s]->text(), txtFone[s]->text() };
     return entradas;
 }

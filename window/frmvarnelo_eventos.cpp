@@ -4,23 +4,18 @@
 #include "plataforma.h"
 #include "versao.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMouseEvent>
+#include <vector>
 
 void frmVarnelo::Liga_Realce_E_Arraste()
 {
-    for (size_t i = 0; i < Barra_Letras.size(); ++i)
-        connect(Barra_Letras[i], &Rotulo::MouseMove, this,
-            [this, i](Qt::MouseButtons botoes) { Letra_MouseMove(int(i), botoes); });
-    connect(Primeiro, &Rotulo::MouseMove, this, &frmVarnelo::Primeiro_MouseMove);
-    connect(Anterior, &Rotulo::MouseMove, this, &frmVarnelo::Anterior_MouseMove);
-    connect(Proximo, &Rotulo::MouseMove, this, &frmVarnelo::Proximo_MouseMove);
-    connect(Ultimo, &Rotulo::MouseMove, this, &frmVarnelo::Ultimo_MouseMove);
-    connect(lblPesquisar, &Rotulo::MouseMove, this, &frmVarnelo::lblPesquisar_MouseMove);
-    connect(lblIncluir, &Rotulo::MouseMove, this, &frmVarnelo::lblIncluir_MouseMove);
-    connect(lblExcluir, &Rotulo::MouseMove, this, &frmVarnelo::lblExcluir_MouseMove);
-    connect(lblSobre, &Rotulo::MouseMove, this, &frmVarnelo::lblSobre_MouseMove);
-    connect(lblSair, &Rotulo::MouseMove, this, &frmVarnelo::lblSair_MouseMove);
+    std::vector<Rotulo *> acesos(Barra_Letras.begin(), Barra_Letras.end());
+    acesos.insert(acesos.end(),
+        { Primeiro, Anterior, Proximo, Ultimo, lblPesquisar, lblIncluir, lblExcluir, lblSobre, lblSair });
+    for (Rotulo *rotulo : acesos)
+        connect(rotulo, &Rotulo::MouseMove, this,
+            [this, rotulo](Qt::MouseButtons botoes) { Rotulo_MouseMove(rotulo, botoes); });
     connect(fra1, &Quadro::MouseMove, this, &frmVarnelo::fra1_MouseMove);
     connect(fra2, &Quadro::MouseMove, this, &frmVarnelo::fra2_MouseMove);
     connect(this, &frmVarnelo::MouseMove, this, &frmVarnelo::Form_MouseMove);
@@ -32,54 +27,9 @@ void frmVarnelo::Liga_Realce_E_Arraste()
     connect(lblSair, &Rotulo::MouseDown, this, &frmVarnelo::lblSair_MouseDown);
 }
 
-void frmVarnelo::Letra_MouseMove(int indice, Qt::MouseButtons)
+void frmVarnelo::Rotulo_MouseMove(Rotulo *rotulo, Qt::MouseButtons)
 {
-    Barra_Letras[indice]->Define_FontUnderline(true);
-}
-
-void frmVarnelo::Primeiro_MouseMove(Qt::MouseButtons)
-{
-    Primeiro->Define_FontUnderline(true);
-}
-
-void frmVarnelo::Anterior_MouseMove(Qt::MouseButtons)
-{
-    Anterior->Define_FontUnderline(true);
-}
-
-void frmVarnelo::Proximo_MouseMove(Qt::MouseButtons)
-{
-    Proximo->Define_FontUnderline(true);
-}
-
-void frmVarnelo::Ultimo_MouseMove(Qt::MouseButtons)
-{
-    Ultimo->Define_FontUnderline(true);
-}
-
-void frmVarnelo::lblPesquisar_MouseMove(Qt::MouseButtons)
-{
-    lblPesquisar->Define_FontUnderline(true);
-}
-
-void frmVarnelo::lblIncluir_MouseMove(Qt::MouseButtons)
-{
-    lblIncluir->Define_FontUnderline(true);
-}
-
-void frmVarnelo::lblExcluir_MouseMove(Qt::MouseButtons)
-{
-    lblExcluir->Define_FontUnderline(true);
-}
-
-void frmVarnelo::lblSobre_MouseMove(Qt::MouseButtons)
-{
-    lblSobre->Define_FontUnderline(true);
-}
-
-void frmVarnelo::lblSair_MouseMove(Qt::MouseButtons)
-{
-    lblSair->Define_FontUnderline(true);
+    rotulo->Define_FontUnderline(true);
 }
 
 void frmVarnelo::fra1_MouseMove(Qt::MouseButtons)
@@ -117,31 +67,47 @@ void frmVarnelo::Form_MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers, QP
         Arrasta_Janela(mapToGlobal(posicao));
 }
 
+// The window manager's move waits for a release: asked for on a press whose release has
+// already come (a touchpad's tap), it would leave the window stuck to the pointer. So the
+// press only starts watching the pointer.
 void frmVarnelo::Arrasta_Janela(QPointF ponteiro)
 {
-    if (Plataforma::Atual().Move_Janela(this))
+    if (arraste != Arraste::Nenhum)
         return;
-    // No window manager to do it: the window follows the pointer until the button is let go.
-    arrastando = true;
+    arraste = Arraste::Pendente;
     arraste_ponteiro = ponteiro;
     arraste_janela = pos();
-    grabMouse();
     QCoreApplication::instance()->installEventFilter(this);
+}
+
+// The pointer has moved far enough with the button held: the window manager moves the
+// window from the press on or, where there is none, the window follows the pointer itself.
+void frmVarnelo::Segue_Ponteiro(QPointF ponteiro)
+{
+    if (Plataforma::Atual().Move_Janela(this, arraste_ponteiro.toPoint())) {
+        Termina_Arraste();
+        return;
+    }
+    move(arraste_janela + (ponteiro - arraste_ponteiro).toPoint());
+    arraste = Arraste::Proprio;
+    grabMouse();
 }
 
 void frmVarnelo::Termina_Arraste()
 {
-    arrastando = false;
+    if (arraste == Arraste::Proprio)
+        releaseMouse();
+    arraste = Arraste::Nenhum;
     QCoreApplication::instance()->removeEventFilter(this);
-    releaseMouse();
 }
 
 bool frmVarnelo::eventFilter(QObject *objeto, QEvent *evento)
 {
     // Only what reaches widgets: the native window must still see every event to keep
     // its own account of the buttons.
-    if (!arrastando || !objeto->isWidgetType())
+    if (arraste == Arraste::Nenhum || !objeto->isWidgetType())
         return QWidget::eventFilter(objeto, evento);
+    const bool proprio = arraste == Arraste::Proprio;
     switch (evento->type()) {
     case QEvent::MouseMove: {
         const auto *mouse = static_cast<QMouseEvent *>(evento);
@@ -150,17 +116,23 @@ bool frmVarnelo::eventFilter(QObject *objeto, QEvent *evento)
             Termina_Arraste();
             return false;
         }
-        move(arraste_janela + (mouse->globalPosition() - arraste_ponteiro).toPoint());
-        return true;
+        if (proprio) {
+            move(arraste_janela + (mouse->globalPosition() - arraste_ponteiro).toPoint());
+            return true;
+        }
+        if ((mouse->globalPosition() - arraste_ponteiro).manhattanLength()
+            >= QApplication::startDragDistance())
+            Segue_Ponteiro(mouse->globalPosition());
+        return false;
     }
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent *>(evento)->button() == Qt::LeftButton)
             Termina_Arraste();
-        return true;
+        return proprio;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         // Other buttons pressed during the drag act on nothing, as under the window manager.
-        return true;
+        return proprio;
     default:
         return QWidget::eventFilter(objeto, evento);
     }

@@ -5,28 +5,143 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QWidget>
 #include <QWindow>
+#include <cstring>
+#ifdef VARNELO_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 
 namespace
 {
+
+#ifdef VARNELO_XCB
+// Qt's startSystemMove() tells the window manager the pointer's position now, and the
+// window would then lose what the pointer travelled since the press; the window manager's
+// own message can carry the press's position (EWMH, _NET_WM_MOVERESIZE). Only where the
+// window manager says it takes that message: under a bare X server nothing would answer.
+xcb_atom_t Atomo(xcb_connection_t *conexao, const char *nome)
+{
+    xcb_intern_atom_reply_t *resposta = xcb_intern_atom_reply(
+        conexao, xcb_intern_atom(conexao, 0, uint16_t(std::strlen(nome)), nome), nullptr);
+    const xcb_atom_t atomo = resposta ? resposta->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(resposta);
+    return atomo;
+}
+
+bool Move_Janela_X11(xcb_connection_t *conexao, QWindow *janela, QPoint inicio)
+{
+    const xcb_window_t raiz = xcb_setup_roots_iterator(xcb_get_setup(conexao)).data->root;
+    const xcb_atom_t suportados = Atomo(conexao, "_NET_SUPPORTED");
+    const xcb_atom_t mover = Atomo(conexao, "_NET_WM_MOVERESIZE");
+    if (suportados == XCB_ATOM_NONE || mover == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t *lista = xcb_get_property_reply(
+        conexao, xcb_get_property(conexao, 0, raiz, suportados, XCB_ATOM_ATOM, 0, 4096), nullptr);
+    bool suporta = false;
+    if (lista && lista->format == 32) {
+        const auto *atomos = static_cast<const xcb_atom_t *>(xcb_get_property_value(lista));
+        suporta = std::find(atomos, atomos + xcb_get_property_value_length(lista) / 4, mover)
+            != atomos + xcb_get_property_value_length(lista) / 4;
+    }
+    std::free(lista);
+    if (!suporta)
+        return false;
+
+    const qreal escala = janela->devicePixelRatio();
+    xcb_client_message_event_t mensagem {};
+    mensagem.response_type = XCB_CLIENT_MESSAGE;
+    mensagem.format = 32;
+    mensagem.window = xcb_window_t(janela->winId());
+    mensagem.type = mover;
+    mensagem.data.data32[0] = uint32_t(qRound(inicio.x() * escala));
+    mensagem.data.data32[1] = uint32_t(qRound(inicio.y() * escala));
+    mensagem.data.data32[2] = 8; // _NET_WM_MOVERESIZE_MOVE
+    mensagem.data.data32[3] = 1; // the left button
+    mensagem.data.data32[4] = 1; // asked by an application
+    // The window manager takes the pointer from here on.
+    xcb_ungrab_pointer(conexao, XCB_CURRENT_TIME);
+    xcb_send_event(conexao, 0, raiz,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&mensagem));
+    xcb_flush(conexao);
+    return true;
+}
+#endif
+
+// QMessageBox sizes itself when shown: a word too long to wrap makes it as wide as the
+// screen and its margins then push it past the edge, and it was placed for the size it had
+// before. Once sized, it is kept within the screen's free area.
+class Caixa_Mensagem final : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    // Qt sizes the box anew when it is shown and when its screen changes; each time it is
+    // kept within the screen afterwards.
+    void showEvent(QShowEvent *evento) override
+    {
+        QMessageBox::showEvent(evento);
+        Cabe_Na_Tela();
+    }
+
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        QMessageBox::resizeEvent(evento);
+        Cabe_Na_Tela();
+    }
+
+private:
+    void Cabe_Na_Tela()
+    {
+        const QScreen *tela = screen();
+        if (!tela || ajustando || !isVisible())
+            return;
+        ajustando = true;
+        const QRect area = tela->availableGeometry();
+        // The window manager's border may not be known yet: some room for it on either side.
+        const int borda
+            = std::max({ x() - frameGeometry().x(), frameGeometry().right() - geometry().right(), 8 });
+        const int largura = area.width() - 2 * borda;
+        if (width() > largura && layout())
+            setFixedSize(largura, layout()->totalHeightForWidth(largura));
+        const QRect dentro = frameGeometry();
+        const QPoint canto(
+            std::clamp(dentro.x(), area.left(), std::max(area.left(), area.right() + 1 - dentro.width())),
+            std::clamp(dentro.y(), area.top(), std::max(area.top(), area.bottom() + 1 - dentro.height())));
+        if (canto != dentro.topLeft())
+            move(pos() + canto - dentro.topLeft());
+        ajustando = false;
+    }
+
+    bool ajustando = false;
+};
 
 class Plataforma_Qt final : public Plataforma
 {
 public:
     void Mostra_Mensagem(QWidget *dono, const QString &texto, Icone icone) override
     {
-        QMessageBox caixa(icone == Icone::Erro ? QMessageBox::Critical : QMessageBox::Information,
+        Caixa_Mensagem caixa(icone == Icone::Erro ? QMessageBox::Critical : QMessageBox::Information,
             QString::fromUtf8(Titulo_Aplicacao), texto, QMessageBox::Ok, dono);
         // The text may hold a name a user typed or a path: never let it be taken for markup.
         caixa.setTextFormat(Qt::PlainText);
+        Cabe_Na_Tela(caixa, texto, dono);
         Compartilha_Icones(caixa);
         caixa.exec();
     }
@@ -50,10 +165,23 @@ public:
             QApplication::setOverrideCursor(Qt::WaitCursor);
     }
 
-    bool Move_Janela(QWidget *janela) override
+    bool Move_Janela(QWidget *janela, QPoint inicio) override
     {
         QWindow *nativa = janela->window()->windowHandle();
-        return nativa && nativa->startSystemMove();
+        if (!nativa)
+            return false;
+#ifdef VARNELO_XCB
+        if (const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            return Move_Janela_X11(x11->connection(), nativa, inicio);
+#endif
+        // Elsewhere the window manager starts from where the pointer is: the window goes
+        // what the pointer went before, and the window manager the rest.
+        const QPoint antes = janela->window()->pos();
+        janela->window()->move(antes + QCursor::pos() - inicio);
+        if (nativa->startSystemMove())
+            return true;
+        janela->window()->move(antes);
+        return false;
     }
 
     [[noreturn]] void Encerra(int status) override
@@ -63,6 +191,61 @@ public:
     }
 
 private:
+    // The box grows with its text, past the bottom of the screen for a long paste quoted in
+    // it, with its OK button out of reach. Where it would, the middle of the text gives way
+    // to "…", keeping as much of both ends as fits (the design's words are at the ends); the
+    // box's accessible description keeps the whole text.
+    static void Cabe_Na_Tela(QMessageBox &caixa, const QString &texto, const QWidget *dono)
+    {
+        const QScreen *tela = dono && dono->screen() ? dono->screen() : QGuiApplication::primaryScreen();
+        auto *rotulo = caixa.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!tela || !rotulo || !caixa.layout())
+            return;
+        // QMessageBox makes itself at most half the screen (500 pixels) wide for a text with
+        // spaces, and wraps anywhere up to the screen's width a word too long for that; the
+        // text gets what the icon and the margins leave. Measured here as QMessageBox lays it
+        // out, but with room to spare.
+        const QRect area = tela->availableGeometry();
+        const int largura = std::min(tela->geometry().width() / 2, 500) - Folga_Icone;
+        const QFontMetrics medida(rotulo->font());
+        // A word wider than that makes the box as wide as the screen, and wider with its
+        // margins: such a word counts as too tall.
+        const auto altura = [&](const QString &candidato) {
+            for (const QStringView palavra : QStringView(candidato).split(u' ', Qt::SkipEmptyParts))
+                if (medida.horizontalAdvance(palavra.toString()) > largura)
+                    return std::numeric_limits<int>::max();
+            const QRect maximo(0, 0, largura, std::numeric_limits<int>::max() / 2);
+            return medida.boundingRect(maximo, Qt::TextWordWrap, candidato).height();
+        };
+        const int limite = area.height() - Folga_Decoracao - Folga_Botoes;
+        if (altura(texto) <= limite)
+            return;
+        qsizetype cabe = 0, nao_cabe = texto.size() / 2;
+        while (nao_cabe - cabe > 1) {
+            const qsizetype meio = (cabe + nao_cabe) / 2;
+            (altura(Sem_O_Meio(texto, meio)) <= limite ? cabe : nao_cabe) = meio;
+        }
+        caixa.setText(Sem_O_Meio(texto, cabe));
+        caixa.setAccessibleDescription(texto);
+    }
+
+    // The first and the last `pontas` characters with "…" between them, never splitting a pair.
+    static QString Sem_O_Meio(const QString &texto, qsizetype pontas)
+    {
+        qsizetype inicio = pontas, fim = texto.size() - pontas;
+        if (inicio > 0 && texto.at(inicio - 1).isHighSurrogate())
+            --inicio;
+        if (fim < texto.size() && texto.at(fim).isLowSurrogate())
+            ++fim;
+        return texto.left(inicio) + QChar(0x2026) + texto.mid(fim);
+    }
+
+    // What the window manager's title bar and border may add around the box, what the
+    // margins and the OK button take beside and below the text, and the icon beside it.
+    static constexpr int Folga_Decoracao = 64;
+    static constexpr int Folga_Botoes = 96;
+    static constexpr int Folga_Icone = 120;
+
     // A box's standard buttons take new icons from the style, and Qt's pixmap cache keeps
     // what it draws of each icon under that icon's own key long after the box is gone: every
     // box grew the program by some KiB. All boxes show the same few icons instead.

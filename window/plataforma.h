@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 class QWidget;
@@ -22,9 +23,11 @@ public:
     // Modal one-line input box titled "Varnelo"; the empty text on Cancel.
     virtual QString Pede_Texto(QWidget *dono, const QString &pergunta, const QString &padrao) = 0;
     virtual void Define_Ponteiro(Ponteiro ponteiro) = 0;
-    // Asks the window manager for an interactive move of `janela` under the pointer;
-    // false where it cannot, and the caller then moves the window itself.
-    virtual bool Move_Janela(QWidget *janela) = 0;
+    // Asks the window manager for an interactive move of `janela`, as if its title bar had
+    // been pressed at `inicio` (global) and the pointer had gone on from there to where it is
+    // now, the left button held; false where it cannot, and the caller then moves the window
+    // itself.
+    virtual bool Move_Janela(QWidget *janela, QPoint inicio) = 0;
     // Ends the program at once: no further code of the program runs.
     [[noreturn]] virtual void Encerra(int status) = 0;
 

@@ -1,8 +1,7 @@
 #include "quadro.h"
 
-#include "acessibilidade.h"
+#include "filtro_mouse.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace
@@ -16,7 +15,7 @@ Quadro::Quadro(const QString &titulo, QWidget *pai)
     : QFrame(pai)
     , titulo(titulo)
 {
-    Instala_Acessibilidade();
+    Instala_Filtro_Mouse(this);
     setAutoFillBackground(true);
     setMouseTracking(true);
     setAccessibleName(titulo);
@@ -42,6 +41,13 @@ void Quadro::Define_Cores(const QColor &fundo, const QColor &texto)
     setPalette(paleta);
 }
 
+void Quadro::Define_Cor_Desabilitada(const QColor &cor)
+{
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Disabled, QPalette::WindowText, cor);
+    setPalette(paleta);
+}
+
 void Quadro::paintEvent(QPaintEvent *)
 {
     QPainter pintor(this);
@@ -62,24 +68,4 @@ void Quadro::paintEvent(QPaintEvent *)
     pintor.fillRect(area, palette().color(QPalette::Window));
     pintor.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, QPalette::WindowText));
     pintor.drawText(QPoint(Recuo_Titulo, medidas.ascent()), titulo);
-}
-
-void Quadro::mousePressEvent(QMouseEvent *evento)
-{
-    evento->accept();
-    // A press that a disabled child passed up is not a press on the background.
-    if (!childAt(evento->position().toPoint()))
-        emit MouseDown(evento->button(), evento->modifiers(), evento->position());
-}
-
-void Quadro::mouseReleaseEvent(QMouseEvent *evento)
-{
-    evento->accept();
-}
-
-void Quadro::mouseMoveEvent(QMouseEvent *evento)
-{
-    evento->accept();
-    if (!childAt(evento->position().toPoint()))
-        emit MouseMove(evento->buttons(), evento->modifiers(), evento->position());
 }

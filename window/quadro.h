@@ -4,7 +4,8 @@
 
 // A frame in the look of the classic desktop: an etched border with its caption set
 // into the top line, which is also its accessible name. It reports presses and moves on its own background
-// only, never those over a child (a disabled child included), and keeps them from the widget behind.
+// only (through the window's mouse filter, filtro_mouse.h), never those over a child (a disabled child
+// included), and keeps them from the widget behind.
 class Quadro : public QFrame
 {
     Q_OBJECT
@@ -16,6 +17,8 @@ public:
 
     // The background and the caption's colour.
     void Define_Cores(const QColor &fundo, const QColor &texto);
+    // The caption's colour while disabled, for a background the colour scheme does not change.
+    void Define_Cor_Desabilitada(const QColor &cor);
 
 signals:
     void Titulo_Mudou(const QString &titulo);
@@ -24,9 +27,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *evento) override;
-    void mousePressEvent(QMouseEvent *evento) override;
-    void mouseReleaseEvent(QMouseEvent *evento) override;
-    void mouseMoveEvent(QMouseEvent *evento) override;
 
 private:
     QString titulo;

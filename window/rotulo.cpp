@@ -1,18 +1,17 @@
 #include "rotulo.h"
 
-#include "acessibilidade.h"
+#include "filtro_mouse.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolTip>
 
 Rotulo::Rotulo(const QString &texto, QWidget *pai)
     : QLabel(pai)
 {
-    // Before the first text: with a screen reader on, that text already asks for our interface.
-    Instala_Acessibilidade();
+    Instala_Filtro_Mouse(this);
     // Names and phones come from files and from users: never markup.
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -69,6 +68,15 @@ void Rotulo::Define_Cor(const QColor &cor)
     setPalette(paleta);
 }
 
+void Rotulo::Define_Cor_Desabilitada(const QColor &cor)
+{
+    QPalette paleta = palette();
+    paleta.setColor(QPalette::Disabled, QPalette::WindowText, cor);
+    // A label that lays its text out through a text control paints greyed text in Text.
+    paleta.setColor(QPalette::Disabled, QPalette::Text, cor);
+    setPalette(paleta);
+}
+
 void Rotulo::Define_BorderStyle(int estilo)
 {
     if (borda == estilo)
@@ -103,21 +111,37 @@ void Rotulo::Aciona()
     emit MouseDown(Qt::LeftButton, Qt::NoModifier, QPointF(width() / 2.0, height() / 2.0));
 }
 
-void Rotulo::mousePressEvent(QMouseEvent *evento)
+namespace
 {
-    evento->accept();
-    emit MouseDown(evento->button(), evento->modifiers(), evento->position());
+bool foco_visivel = false;
 }
 
-void Rotulo::mouseReleaseEvent(QMouseEvent *evento)
+void Rotulo::Define_Foco_Visivel(bool visivel)
 {
-    evento->accept();
+    if (foco_visivel == visivel)
+        return;
+    foco_visivel = visivel;
+    if (auto *focado = qobject_cast<Rotulo *>(QApplication::focusWidget()))
+        focado->update();
 }
 
-void Rotulo::mouseMoveEvent(QMouseEvent *evento)
+bool Rotulo::Foco_Visivel()
 {
+    return foco_visivel;
+}
+
+// Space and Return press the focused label as the mouse does.
+void Rotulo::keyPressEvent(QKeyEvent *evento)
+{
+    const int tecla = evento->key();
+    const bool aperta = tecla == Qt::Key_Space || tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+    if (!acionavel || !aperta || (evento->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QLabel::keyPressEvent(evento);
+        return;
+    }
     evento->accept();
-    emit MouseMove(evento->buttons(), evento->modifiers(), evento->position());
+    Define_Foco_Visivel(true);
+    Aciona();
 }
 
 void Rotulo::changeEvent(QEvent *evento)
@@ -130,6 +154,14 @@ void Rotulo::changeEvent(QEvent *evento)
 void Rotulo::paintEvent(QPaintEvent *evento)
 {
     QLabel::paintEvent(evento);
+    if (hasFocus() && foco_visivel) {
+        // Dotted in the label's own colour, inside its edge: it moves nothing, and it shows
+        // wherever the text does, under any scheme.
+        QPainter pintor(this);
+        QPen pena(palette().color(QPalette::WindowText), 1, Qt::DotLine);
+        pintor.setPen(pena);
+        pintor.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
     if (borda == 0)
         return;
     // Drawn over the text rather than as a QFrame border: that would shift the text, and

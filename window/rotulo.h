@@ -4,8 +4,9 @@
 #include <optional>
 
 // A label that serves as a button: it reports every press (any button) and every move
-// over it, and keeps both from reaching the frame or window behind it. While disabled
-// Qt delivers it nothing, which is what makes an unavailable command deaf.
+// over it (through the window's mouse filter, filtro_mouse.h), and keeps both from reaching
+// the frame or window behind it. While disabled it gets nothing, which is what makes an
+// unavailable command deaf. Space and Return press it when it has the keyboard's focus.
 class Rotulo : public QLabel
 {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
 
     // The colour of the text while enabled; a disabled label keeps the greyed look.
     void Define_Cor(const QColor &cor);
+    // The colour of the text while disabled, where the label lies on a background the
+    // colour scheme does not change; elsewhere the scheme's own greyed colour stays.
+    void Define_Cor_Desabilitada(const QColor &cor);
 
     // 1: a single dark line around the label; 0: none.
     int BorderStyle() const { return borda; }
@@ -40,15 +44,18 @@ public:
     // or hidden label, or one under a modal box, is deaf to it as it is to the mouse.
     void Aciona();
 
+    // Whether the focused label draws its focus: once the keyboard is used, until the next
+    // mouse press, so that a mouse user sees the window as it always was.
+    static void Define_Foco_Visivel(bool visivel);
+    static bool Foco_Visivel();
+
 signals:
     void MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers shift, QPointF posicao);
     void MouseMove(Qt::MouseButtons botoes, Qt::KeyboardModifiers shift, QPointF posicao);
 
 protected:
-    void mousePressEvent(QMouseEvent *evento) override;
-    void mouseReleaseEvent(QMouseEvent *evento) override;
-    void mouseMoveEvent(QMouseEvent *evento) override;
     void changeEvent(QEvent *evento) override;
+    void keyPressEvent(QKeyEvent *evento) override;
     void paintEvent(QPaintEvent *evento) override;
     bool event(QEvent *evento) override;
 

@@ -117,9 +117,10 @@ void Plataforma_Teste::Define_Ponteiro(Ponteiro ponteiro)
     ponteiros.append(ponteiro);
 }
 
-bool Plataforma_Teste::Move_Janela(QWidget *janela)
+bool Plataforma_Teste::Move_Janela(QWidget *janela, QPoint inicio)
 {
     janelas_movidas.append(janela);
+    inicios_dos_movimentos.append(inicio);
     return move_janela_aceito;
 }
 

@@ -31,7 +31,7 @@ public:
     void Mostra_Mensagem(QWidget *dono, const QString &texto, Icone icone) override;
     QString Pede_Texto(QWidget *dono, const QString &pergunta, const QString &padrao) override;
     void Define_Ponteiro(Ponteiro ponteiro) override;
-    bool Move_Janela(QWidget *janela) override;
+    bool Move_Janela(QWidget *janela, QPoint inicio) override;
     [[noreturn]] void Encerra(int status) override;
 
     // Answers for the input box, in order; an empty queue answers as Cancel does.
@@ -45,6 +45,8 @@ public:
     QList<Pergunta> perguntas;
     QList<Ponteiro> ponteiros;
     QList<QPointer<QWidget>> janelas_movidas;
+    QList<QPoint> inicios_dos_movimentos; // where each move asked for began: the press
+
     QList<int> encerramentos;
     // What a test notes while the program runs in a child process (from ao_mostrar_mensagem,
     // say): the child's memory is gone when it ends, these come back.

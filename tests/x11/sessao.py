@@ -3,8 +3,9 @@
 A Sessao owns one Xvfb server (its own display, picked with -displayfd), a fresh program
 folder holding a copy of the executable, and the program's process. Input goes through
 xdotool at the places where the controls are drawn; what the program shows is read back
-through the X server (window list, titles, geometry, pixels from ImageMagick's import)
-and through the page files beside the executable. Nothing here looks inside the program.
+through the X server (window list, titles, geometry, pixels from ImageMagick's import,
+imagem.py) and through the page files beside the executable; where the controls are is
+leiaute.py's. Nothing here looks inside the program.
 
 Every wait polls against a deadline, and the scenario as a whole has one: on a slow,
 shared machine the waits stretch, they do not fail at a fixed sleep. Every process the
@@ -15,18 +16,19 @@ import os
 import select
 import shutil
 import signal
-import struct
 import subprocess
 import tempfile
 import time
-import zlib
+
+from imagem import Imagem, tem_branco, tem_preto
+from leiaute import LARGURA_JANELA, ALTURA_JANELA, REGIOES, centro_px, controle, regiao_controle
 
 LETRAS = "ABCDEFGHIJLMNOPQRSTUVXZWY"
-TWIPS_POR_PIXEL = 15
 LARGURA_SPLASH, ALTURA_SPLASH = 404, 238
 LARGURA_TELA, ALTURA_TELA = 1024, 768
 FERRAMENTAS = {"Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick", "convert": "imagemagick",
-               "xwininfo": "x11-utils", "xmodmap": "x11-xserver-utils"}
+               "identify": "imagemagick", "xwininfo": "x11-utils", "xprop": "x11-utils",
+               "xmodmap": "x11-xserver-utils"}
 
 # Accented letters bound once to spare keycodes, lower case plain and upper case with shift.
 # Left to itself xdotool binds such a character to a keycode just for one key press and
@@ -57,207 +59,6 @@ def bytes_pagina(pagina, entradas=None):
         linhas.append(f"Nome{numero}={nome}")
         linhas.append(f"Telefone{numero}={fone}")
     return "".join(linha + "\r\n" for linha in linhas).encode("cp1252")
-
-
-# ---------------------------------------------------------------------------------------
-# Pixels: import writes binary PPM; screenshots are written as PNG with zlib alone.
-
-class Imagem:
-    def __init__(self, largura, altura, dados):
-        self.largura, self.altura, self.dados = largura, altura, bytes(dados)
-
-    @staticmethod
-    def de_ppm(conteudo):
-        campos, pos = [], 0
-        while len(campos) < 4:
-            while conteudo[pos:pos + 1].isspace():
-                pos += 1
-            if conteudo[pos:pos + 1] == b"#":
-                pos = conteudo.index(b"\n", pos)
-                continue
-            fim = pos
-            while not conteudo[fim:fim + 1].isspace():
-                fim += 1
-            campos.append(conteudo[pos:fim])
-            pos = fim
-        if campos[0] != b"P6" or int(campos[3]) != 255:
-            raise Falha_Sessao(f"unexpected image from import: {campos}")
-        largura, altura = int(campos[1]), int(campos[2])
-        dados = conteudo[pos + 1:pos + 1 + 3 * largura * altura]
-        if len(dados) != 3 * largura * altura:
-            raise Falha_Sessao("short image from import")
-        return Imagem(largura, altura, dados)
-
-    @staticmethod
-    def de_arquivo(caminho):
-        saida = subprocess.run(["convert", caminho, "-background", "white", "-flatten", "-depth", "8", "ppm:-"],
-                               capture_output=True, check=True, timeout=30).stdout
-        return Imagem.de_ppm(saida)
-
-    def pixel(self, x, y):
-        i = 3 * (y * self.largura + x)
-        return tuple(self.dados[i:i + 3])
-
-    def recorte(self, x, y, largura, altura):
-        x0, y0 = max(0, x), max(0, y)
-        x1, y1 = min(self.largura, x + largura), min(self.altura, y + altura)
-        linhas = [self.dados[3 * (yy * self.largura + x0):3 * (yy * self.largura + x1)] for yy in range(y0, y1)]
-        return Imagem(x1 - x0, y1 - y0, b"".join(linhas))
-
-    def __eq__(self, outra):
-        return (isinstance(outra, Imagem) and (self.largura, self.altura) == (outra.largura, outra.altura)
-                and self.dados == outra.dados)
-
-    def __hash__(self):
-        return hash((self.largura, self.altura, self.dados))
-
-    def __repr__(self):
-        return f"<imagem {self.largura}x{self.altura} {zlib.crc32(self.dados):08x}>"
-
-    def pontos_diferentes(self, outra):
-        if (self.largura, self.altura) != (outra.largura, outra.altura):
-            raise Falha_Sessao("comparing images of different sizes")
-        pontos = []
-        for y in range(self.altura):
-            base = 3 * y * self.largura
-            a, b = self.dados[base:base + 3 * self.largura], outra.dados[base:base + 3 * self.largura]
-            if a == b:
-                continue
-            for x in range(self.largura):
-                if a[3 * x:3 * x + 3] != b[3 * x:3 * x + 3]:
-                    pontos.append((x, y))
-        return pontos
-
-    def pontos(self, condicao):
-        return [(x, y) for y in range(self.altura) for x in range(self.largura) if condicao(self.pixel(x, y))]
-
-    def cores(self):
-        return {self.pixel(x, y) for y in range(self.altura) for x in range(self.largura)}
-
-    def salva_png(self, caminho):
-        def bloco(tipo, dados):
-            return (struct.pack(">I", len(dados)) + tipo + dados
-                    + struct.pack(">I", zlib.crc32(tipo + dados) & 0xFFFFFFFF))
-        linhas = b"".join(b"\x00" + self.dados[3 * y * self.largura:3 * (y + 1) * self.largura]
-                          for y in range(self.altura))
-        png = (b"\x89PNG\r\n\x1a\n"
-               + bloco(b"IHDR", struct.pack(">IIBBBBB", self.largura, self.altura, 8, 2, 0, 0, 0))
-               + bloco(b"IDAT", zlib.compress(linhas, 6)) + bloco(b"IEND", b""))
-        os.makedirs(os.path.dirname(caminho), exist_ok=True)
-        temporario = caminho + ".tmp"
-        with open(temporario, "wb") as arquivo:
-            arquivo.write(png)
-        os.replace(temporario, caminho)
-
-
-# ---------------------------------------------------------------------------------------
-# Where the controls are drawn, in twips of the window's client area (15 twips a pixel),
-# from the layout table that tst_janela checks: each control's position in its container,
-# its containers' added up.
-
-LEIAUTE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "apoio", "leiaute.md")
-
-
-def le_leiaute(caminho=LEIAUTE):
-    """The layout table: control name -> its columns by name."""
-    tabela = []
-    with open(caminho, encoding="utf-8") as arquivo:
-        for linha in arquivo:
-            linha = linha.strip()
-            if linha.startswith("|") and not linha.startswith("|-"):
-                tabela.append([coluna.strip() for coluna in linha[1:-1].split("|")])
-    cabecalho = tabela[0]
-    return {linha[0]: dict(zip(cabecalho, linha)) for linha in tabela[1:]}
-
-
-_LEIAUTE = le_leiaute()
-LARGURA_JANELA, ALTURA_JANELA = (round(int(_LEIAUTE["frmVarnelo"][coluna]) / TWIPS_POR_PIXEL)
-                                 for coluna in ("largura", "altura"))
-
-# A label that sizes itself to its caption without a size in the table is pressed within
-# this much of its start, which its caption covers.
-_CAIXA_DE_TEXTO = (150, 135)
-
-# Names the scenarios use, and the controls they stand for.
-_COMANDOS = {"<<": "Primeiro", "<": "Anterior", ">": "Proximo", ">>": "Ultimo", "Pesquisar": "lblPesquisar",
-             "Salvar": "lblIncluir", "Excluir": "lblExcluir", "Sobre": "lblSobre", "Sair": "lblSair",
-             "status": "lblCopyright"}
-_VOLTAR = (10, 0, 1, 3, 2)  # the cancel label's index, by slot
-
-# Bare background: the form's bottom strip between "Sair" and the status line, the letter
-# bar above its letters, the page view left of the arrows.
-_FUNDOS = {"fundo:forma": (3750, 4320, 60, 60), "fundo:fra1": (4470, 90, 60, 60),
-           "fundo:fra2": (870, 3720, 60, 60)}
-
-
-def _nome_do_controle(nome):
-    if nome in _COMANDOS:
-        return _COMANDOS[nome]
-    tipo, _, resto = nome.partition(":")
-    if tipo == "letra":
-        return {"X": "XA", "Y": "YA"}.get(resto, resto)
-    posicao = int(resto)
-    return {"linha": f"lblNome({posicao})", "painel": f"fraCampos{posicao + 1}", "nome": f"txtNome({posicao})",
-            "fone": f"txtFone({posicao})", "voltar": f"lblVoltar({_VOLTAR[posicao]})"}[tipo]
-
-
-def controle(nome):
-    """Rectangle (left, top, width, height) in window twips of a named control or spot."""
-    if nome in _FUNDOS:
-        return _FUNDOS[nome]
-    linha = _LEIAUTE[_nome_do_controle(nome)]
-    largura, altura = ((int(linha["largura"]), int(linha["altura"])) if linha["largura"] != "-"
-                       else _CAIXA_DE_TEXTO)
-    esquerda = topo = 0
-    while linha is not None:
-        esquerda, topo = esquerda + int(linha["esquerda"]), topo + int(linha["topo"])
-        linha = _LEIAUTE.get(linha["recipiente"]) if linha["recipiente"] != "frmVarnelo" else None
-    return (esquerda, topo, largura, altura)
-
-
-def centro_px(retangulo):
-    esquerda, topo, largura, altura = retangulo
-    return (round((esquerda + largura / 2) / TWIPS_POR_PIXEL), round((topo + altura / 2) / TWIPS_POR_PIXEL))
-
-
-def retangulo_px(retangulo):
-    esquerda, topo, largura, altura = (round(v / TWIPS_POR_PIXEL) for v in retangulo)
-    return (esquerda, topo, largura, altura)
-
-
-# Regions of the window compared as pictures, in pixels of the client area.
-REGIOES = {
-    "linhas": (2, 56, 404, 190),          # the five rows of the page view, above the arrows
-    "legenda": (2, 36, 60, 18),           # fra2's caption: the current letter
-    "indicador": (2, 252, 150, 18),       # "Página:" and the page number, left of the arrows
-    "rodape": (1, 281, 407, 17),          # the command labels and the status line
-}
-
-
-def regiao_linha(posicao):
-    return (2, 56 + 40 * posicao, 404, 30)
-
-
-def regiao_controle(nome, margem=1):
-    esquerda, topo, largura, altura = retangulo_px(controle(nome))
-    return (esquerda - margem, topo - margem, largura + 2 * margem, altura + 2 * margem)
-
-
-def tem_preto(imagem):
-    """Black text: an enabled arrow (a disabled one is drawn grey)."""
-    return any(max(imagem.dados[i:i + 3]) < 80 for i in range(0, len(imagem.dados), 3))
-
-
-def tem_branco(imagem):
-    """White text: an enabled command label of the bottom strip (greyed when disabled)."""
-    return any(min(imagem.dados[i:i + 3]) > 245 for i in range(0, len(imagem.dados), 3))
-
-
-def iguais_fora_do_cursor(a, b):
-    """Equal but for one text cursor: the focused text box blinks, so a picture of an open
-    panel may differ from an earlier one only in a column or two."""
-    pontos = a.pontos_diferentes(b)
-    return not pontos or max(x for x, _ in pontos) - min(x for x, _ in pontos) <= 2
 
 
 # ---------------------------------------------------------------------------------------
@@ -304,6 +105,7 @@ class Sessao:
         except FileNotFoundError:
             pass
         self.xvfb = None
+        self.gerenciador = None
         self.programa = None
         self.ajudante = None
         self.status = None
@@ -338,10 +140,10 @@ class Sessao:
                 print("program output:\n" + texto)
 
     def encerra(self):
-        for processo in (self.programa, self.ajudante, self.xvfb):
+        for processo in (self.programa, self.ajudante, self.gerenciador, self.xvfb):
             if processo is not None and processo.poll() is None:
                 _mata_grupo(processo)
-        self.programa = self.ajudante = self.xvfb = None
+        self.programa = self.ajudante = self.gerenciador = self.xvfb = None
         shutil.rmtree(self.raiz, ignore_errors=True)
 
     def restante(self, limite=None):
@@ -413,6 +215,25 @@ class Sessao:
         if verifica and resultado.returncode != 0:
             raise Falha_Sessao(f"{' '.join(argumentos)} failed: {resultado.stderr.decode(errors='replace')}")
         return resultado.returncode, resultado.stdout
+
+    def inicia_gerenciador(self):
+        """Starts openbox on this server, with its own configuration folders, and waits until
+        it has taken the screen (it names itself on the root window)."""
+        if not shutil.which("openbox"):
+            raise Falha_Sessao("missing tool; install the Debian package: openbox")
+        casa = os.path.join(self.raiz, "casa")
+        os.makedirs(casa, exist_ok=True)
+        ambiente = dict(self.ambiente_x, HOME=casa, XDG_CONFIG_HOME=os.path.join(casa, "config"),
+                        XDG_CACHE_HOME=os.path.join(casa, "cache"), XDG_RUNTIME_DIR=self.runtime)
+        self.gerenciador = subprocess.Popen(["openbox", "--sm-disable"], env=ambiente, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                            start_new_session=True)
+        def pronto():
+            if self.gerenciador.poll() is not None:
+                raise Falha_Sessao(f"openbox ended (status {self.gerenciador.returncode})")
+            codigo, saida = self._x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", verifica=False)
+            return codigo == 0 and b"window id" in saida
+        self.espera(pronto, "openbox to take the screen", limite=20)
 
     # -- the program ------------------------------------------------------------------------
 
@@ -500,7 +321,8 @@ class Sessao:
         visiveis = {int(linha) for linha in saida.split()} if codigo == 0 else set()
         if not visiveis:
             return []
-        _, arvore = self._x("xwininfo", "-root", "-children")
+        # The whole tree: a window manager puts each window inside a frame of its own.
+        _, arvore = self._x("xwininfo", "-root", "-tree")
         janelas = []
         for linha in arvore.decode(errors="replace").splitlines():
             linha = linha.strip()
@@ -641,8 +463,7 @@ class Sessao:
     # -- what the program shows ---------------------------------------------------------------
 
     def captura_tela(self):
-        _, saida = self._x("import", "-window", "root", "-depth", "8", "ppm:-", limite=20)
-        return Imagem.de_ppm(saida)
+        return Imagem.da_tela(self.ambiente_x, LARGURA_TELA, ALTURA_TELA, limite=self.restante(20))
 
     def captura(self, regiao=None, janela=None, tela=None):
         """A picture of the main window (or of another window), or of a region of it in pixels."""

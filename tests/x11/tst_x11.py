@@ -16,9 +16,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from imagem import Imagem, iguais_fora_do_cursor  # noqa: E402
+from leiaute import regiao_controle, regiao_linha  # noqa: E402
 from sessao import (ALTURA_SPLASH, ALTURA_TELA, LARGURA_SPLASH, LARGURA_TELA, LETRAS,  # noqa: E402
-                    Falha_Sessao, Imagem, Sessao, bytes_pagina, iguais_fora_do_cursor, regiao_controle,
-                    regiao_linha)
+                    Falha_Sessao, Sessao, bytes_pagina)
 
 RAIZ = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -320,8 +321,9 @@ class Cenarios(unittest.TestCase):
         self.inicia_janela(s)
         self.abre(s, 0)
         caixas = set()
-        # On letter A: another letter, an empty name, a leading space, a digit, an accented A.
-        for nome in ("Bruno", "", " Ana", "1Ana", "Álvaro", "álvaro"):
+        # On letter A: another letter, an empty name, a leading space, a digit, an accented
+        # initial of another letter, a letter with no decomposition.
+        for nome in ("Bruno", "", " Ana", "1Ana", "Érica", "Øyvind"):
             with self.subTest(nome=nome):
                 s.escreve_campo("nome:0", nome)
                 s.escreve_campo("fone:0", "555")
@@ -340,6 +342,39 @@ class Cenarios(unittest.TestCase):
         # Corrected, in lower case: saved as typed.
         s.escreve_campo("nome:0", "ana")
         self.grava(s, "A", 1, {0: ("ana", "555")})
+
+    @cenario()
+    def test_inicial_acentuada(self, s):
+        # "Érica" is saved on E, without its accent deciding anything else, and a search for
+        # "érica" from another letter finds it; "erica" does not.
+        s.cria_loja(paginas={("C", 2): {0: ("Carla", "1")}})
+        self.inicia_janela(s)
+        self.vai_para(s, "E", 1)
+        self.abre(s, 3)
+        s.escreve_campo("nome:3", "Érica")
+        s.escreve_campo("fone:3", "4321")
+        self.grava(s, "E", 1, {3: ("Érica", "4321")})
+        self.vai_para(s, "C", 2)
+        antes = self.pagina_vista(s)
+        for digitado, acha in (("erica", False), ("érica", True)):
+            s.clica("Pesquisar")
+            pergunta = s.espera_caixa("the input box")
+            s.digita(digitado)
+            s.tecla("Return")
+            if acha:
+                s.espera(lambda: self.moldura(s, 3), "Érica's row framed", limite=10, intervalo=0)
+                s.espera_sem_caixa(pergunta)
+                self.assertFalse([j for j in s.janelas() if j.e_caixa()], "a box is open after a hit")
+            else:
+                aviso = s.espera_caixa("the not-found message", exceto={pergunta.id})
+                s.tecla("Return")
+                s.espera_sem_caixa(aviso)
+                self.espera_pagina(s, antes, "letter C, page 2 again after the miss")
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        s.espera(lambda: not self.moldura(s, 3), "the frame to go", limite=10)
+        achado = self.pagina_vista(s)
+        self.vai_para(s, "E", 1)
+        self.assertEqual(self.pagina_vista(s), achado, "the hit did not show page 1 of E")
 
     # -- search ----------------------------------------------------------------------------
 
@@ -431,8 +466,9 @@ class Cenarios(unittest.TestCase):
 
     @cenario(prazo=90.0)
     def test_teclado(self, s):
-        # Keys typed where no panel is open, or before a click into the one just opened, reach
-        # no box: the box that had the focus is hidden, and nothing it would take is saved.
+        # Keys typed where no panel is open reach no box: the box that had the focus is hidden,
+        # and nothing it would take is saved. (Letters would pick a letter, Space and Return
+        # press the focused row: those are commands, and test_so_teclado has them.)
         if not AREA:
             self.fail("no clipboard helper given (--area)")
         mara, mauro = ("Mara", "111"), ("Mauro", "222")
@@ -447,7 +483,7 @@ class Cenarios(unittest.TestCase):
         s.clica("fone:0")
         s.clica("voltar:0")
         s.espera_habilitados({**VISUALIZACAO, **setas(1)})
-        s.digita("XYZ")
+        s.digita("9#-")
         self.abre(s, 1)
         s.escreve_campo("nome:1", "Marcos")
         esperado = {0: mara, 1: ("Marcos", "222")}
@@ -484,6 +520,115 @@ class Cenarios(unittest.TestCase):
         s.clica("voltar:1")
         s.espera_habilitados({**VISUALIZACAO, **setas(1)})
         self.assertEqual(s.le("M", 1), bytes_pagina(1, esperado))
+
+    @cenario(prazo=120.0)
+    def test_so_teclado(self, s):
+        # A whole session with the keyboard alone, under a window manager: a letter by its
+        # key, two pages down, Tab to a row, open it, type, save with Return, find the entry
+        # with Ctrl+F, cancel an edit with Escape, leave with Alt+F4.
+        s.inicia_gerenciador()
+        s.cria_loja(paginas={("M", 3): {0: ("Mara", "111")}})
+        self.inicia_janela(s)
+        s._foca(s.principal)
+        s.estaciona()
+        status = s.captura_estavel(regiao_controle("status"))
+        legenda_a = s.captura("legenda")
+        s.tecla("m")
+        s.espera_diferente("legenda", legenda_a, "the caption of M")
+        for pagina in (2, 3):
+            antes = s.captura("indicador")
+            s.tecla("Next")
+            s.espera_diferente("indicador", antes, f"page {pagina} of M")
+        s.espera_habilitados({**VISUALIZACAO, **setas(3)})
+
+        # The focus was on the letter bar (on A, then on M): Tab reaches row 0, then row 1.
+        s.tecla("Tab", "Tab", "space")
+        s.espera_habilitados({**EDICAO, **dict.fromkeys(SETAS, False)})
+        s.digita("Marina Lopes")
+        s.tecla("Tab")
+        s.digita("4455-6677")
+        s.tecla("Return")
+        esperado = {0: ("Mara", "111"), 1: ("Marina Lopes", "4455-6677")}
+        s.espera_arquivo("M", 3, bytes_pagina(3, esperado))
+        s.espera_habilitados({**VISUALIZACAO, **setas(3)})
+        s.espera_igual(regiao_controle("status"), status, "the status line at rest")
+
+        # Keys typed with no panel open change no entry (the focus is on row 1 again).
+        s.digita("9#-")
+        s.tecla("BackSpace", "Delete")
+        s.espera_habilitados({**VISUALIZACAO, **setas(3)})
+
+        # From another letter, Ctrl+F finds the entry: page 3 of M with row 1 framed.
+        s.tecla("a")
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        s.tecla("ctrl+f")
+        pergunta = s.espera_caixa("the input box")
+        s.digita("marina lopes")
+        s.tecla("Return")
+        s.espera(lambda: self.moldura(s, 1), "row 1 framed after the hit", limite=10, intervalo=0)
+        s.espera_sem_caixa(pergunta)
+        s.espera_habilitados({**VISUALIZACAO, **setas(3)})
+        s._foca(s.principal)
+
+        # The found row has the focus: Return opens it, Escape puts back what was typed.
+        s.tecla("Return")
+        s.espera_habilitados({**EDICAO, **dict.fromkeys(SETAS, False)})
+        s.digita(" XYZ")
+        s.tecla("Escape")
+        s.espera_habilitados({**VISUALIZACAO, **setas(3)})
+        self.assertEqual(s.le("M", 3), bytes_pagina(3, esperado))
+
+        s.tecla("alt+F4")
+        self.assertEqual(s.espera_fim(), 0)
+        for letra in LETRAS:
+            for pagina in range(1, 11):
+                self.assertEqual(s.le(letra, pagina), bytes_pagina(pagina, esperado if (letra, pagina) == ("M", 3)
+                                                                   else None))
+
+    @cenario(prazo=120.0)
+    def test_gerenciador_de_janelas(self, s):
+        # Under a window manager: a click whose press and release come at once (a touchpad's
+        # tap) on each background leaves the window where it is, also once the pointer moves
+        # on with no button held; a drag moves it by exactly the pointer's travel.
+        if not AREA:
+            self.fail("no clipboard helper given (--area)")
+        s.inicia_gerenciador()
+        s.cria_loja()
+        self.inicia_janela(s)
+        for fundo in ("fundo:forma", "fundo:fra1", "fundo:fra2"):
+            antes = (s.principal.x, s.principal.y)
+            x, y = s.ponto(fundo)
+            s._x("xdotool", "mousemove", str(x), str(y), "click", "1")
+            for passo in range(1, 6):
+                s.move_ponteiro(x + 25 * passo, y + 15 * passo)
+                time.sleep(0.05)
+            time.sleep(0.3)
+            janela = s.atualiza_principal()
+            self.assertEqual((janela.x, janela.y), antes, f"a tap on {fundo} moved the window")
+        s.estaciona()
+        self.confere_arrastes(s, [("fundo:forma", 1, 40, 30), ("fundo:fra1", 1, -55, 20),
+                                  ("fundo:fra2", 1, 35, -45)])
+
+        # A paste of 20,000 characters searched: the not-found box fits on the screen and its
+        # OK button takes a click.
+        texto = "M" + "".join("abcdefghij"[i % 10] for i in range(19998)) + "Z"
+        s.area_transferencia(AREA, texto)
+        s.clica("Pesquisar")
+        pergunta = s.espera_caixa("the input box")
+        s.tecla("ctrl+v", "Return")
+        aviso = s.espera_caixa("the not-found message", exceto={pergunta.id})
+        s.espera(lambda: next((j for j in s.janelas() if j.id == aviso.id), None) is not None, "the box")
+        aviso = next(j for j in s.janelas() if j.id == aviso.id)
+        self.guarda_com_caixa(s, aviso, "x11_aviso_longo.png")
+        self.assertGreaterEqual(aviso.x, 0)
+        self.assertGreaterEqual(aviso.y, 0)
+        self.assertLessEqual(aviso.x + aviso.largura, LARGURA_TELA, f"{aviso} wider than the screen")
+        self.assertLessEqual(aviso.y + aviso.altura, ALTURA_TELA, f"{aviso} taller than the screen")
+        # The box's only button, at its bottom right.
+        s.move_ponteiro(aviso.x + aviso.largura - 50, aviso.y + aviso.altura - 25)
+        s._x("xdotool", "click", "1")
+        s.espera_sem_caixa(aviso)
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
 
     # -- dragging, hover, About and Exit ----------------------------------------------------
 

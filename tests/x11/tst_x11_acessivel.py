@@ -41,6 +41,7 @@ class Ponte:
         self.sessao = sessao
         self.eventos = []
         self.descricoes = []  # (name, index in parent, description) as each change came
+        self.anuncios = []  # (event, text) of the notifications as they show
         # The bus must be up before the program starts, or the program finds no bridge.
         pyatspi.Registry.getDesktop(0)
         pyatspi.Registry.registerEventListener(self._ouve, *self.EVENTOS)
@@ -53,6 +54,9 @@ class Ponte:
             fonte = evento.source
             self.eventos.append((evento.type, fonte.name, fonte.getRoleName(), fonte.getIndexInParent(),
                                  evento.detail1))
+            if fonte.getRoleName() == "notification" and evento.type == "object:state-changed:showing" \
+                    and evento.detail1 == 1:
+                self.anuncios.append((evento.type, fonte.name))
             if evento.type == "object:property-change:accessible-description":
                 # The event carries the new text: by the time it is read here the frame may be gone.
                 descricao = evento.any_data if isinstance(evento.any_data, str) else fonte.description
@@ -110,106 +114,164 @@ def pressiona(acessivel):
         raise AssertionError(f"the press of {acessivel.name!r} was refused")
 
 
-class Acessibilidade(unittest.TestCase):
-
-    def test_acessibilidade(self):
-        with Sessao(EXECUTAVEL, CAPTURAS, "acessibilidade", prazo=90.0) as s:
+def cenario(teste):
+    """Runs the test in a session of its own (X server, program folder, bridge listener), so
+    that a first failure hides none of the others."""
+    def executa(self):
+        with Sessao(EXECUTAVEL, CAPTURAS, "acessibilidade_" + teste.__name__.removeprefix("test_"),
+                    prazo=90.0) as s:
             ponte = Ponte(s)
             try:
-                self.percorre(s, ponte)
+                teste(self, s, ponte, Janela_Lida(self, s, ponte))
             finally:
                 ponte.encerra()
+    executa.__name__ = teste.__name__
+    return executa
 
-    def percorre(self, s, ponte):
+
+class Janela_Lida:
+    """The main window as the bridge shows it once the program is up, its parts by name."""
+
+    def __init__(self, caso, s, ponte):
         s.cria_loja(paginas={("M", 3): {2: ("Marta", "333")}, ("C", 1): {0: ("Carla", "1")}})
         s.inicia(ambiente={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         s.espera_principal()
-        janela = ponte.espera(ponte.janela, "the main window on the bridge")
+        self.janela = janela = ponte.espera(ponte.janela, "the main window on the bridge")
         partes = lambda: {(f.getRoleName(), f.name): f for f in filhos(janela)}  # noqa: E731
-        barra = ponte.espera(lambda: partes().get(("panel", "Selecione a letra:")), "the letter bar by name")
-        self.assertEqual([letra.name for letra in filhos(barra)], [c for c in LETRAS_BARRA])
-        letras = dict(zip(LETRAS_BARRA, filhos(barra)))
-        pagina = ponte.espera(lambda: next((f for f in filhos(janela) if f.name == "A:"), None),
-                              "the page named after its letter, A:")
-        comandos = {f.name: f for f in filhos(janela) if f.getRoleName() == "push button"}
-        self.assertEqual(sorted(comandos), sorted(["Pesquisar", "Salvar", "Excluir", "Sobre", "Sair"]))
+        self.barra = ponte.espera(lambda: partes().get(("panel", "Selecione a letra:")), "the letter bar by name")
+        caso.assertEqual([letra.name for letra in filhos(self.barra)], [c for c in LETRAS_BARRA])
+        self.letras = dict(zip(LETRAS_BARRA, filhos(self.barra)))
+        self.pagina = ponte.espera(lambda: next((f for f in filhos(janela) if f.name == "A:"), None),
+                                   "the page named after its letter, A:")
+        self.comandos = {f.name: f for f in filhos(janela) if f.getRoleName() == "push button"}
+        caso.assertEqual(sorted(self.comandos), sorted(["Pesquisar", "Salvar", "Excluir", "Sobre", "Sair"]))
+        itens = {f.getIndexInParent(): f for f in filhos(self.pagina)}
+        self.linhas = [itens[4 * posicao] for posicao in range(5)]
+        self.setas = {f.name: f for f in filhos(self.pagina) if f.name in ("<<", "<", ">", ">>")}
+        self.rotulos = [f.name for f in filhos(self.pagina) if f.getRoleName() == "label"]
+        self.numero = filhos(self.pagina)[[f.name for f in filhos(self.pagina)].index("Página:") + 1]
+        self.anuncio = next(f for f in filhos(janela) if f.getRoleName() == "notification")
 
-        def atual():
-            return [nome for nome, letra in letras.items() if tem(letra, pyatspi.STATE_CHECKED)]
-        ponte.espera(lambda: atual() == ["A"], "A as the current letter")
+    def atual(self):
+        return [nome for nome, letra in self.letras.items() if tem(letra, pyatspi.STATE_CHECKED)]
 
-        def na_pagina():
-            return {f.getIndexInParent(): f for f in filhos(pagina)}
-        itens = na_pagina()
-        linhas = [itens[4 * posicao] for posicao in range(5)]
-        self.assertEqual([(l.getRoleName(), l.name) for l in linhas], [("push button", "Nome:")] * 5)
-        setas = {f.name: f for f in filhos(pagina) if f.name in ("<<", "<", ">", ">>")}
-        rotulos = [f.name for f in filhos(pagina) if f.getRoleName() == "label"]
-        numero = filhos(pagina)[[f.name for f in filhos(pagina)].index("Página:") + 1]
 
+class Acessibilidade(unittest.TestCase):
+
+    @cenario
+    def test_leitura(self, s, ponte, j):
+        # Every part reads by name and role; rows read as what they hold.
+        ponte.espera(lambda: j.atual() == ["A"], "A as the current letter")
+        self.assertEqual([(l.getRoleName(), l.name) for l in j.linhas], [("push button", "Linha vazia")] * 5)
+        self.assertIn("Total: 10 páginas", j.rotulos)
+        self.assertFalse(acoes(j.setas["<<"]), "'<<' offers its press on page 1")
+        self.assertEqual(acoes(j.setas[">"]), ["Press"])
+
+    @cenario
+    def test_letra_e_seta(self, s, ponte, j):
         # A letter pressed through the bridge: the page and the current letter follow, and
         # both are announced.
         del ponte.eventos[:]
-        pressiona(letras["C"])
-        ponte.espera(lambda: pagina.name == "C:", "the page renamed C:")
-        ponte.espera(lambda: atual() == ["C"], "C as the current letter")
+        pressiona(j.letras["C"])
+        ponte.espera(lambda: j.pagina.name == "C:", "the page renamed C:")
+        ponte.espera(lambda: j.atual() == ["C"], "C as the current letter")
         ponte.espera(lambda: any(e[0] == "object:property-change:accessible-name" and e[1] == "C:"
                                  for e in ponte.eventos), "the new page name announced")
         ponte.espera(lambda: any(e[0] == "object:state-changed:checked" and e[1] == "C" and e[4] == 1
                                  for e in ponte.eventos), "C announced as checked")
-        ponte.espera(lambda: "Carla" in [f.name for f in filhos(pagina)], "Carla read in row 0")
-        ponte.espera(lambda: any(e[0] == "object:property-change:accessible-name" and e[1] == "Carla"
-                                 and e[3] == 1 for e in ponte.eventos), "row 0's new name announced")
+        ponte.espera(lambda: "Carla" in [f.name for f in filhos(j.pagina)], "Carla read in row 0")
+        ponte.espera(lambda: j.linhas[0].name == "Nome: Carla, Fone: 1", "row 0 read as what it holds")
+        ponte.espera(lambda: ("object:state-changed:showing", "Letra C, página 1") in ponte.anuncios,
+                     "letter C, page 1 announced")
 
-        # An arrow: page 2, told as the page number's new name.
-        self.assertFalse(acoes(setas["<<"]), "'<<' offers its press on page 1")
+        # An arrow: page 2, told as the page number's new name and announced.
         del ponte.eventos[:]
-        pressiona(setas[">"])
-        ponte.espera(lambda: numero.name == "2", "page number 2")
+        pressiona(j.setas[">"])
+        ponte.espera(lambda: j.numero.name == "2", "page number 2")
         ponte.espera(lambda: any(e[0] == "object:property-change:accessible-name" and e[1] == "2"
                                  for e in ponte.eventos), "the page number announced")
-        ponte.espera(lambda: acoes(setas["<<"]) == ["Press"], "'<<' pressable on page 2")
-        self.assertIn("Total: 10 páginas", rotulos)
+        ponte.espera(lambda: acoes(j.setas["<<"]) == ["Press"], "'<<' pressable on page 2")
+        ponte.espera(lambda: ("object:state-changed:showing", "Letra C, página 2") in ponte.anuncios,
+                     "letter C, page 2 announced")
 
+    @cenario
+    def test_sobre_e_painel(self, s, ponte, j):
         # "Sobre" opens a box with a loop of its own: the bridge has its answer before that.
-        pressiona(comandos["Sobre"])
+        pressiona(j.comandos["Sobre"])
         caixa = s.espera_caixa("the About box")
         s.tecla("Return")
         s.espera_sem_caixa(caixa)
+        s._foca(s.principal)  # no window manager gives it back
 
         # A row: its panel opens with the two boxes named; the letters can no longer be pressed.
-        pressiona(linhas[3])
-        ponte.espera(lambda: acoes(comandos["Salvar"]) == ["Press"], "Salvar pressable while editing")
-        self.assertEqual(acoes(letras["C"]), [], "a letter offers its press while an entry is edited")
+        pressiona(j.linhas[3])
+        ponte.espera(lambda: acoes(j.comandos["Salvar"]) == ["Press"], "Salvar pressable while editing")
+        self.assertEqual(acoes(j.letras["A"]), [], "a letter offers its press while an entry is edited")
 
         def painel_aberto():
-            return next((f for f in filhos(pagina) if f.getRoleName() == "panel" and tem(f, pyatspi.STATE_SHOWING)),
+            return next((f for f in filhos(j.pagina) if f.getRoleName() == "panel" and tem(f, pyatspi.STATE_SHOWING)),
                         None)
         painel = ponte.espera(painel_aberto, "the open panel of row 3")
         caixas = [(f.getRoleName(), f.name) for f in filhos(painel) if f.getRoleName() == "text"]
         self.assertEqual(caixas, [("text", "Nome"), ("text", "Fone")])
+        # Opening a row puts the focus in its name box.
+        ponte.espera(lambda: tem(filhos(painel)[[f.name for f in filhos(painel)].index("Nome")],
+                                 pyatspi.STATE_FOCUSED), "the focus in the name box")
         voltar = next(f for f in filhos(painel) if f.name == "Voltar...")
         pressiona(voltar)
-        ponte.espera(lambda: acoes(comandos["Salvar"]) == [], "Salvar no longer pressable after Voltar")
+        ponte.espera(lambda: acoes(j.comandos["Salvar"]) == [], "Salvar no longer pressable after Voltar")
         ponte.espera(lambda: painel_aberto() is None, "the panel closed")
+        ponte.espera(lambda: tem(j.linhas[3], pyatspi.STATE_FOCUSED), "the focus back on row 3")
 
-        # A search hit: the row it frames is told as found, and again when the frame goes.
+    @cenario
+    def test_pesquisa(self, s, ponte, j):
+        # A search hit: the row it frames is told as found, and again when the frame goes;
+        # it takes the focus, and the hit is announced.
         del ponte.eventos[:]
-        pressiona(comandos["Pesquisar"])
+        pressiona(j.comandos["Pesquisar"])
         pergunta = s.espera_caixa("the input box")
         s.digita("marta")
         s.tecla("Return")
         s.espera_sem_caixa(pergunta)
-        ponte.espera(lambda: pagina.name == "M:" and numero.name == "3", "page 3 of M")
+        s._foca(s.principal)  # no window manager gives it back
+        ponte.espera(lambda: j.pagina.name == "M:" and j.numero.name == "3", "page 3 of M")
         # Read as the events come, not after them: the frame lasts two seconds only.
         achadas = ponte.espera(lambda: [e for e in ponte.descricoes if e[2].startswith("Encontrado")],
                                "a row described as found")
-        self.assertEqual([(e[0], e[1]) for e in achadas], [("Nome:", 4 * 2)], "not row 2 framed")
+        self.assertEqual([(e[0], e[1]) for e in achadas], [("Nome: Marta, Fone: 333", 4 * 2)], "not row 2 framed")
+        ponte.espera(lambda: ("object:state-changed:showing",
+                              "Encontrado na letra M, página 3. Nome: Marta, Fone: 333") in ponte.anuncios,
+                     "the hit announced")
+        ponte.espera(lambda: tem(j.linhas[2], pyatspi.STATE_FOCUSED), "the focus on the row found")
         ponte.espera(lambda: any(e[1] == 8 and e[2] == "Clique para editar..." for e in ponte.descricoes),
                      "row 2 described as before once its frame goes")
-        self.assertFalse(tem(linhas[2], pyatspi.STATE_SELECTED))
-        self.assertEqual(linhas[2].description, "Clique para editar...")
-        ponte.espera(lambda: "Marta" in [f.name for f in filhos(pagina)], "Marta read on page 3 of M")
+        self.assertFalse(tem(j.linhas[2], pyatspi.STATE_SELECTED))
+        self.assertEqual(j.linhas[2].description, "Clique para editar...")
+
+    @cenario
+    def test_teclado(self, s, ponte, j):
+        # What a screen reader hears of the keyboard: the focused object after each Tab, by
+        # name and role, through the focus events it listens to; the page keys announced.
+        s._foca(s.principal)
+        ponte.espera(lambda: tem(j.letras["A"], pyatspi.STATE_FOCUSED), "the focus on A at the start")
+        esperados = ([("push button", "Linha vazia")] * 5 + [("push button", ">"), ("push button", ">>"),
+                     ("push button", "Pesquisar"), ("push button", "Sobre"), ("push button", "Sair"),
+                     ("push button", "A")])
+        for papel, nome in esperados:
+            del ponte.eventos[:]
+            s.tecla("Tab")
+            focado = ponte.espera(lambda: next((e for e in ponte.eventos if e[0] == "object:state-changed:focused"
+                                                and e[4] == 1), None), f"the focus event after Tab, on {nome}")
+            self.assertEqual((focado[2], focado[1]), (papel, nome))
+        del ponte.eventos[:]
+        s.tecla("m")
+        ponte.espera(lambda: ("object:state-changed:showing", "Letra M, página 1") in ponte.anuncios,
+                     "letter M, page 1 announced")
+        ponte.espera(lambda: tem(j.letras["M"], pyatspi.STATE_FOCUSED), "the focus along the bar to M")
+        s.tecla("Next", "Next")
+        ponte.espera(lambda: ("object:state-changed:showing", "Letra M, página 3") in ponte.anuncios,
+                     "letter M, page 3 announced")
+        ponte.espera(lambda: j.linhas[2].name == "Nome: Marta, Fone: 333", "row 2 read as Marta's")
 
 
 def _termina(sinal, quadro):
