@@ -8,6 +8,3 @@
 
 // A whole store of empty pages in the program folder already set.
 bool Cria_Acervo();
-
-// The five entries of page `pagina` of `letra`, as the store reads them.
-bool Le_Entradas(QChar letra, int pagina, Entradas &entradas);

@@ -144,7 +144,7 @@ void Gravacao(benchmark::State &estado)
         Pressiona(janela.lblIncluir);
     }
     Entradas entradas;
-    Confere(estado, Le_Entradas(u'M', 1, entradas) && entradas[2].nome == nomes[(vez + 1) % 2],
+    Confere(estado, !Le_Pagina(u'M', 1, entradas) && entradas[2].nome == nomes[(vez + 1) % 2],
         "a gravação não chegou à página");
 }
 

@@ -1,8 +1,9 @@
 // The vCard and CSV readers over files from 1 MiB to 64 MiB, as phones and programs write
 // them and in the shapes that once made them quadratic or unbounded, with the peak resident
 // memory of each read (the file's own bytes included) and what the read added to it. The
-// table at the end gives the medians and each shape's growth from the smallest size to the
-// largest: a linear reader grows as the size does.
+// table at the end gives the medians, the contacts read (or that the file was refused, past
+// Contatos_Maximos) and each shape's growth from the smallest size to the largest: a linear
+// reader grows as the size does.
 //
 //   leitores_bench [--benchmark_repetitions=N] [Google Benchmark flags]
 
@@ -102,6 +103,25 @@ QByteArray Componentes_De_N(qsizetype tamanho)
     return Repete("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lima;Ana", ";", "\r\nEND:VCARD\r\n", tamanho);
 }
 
+QByteArray Muitos_Tel(qsizetype tamanho)
+{
+    QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\n";
+    bytes.reserve(tamanho + 64);
+    for (int i = 0; bytes.size() < tamanho; ++i)
+        bytes += "TEL:" + QByteArray::number(i) + "\r\n";
+    return bytes + "END:VCARD\r\n";
+}
+
+QByteArray Cabecalho_De_Palavras(qsizetype tamanho)
+{
+    return Repete("Nome,Telefone,", "a ", "\r\nAna,1\r\n", tamanho);
+}
+
+QByteArray Colunas_De_Telefone(qsizetype tamanho)
+{
+    return Repete("Nome," + QByteArray("Phone,").repeated(9998) + "Phone\r\n", "a\r\n", {}, tamanho);
+}
+
 QByteArray Planilha(qsizetype tamanho)
 {
     QByteArray bytes = "Name,Given Name,Additional Name,Family Name,Nickname,Notes,Group Membership,"
@@ -155,9 +175,14 @@ constexpr Forma Formas[] = {
     { "vcard_valores_de_parametro", "vCard: um TYPE com milhões de \",\"", Valores_De_Parametro, true },
     { "vcard_partes_de_n", "vCard: um N com milhões de nomes separados por \",\"", Partes_De_N, true },
     { "vcard_componentes_de_n", "vCard: um N com milhões de \";\"", Componentes_De_N, true },
+    { "vcard_muitos_tel", "vCard: um cartão com milhões de TEL", Muitos_Tel, true },
     { "csv_google", "CSV: linhas do Google Contacts", Planilha, false },
     { "csv_linhas_em_branco", "CSV: linhas em branco", Csv_Em_Branco, false },
     { "csv_campo_longo", "CSV: um campo entre aspas em muitas linhas", Campo_Longo, false },
+    { "csv_cabecalho_de_palavras", "CSV: uma coluna de cabeçalho com milhões de palavras",
+        Cabecalho_De_Palavras, false },
+    { "csv_colunas_de_telefone", "CSV: linhas curtas sob 10.000 colunas de telefone", Colunas_De_Telefone,
+        false },
     { "csv_celulas_vazias", "CSV: uma linha de células vazias", Celulas_Vazias, false },
 };
 
@@ -186,6 +211,7 @@ void Le(benchmark::State &estado, const Forma &forma)
     double pico = 0;
     double acrescimo = 0;
     qsizetype contatos = 0;
+    bool recusado = false;
     for (auto _ : estado) {
         estado.PauseTiming();
         Libera_Memoria();
@@ -197,16 +223,14 @@ void Le(benchmark::State &estado, const Forma &forma)
         pico = Campo_Status_Mib("VmHWM:");
         acrescimo = pico - antes;
         contatos = leitura.contatos.size();
-        if (!leitura.erro.isEmpty()) {
-            estado.SkipWithError(qPrintable(leitura.erro));
-            break;
-        }
+        recusado = !leitura.erro.isEmpty();
         estado.ResumeTiming();
     }
     estado.SetBytesProcessed(estado.iterations() * bytes.size());
     estado.counters["pico_MiB"] = pico;
     estado.counters["leitura_MiB"] = acrescimo;
     estado.counters["contatos"] = double(contatos);
+    estado.counters["recusado"] = recusado;
 }
 
 // The console output as usual, and the medians kept for the table.
@@ -226,27 +250,31 @@ public:
             medida.ms = execucao.GetAdjustedRealTime();
             medida.pico = execucao.counters.at("pico_MiB").value;
             medida.leitura = execucao.counters.at("leitura_MiB").value;
+            medida.contatos = execucao.counters.at("contatos").value;
+            medida.recusado = execucao.counters.at("recusado").value > 0;
         }
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n| Forma | MiB | ms (mediana) | MiB/s | pico RSS (MiB) | da leitura (MiB) |\n"
-                    "|---|---:|---:|---:|---:|---:|\n");
+        std::printf(
+            "\n| Forma | MiB | ms (mediana) | MiB/s | pico RSS (MiB) | da leitura (MiB) | contatos |\n"
+            "|---|---:|---:|---:|---:|---:|---:|\n");
         for (const Forma &forma : Formas) {
             for (const int mib : Tamanhos_Mib) {
                 const auto achada = medidas.find(std::string(forma.nome) + "/" + std::to_string(mib));
                 if (achada == medidas.end())
                     continue;
                 const Medida &m = achada->second;
-                std::printf("| %s | %d | %.1f | %.0f | %.1f | %.1f |\n", forma.descricao, mib, m.ms,
-                    m.ms > 0 ? mib / (m.ms / 1000) : 0.0, m.pico, m.leitura);
+                const std::string contatos = m.recusado ? "recusado" : std::to_string(qint64(m.contatos));
+                std::printf("| %s | %d | %.1f | %.0f | %.1f | %.1f | %s |\n", forma.descricao, mib, m.ms,
+                    m.ms > 0 ? mib / (m.ms / 1000) : 0.0, m.pico, m.leitura, contatos.c_str());
             }
             const auto menor = medidas.find(std::string(forma.nome) + "/" + std::to_string(Tamanhos_Mib[0]));
             const auto maior = medidas.find(std::string(forma.nome) + "/" + std::to_string(Tamanhos_Mib[3]));
             if (menor != medidas.end() && maior != medidas.end() && menor->second.ms > 0)
-                std::printf("| %s | crescimento de %d a %d MiB (×%d) | ×%.1f | | | |\n", forma.descricao,
+                std::printf("| %s | crescimento de %d a %d MiB (×%d) | ×%.1f | | | | |\n", forma.descricao,
                     Tamanhos_Mib[0], Tamanhos_Mib[3], Tamanhos_Mib[3] / Tamanhos_Mib[0],
                     maior->second.ms / menor->second.ms);
         }
@@ -257,6 +285,8 @@ private:
         double ms = 0;
         double pico = 0;
         double leitura = 0;
+        double contatos = 0;
+        bool recusado = false;
     };
     std::map<std::string, Medida> medidas;
 };

@@ -1,5 +1,7 @@
 #include "contato.h"
 
+#include <QLocale>
+
 QString Apara_Valor(QStringView texto)
 {
     qsizetype inicio = 0;
@@ -14,4 +16,10 @@ QString Apara_Valor(QStringView texto)
 QString Junta_Telefones(const QStringList &telefones)
 {
     return telefones.join(QLatin1String(" / "));
+}
+
+QString Texto_Contatos_Demais()
+{
+    return QStringLiteral("o arquivo tem mais de %1 contatos")
+        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(Contatos_Maximos));
 }

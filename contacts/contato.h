@@ -42,6 +42,14 @@ struct Leitura_Contatos {
     QString erro; // not empty when the bytes are not a file of that format at all
 };
 
+// A file's contacts are handed back all at once; a file with more than this many is refused,
+// which bounds what a file of millions of one-letter rows can take (about 200 bytes a contact).
+// Google Contacts keeps at most 25,000 an account.
+inline constexpr qsizetype Contatos_Maximos = 1000000;
+
+// Leitura_Contatos::erro for a file with more than Contatos_Maximos.
+QString Texto_Contatos_Demais();
+
 // The phones of one contact as one entry's phone: "1111 / 2222".
 QString Junta_Telefones(const QStringList &telefones);
 

@@ -223,9 +223,10 @@ QString Normaliza(const QString &nome)
 
 enum class Papel { Outro, Completo, Primeiro, Meio, Ultimo, Organizacao, Telefone, Rotulo };
 
-bool Um_De(const QString &nome, std::initializer_list<const char *> nomes)
+bool Um_De(QStringView nome, std::initializer_list<const char *> nomes)
 {
-    return std::any_of(nomes.begin(), nomes.end(), [&](const char *n) { return nome == QLatin1String(n); });
+    return std::any_of(
+        nomes.begin(), nomes.end(), [&](const char *n) { return nome.compare(QLatin1String(n)) == 0; });
 }
 
 // What a column holds, from its normalised name. Phone columns are found by their words, so
@@ -247,18 +248,23 @@ Papel Papel_Da_Coluna(const QString &nome)
             { "company", "organization", "organisation", "organization name", "organization 1 - name",
                 "empresa", "organizacao", "nome da empresa", "nome da organizacao" }))
         return Papel::Organizacao;
+    // Words are the runs of letters, looked at in place: a name may have millions of them.
     bool telefone = false;
     bool rotulo = false;
-    for (const QString &palavra : nome.split(u' ')) {
-        QString letras;
-        for (const QChar c : palavra)
-            if (c.isLetter())
-                letras.append(c);
+    for (qsizetype i = 0; i < nome.size();) {
+        if (!nome[i].isLetter()) {
+            ++i;
+            continue;
+        }
+        const qsizetype inicio = i;
+        while (i < nome.size() && nome[i].isLetter())
+            ++i;
+        const QStringView palavra = QStringView(nome).sliced(inicio, i - inicio);
         telefone = telefone
-            || Um_De(letras,
+            || Um_De(palavra,
                 { "phone", "telephone", "tel", "mobile", "cell", "cellular", "fax", "pager", "telefone",
                     "fone", "celular", "telemovel" });
-        rotulo = rotulo || Um_De(letras, { "type", "label", "tipo", "rotulo", "etiqueta" });
+        rotulo = rotulo || Um_De(palavra, { "type", "label", "tipo", "rotulo", "etiqueta" });
     }
     if (telefone)
         return rotulo ? Papel::Rotulo : Papel::Telefone;
@@ -376,10 +382,12 @@ QString Campo(const QStringList &campos, qsizetype indice)
     return indice < campos.size() ? Apara_Valor(Desfaz_Marca(campos[indice])) : QString();
 }
 
+// The columns of each kind are in the header's order, and a short row stops the look at its
+// last field: a row of a few bytes under a header of thousands of columns costs a few steps.
 QString Primeiro_Preenchido(const QStringList &campos, const QList<qsizetype> &indices)
 {
-    for (const qsizetype indice : indices)
-        if (QString valor = Campo(campos, indice); !valor.isEmpty())
+    for (qsizetype k = 0; k < indices.size() && indices[k] < campos.size(); ++k)
+        if (QString valor = Campo(campos, indices[k]); !valor.isEmpty())
             return valor;
     return {};
 }
@@ -390,8 +398,8 @@ QString Nome_Da_Linha(const QStringList &campos, const Colunas &colunas)
         return completo;
     QStringList partes;
     for (const QList<qsizetype> *grupo : { &colunas.primeiros, &colunas.meios, &colunas.ultimos })
-        for (const qsizetype indice : *grupo)
-            if (QString parte = Campo(campos, indice); !parte.isEmpty())
+        for (qsizetype k = 0; k < grupo->size() && (*grupo)[k] < campos.size(); ++k)
+            if (QString parte = Campo(campos, (*grupo)[k]); !parte.isEmpty())
                 partes.append(std::move(parte));
     if (!partes.isEmpty())
         return partes.join(u' ');
@@ -406,7 +414,8 @@ QStringList Telefones_Da_Linha(const QStringList &campos, const Colunas &colunas
     QList<QString> preferidos;
     QList<QString> outros;
     QList<QString> faxes;
-    for (const Coluna_Telefone &coluna : colunas.telefones) {
+    for (qsizetype k = 0; k < colunas.telefones.size() && colunas.telefones[k].indice < campos.size(); ++k) {
+        const Coluna_Telefone &coluna = colunas.telefones[k];
         const QString celula = Campo(campos, coluna.indice);
         if (celula.isEmpty())
             continue;
@@ -458,9 +467,15 @@ Leitura_Contatos Le_Csv(QByteArrayView bytes)
     }
 
     QStringList campos;
-    while (registros.Proximo(campos, linha, colunas.Usadas())) {
+    const qsizetype usadas = colunas.Usadas();
+    while (registros.Proximo(campos, linha, usadas)) {
         if (registros.Em_Branco())
             continue;
+        if (leitura.contatos.size() == Contatos_Maximos) {
+            leitura.contatos.clear();
+            leitura.erro = Texto_Contatos_Demais();
+            return leitura;
+        }
         Contato_Lido lido;
         lido.numero = linha;
         lido.contato.nome = Nome_Da_Linha(campos, colunas);

@@ -340,69 +340,90 @@ QString Telefone_De(const Propriedade &propriedade, QStringView texto, bool vers
     return telefone;
 }
 
-Contato_Lido Interpreta_Cartao(const QList<Propriedade> &cartao, int numero)
+// One card as its lines come. A phone is read as it comes, with the version given before it
+// (VERSION comes right after BEGIN), so that a card of a million TEL lines holds a million
+// phones, not a million properties.
+class Cartao
 {
-    Contato_Lido lido;
-    lido.numero = numero;
-
-    bool versao_21 = false;
-    const Propriedade *fn = nullptr;
-    const Propriedade *n = nullptr;
-    QList<const Propriedade *> telefones;
-    const Propriedade *preferido = nullptr;
-    for (const Propriedade &propriedade : cartao) {
+public:
+    void Acrescenta(Propriedade &&propriedade)
+    {
         if (propriedade.nome == "VERSION")
             versao_21 = propriedade.valor.trimmed().startsWith("2.");
         else if (propriedade.nome == "FN" && !fn)
-            fn = &propriedade;
+            fn = std::move(propriedade);
         else if (propriedade.nome == "N" && !n)
-            n = &propriedade;
-        else if (propriedade.nome == "TEL") {
-            telefones.append(&propriedade);
-            if (!preferido && Preferido(propriedade))
-                preferido = &propriedade;
-        }
+            n = std::move(propriedade);
+        else if (propriedade.nome == "TEL")
+            Acrescenta_Telefone(propriedade);
     }
 
-    // The last charset problem met on the way to a name says why there is none.
-    QString problema_nome;
-    if (fn) {
-        const Texto_Valor valor = Texto_Propriedade(*fn);
-        if (valor.problema.isEmpty())
-            lido.contato.nome = Apara_Valor(Desfaz_Escapes(valor.texto, versao_21));
-        else
-            problema_nome = valor.problema;
-    }
-    if (lido.contato.nome.isEmpty() && n) {
-        const Texto_Valor valor = Texto_Propriedade(*n);
-        if (valor.problema.isEmpty())
-            lido.contato.nome = Nome_De_N(valor.texto, versao_21);
-        else
-            problema_nome = valor.problema;
-    }
-    if (lido.contato.nome.isEmpty()) {
-        lido.problema = problema_nome.isEmpty() ? QStringLiteral("sem nome") : problema_nome;
+    Contato_Lido Fecha(int numero)
+    {
+        Contato_Lido lido;
+        lido.numero = numero;
+        // The last charset problem met on the way to a name says why there is none.
+        QString problema_nome;
+        if (fn) {
+            const Texto_Valor valor = Texto_Propriedade(*fn);
+            if (valor.problema.isEmpty())
+                lido.contato.nome = Apara_Valor(Desfaz_Escapes(valor.texto, versao_21));
+            else
+                problema_nome = valor.problema;
+        }
+        if (lido.contato.nome.isEmpty() && n) {
+            const Texto_Valor valor = Texto_Propriedade(*n);
+            if (valor.problema.isEmpty())
+                lido.contato.nome = Nome_De_N(valor.texto, versao_21);
+            else
+                problema_nome = valor.problema;
+        }
+        if (lido.contato.nome.isEmpty()) {
+            lido.problema = problema_nome.isEmpty() ? QStringLiteral("sem nome") : problema_nome;
+        } else {
+            lido.problema = problema_telefone;
+            if (preferido > 0)
+                telefones.move(preferido, 0);
+            lido.telefones = std::move(telefones);
+            lido.contato.telefone = Junta_Telefones(lido.telefones);
+        }
+        *this = Cartao();
         return lido;
     }
 
-    if (preferido)
-        telefones.move(telefones.indexOf(preferido), 0);
-    QSet<QString> vistos;
-    for (const Propriedade *tel : std::as_const(telefones)) {
-        const Texto_Valor valor = Texto_Propriedade(*tel);
+private:
+    void Acrescenta_Telefone(const Propriedade &propriedade)
+    {
+        if (!problema_telefone.isEmpty())
+            return;
+        const Texto_Valor valor = Texto_Propriedade(propriedade);
         if (!valor.problema.isEmpty()) {
-            lido.problema = QStringLiteral("telefone em ") + valor.problema;
-            break;
+            problema_telefone = QStringLiteral("telefone em ") + valor.problema;
+            return;
         }
-        QString telefone = Telefone_De(*tel, valor.texto, versao_21);
-        if (!telefone.isEmpty() && !vistos.contains(telefone)) {
-            vistos.insert(telefone);
-            lido.telefones.append(std::move(telefone));
+        QString telefone = Telefone_De(propriedade, valor.texto, versao_21);
+        if (telefone.isEmpty())
+            return;
+        const bool e_preferido = preferido < 0 && Preferido(propriedade);
+        if (vistos.contains(telefone)) {
+            if (e_preferido)
+                preferido = telefones.indexOf(telefone);
+            return;
         }
+        if (e_preferido)
+            preferido = telefones.size();
+        vistos.insert(telefone);
+        telefones.append(std::move(telefone));
     }
-    lido.contato.telefone = Junta_Telefones(lido.telefones);
-    return lido;
-}
+
+    bool versao_21 = false;
+    std::optional<Propriedade> fn;
+    std::optional<Propriedade> n;
+    QStringList telefones; // in the file's order, each once
+    QSet<QString> vistos;
+    qsizetype preferido = -1; // in telefones: the first marked preferred
+    QString problema_telefone;
+};
 
 // Whether a growing line already holds the ":" that ends its name and parameters, by the
 // rule of Le_Propriedade (quotes count only in a parameter's value). Each byte is looked at
@@ -482,12 +503,6 @@ private:
     Linhas_Fisicas fisicas;
 };
 
-bool Usada(const Propriedade &propriedade)
-{
-    return propriedade.nome == "VERSION" || propriedade.nome == "FN" || propriedade.nome == "N"
-        || propriedade.nome == "TEL";
-}
-
 QString Escapa(QStringView texto)
 {
     QString escapado;
@@ -553,14 +568,18 @@ Leitura_Contatos Le_Vcard(QByteArrayView bytes)
     bool achou = false;
     int profundidade = 0;
     bool depois_de_agente = false;
-    QList<Propriedade> cartao;
+    Cartao cartao;
+    bool demais = false;
     const auto fecha = [&](bool sem_fim) {
-        leitura.contatos.append(Interpreta_Cartao(cartao, int(leitura.contatos.size()) + 1));
+        if (leitura.contatos.size() == Contatos_Maximos) {
+            demais = true;
+            return;
+        }
+        leitura.contatos.append(cartao.Fecha(int(leitura.contatos.size()) + 1));
         leitura.contatos.last().sem_fim = sem_fim;
-        cartao.clear();
     };
     Linhas_Logicas logicas(bytes);
-    for (QByteArray linha; logicas.Proxima(linha);) {
+    for (QByteArray linha; !demais && logicas.Proxima(linha);) {
         std::optional<Propriedade> propriedade = Le_Propriedade(linha);
         if (!propriedade)
             continue;
@@ -586,12 +605,15 @@ Leitura_Contatos Le_Vcard(QByteArrayView bytes)
         }
         if (propriedade->nome == "AGENT" && propriedade->valor.trimmed().isEmpty())
             depois_de_agente = true;
-        else if (profundidade == 1 && Usada(*propriedade))
-            cartao.append(std::move(*propriedade));
+        else if (profundidade == 1)
+            cartao.Acrescenta(std::move(*propriedade));
     }
-    if (profundidade >= 1)
+    if (profundidade >= 1 && !demais)
         fecha(true);
-    if (!achou)
+    if (demais) {
+        leitura.contatos.clear();
+        leitura.erro = Texto_Contatos_Demais();
+    } else if (!achou)
         leitura.erro = QStringLiteral("não há nele nenhum cartão vCard (BEGIN:VCARD)");
     return leitura;
 }

@@ -1,8 +1,8 @@
 #include "contatos_linha.h"
 
 #include "agenda.h"
+#include "armazenamento.h"
 #include "arquivo_contatos.h"
-#include "criacao.h"
 #include "letras.h"
 #include "pagina.h"
 
@@ -10,12 +10,6 @@
 
 namespace
 {
-
-// The whole store exists once the first page does, as at start-up.
-bool Existe_Armazenamento()
-{
-    return Existe_Arquivo(Caminho_Relativo(u'A', 1));
-}
 
 int Falha_Final(QTextStream &erros, const QString &mensagem, int status)
 {
@@ -101,19 +95,6 @@ int Relata_Importacao(const Leitura_Contatos &leitura, Formato_Contatos formato,
 
 } // namespace
 
-Resultado Toma_Armazenamento(Trava &estado)
-{
-    estado = Trava::Ocupada;
-    if (Resultado falha = Trava_Dados(estado))
-        return falha;
-    if (estado == Trava::Ocupada)
-        return std::nullopt;
-    Remove_Sobras();
-    if (!Existe_Armazenamento())
-        return Cria_Armazenamento();
-    return std::nullopt;
-}
-
 int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros)
 {
     const std::optional<Formato_Contatos> formato = Formato_Do_Arquivo(arquivo);
@@ -163,7 +144,7 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
     }
 
     Trava trava = Trava::Ocupada;
-    if (const Resultado falha = Toma_Armazenamento(trava))
+    if (const Resultado falha = Abre_Armazenamento(trava))
         return Falha_Final(erros, falha->Mensagem(), 1);
     if (trava == Trava::Ocupada)
         return Falha_Final(erros,

@@ -12,9 +12,3 @@ class QTextStream;
 // as set for a normal start.
 int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros);
 int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros);
-
-// As a window's start, for a writer with no window: the store taken before any of it is looked
-// at, the leftovers of an interrupted save or creation cleared, and the store made whole if
-// there is none. A Falha when the lock cannot be tried or the store cannot be made; `estado`
-// Ocupada, and nothing touched, when another program holds it.
-Resultado Toma_Armazenamento(Trava &estado);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -261,8 +262,16 @@ QStringList Nomes_Opcoes()
     return nomes;
 }
 
+void Prepara_Processo()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 int Executa(int argc, char *argv[])
 {
+    Prepara_Processo();
     QStringList argumentos;
     for (int i = 0; i < argc; ++i)
         argumentos << QString::fromLocal8Bit(argv[i]);

@@ -18,5 +18,10 @@ using Acao_Opcao = int (*)(const QString &valor, QTextStream &saida, QTextStream
 // Returns the exit status: 0, 1 on a failure, 2 on a wrong command line.
 int Executa(int argc, char *argv[]);
 
+// What holds for the whole process, set first thing, before any option or the window: a
+// write past the file size limit fails like any other (EFBIG) and is reported, instead of
+// SIGXFSZ ending the program without a word.
+void Prepara_Processo();
+
 // The long name of every option of the program, as the help lists them ("--version").
 QStringList Nomes_Opcoes();

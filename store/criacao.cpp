@@ -3,35 +3,28 @@
 #include "letras.h"
 #include "pagina.h"
 #include "pastas.h"
+#include "sistema.h"
+#include "trava.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
-#include <QRandomGenerator>
-
-#ifdef Q_OS_UNIX
+#include <QFile>
+#include <QList>
 #include <algorithm>
+
+#ifndef Q_OS_UNIX
+#error "Creation and clean-up are written for POSIX systems only."
+#endif
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace
 {
 
-const QString Prefixo_Temporario = QStringLiteral(".Dat-novo-");
 const QString Criar_Pasta = QStringLiteral("criar a pasta");
-
-QString Sufixo_Aleatorio()
-{
-    static const char simbolos[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString sufixo;
-    for (int i = 0; i < 6; ++i)
-        sufixo += QLatin1Char(simbolos[QRandomGenerator::global()->bounded(int(sizeof simbolos) - 1)]);
-    return sufixo;
-}
 
 QByteArray Nativo(const QString &relativo)
 {
@@ -39,40 +32,44 @@ QByteArray Nativo(const QString &relativo)
 }
 
 // Anything at all by that name, a dangling link included, is in the way of Dat.
-Resultado Verifica_Dat_Livre()
+Resultado Confere_Dat_Livre()
 {
-#ifdef Q_OS_UNIX
     struct stat info;
     if (::lstat(Nativo(Pasta_Dados_Relativa()).constData(), &info) == 0)
         return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(EEXIST) };
     if (errno != ENOENT)
         return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(errno) };
-#else
-    const QFileInfo info(Caminho_Completo(Pasta_Dados_Relativa()));
-    if (info.exists() || info.isSymLink())
-        return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(EEXIST) };
-#endif
     return std::nullopt;
 }
 
-// The relative name of a new, empty folder of our own in the store's folder.
-Resultado Cria_Pasta_Temporaria(QString &temporaria)
+// A new folder of our own in the store's folder, its lock file made and taken (in `trava`)
+// before anything else is put in it. A clean-up elsewhere may remove the folder in the
+// moment between the two: then another name is tried.
+Resultado Cria_Pasta_Temporaria(QString &temporaria, int &trava)
 {
+    trava = -1;
     for (int tentativa = 0; tentativa < 100; ++tentativa) {
-        temporaria = u'\\' + Prefixo_Temporario + Sufixo_Aleatorio();
-#ifdef Q_OS_UNIX
-        if (::mkdir(Nativo(temporaria).constData(), 0777) == 0)
-            return std::nullopt;
-        if (errno != EEXIST)
+        temporaria = u'\\' + Nome_Temporario(Pasta_Dados_Relativa().mid(1));
+        const QByteArray nativa = Nativo(temporaria);
+        if (::mkdir(nativa.constData(), 0777) != 0) {
+            if (errno == EEXIST)
+                continue;
             return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(errno) };
-#else
-        if (!QFileInfo::exists(Caminho_Completo(temporaria))) {
-            if (QDir().mkdir(Caminho_Completo(temporaria)))
-                return std::nullopt;
-            return Falha { Criar_Pasta, Pasta_Dados_Relativa(),
-                QStringLiteral("a pasta não pôde ser criada") };
         }
-#endif
+        bool ocupada = false;
+        const Resultado falha
+            = Toma_Arquivo_Trava(Nativo(temporaria + u'\\' + Nome_Arquivo_Trava), true, trava, ocupada);
+        struct stat info;
+        if (falha && ::lstat(nativa.constData(), &info) == 0) {
+            ::rmdir(nativa.constData());
+            return falha;
+        }
+        if (falha || ocupada)
+            continue;
+        if (::fstat(trava, &info) == 0 && info.st_nlink > 0)
+            return std::nullopt;
+        ::close(trava);
+        trava = -1;
     }
     return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(EEXIST) };
 }
@@ -80,26 +77,23 @@ Resultado Cria_Pasta_Temporaria(QString &temporaria)
 // Makes everything written under the temporary folder durable before the rename shows it.
 Resultado Sincroniza(const QString &temporaria)
 {
+    const int fd = Abre_Nativo(Nativo(temporaria).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #ifdef Q_OS_LINUX
-    const int fd = ::open(Nativo(temporaria).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::syncfs(fd) != 0) {
-        const int erro = errno;
-        if (fd >= 0)
-            ::close(fd);
-        return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(erro) };
-    }
-    ::close(fd);
-#elif defined(Q_OS_UNIX)
+    const bool sincronizada = fd >= 0 && ::syncfs(fd) == 0;
+#else // Not compiled on these machines (a Unix other than Linux).
     ::sync();
-#else
-    Q_UNUSED(temporaria);
+    const bool sincronizada = fd >= 0;
 #endif
+    const int erro = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!sincronizada)
+        return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(erro) };
     return std::nullopt;
 }
 
 Resultado Renomeia_Para_Dat(const QString &temporaria)
 {
-#ifdef Q_OS_UNIX
     const QByteArray de = Nativo(temporaria);
     const QByteArray para = Nativo(Pasta_Dados_Relativa());
     int r = -1;
@@ -110,25 +104,22 @@ Resultado Renomeia_Para_Dat(const QString &temporaria)
         return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(errno) };
 #endif
     if (r != 0) {
-        if (Resultado falha = Verifica_Dat_Livre())
+        if (Resultado falha = Confere_Dat_Livre())
             return falha;
         if (::rename(de.constData(), para.constData()) != 0)
             return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(errno) };
     }
-    // The new name made durable. The store is in place whatever this says, and a failure
-    // here would be reported for a creation that took place: it is left unreported.
-    const int fd = ::open(Pasta_Agenda_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
+    // The new name made durable; as after a save, a failure here is told, the store in place.
+    const int fd = Abre_Nativo(Pasta_Agenda_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        Falha falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(errno) };
+        falha.pagina_gravada = true;
+        if (fd >= 0)
+            ::close(fd);
+        return falha;
     }
+    ::close(fd);
     return std::nullopt;
-#else
-    if (!QDir().rename(Caminho_Completo(temporaria), Caminho_Completo(Pasta_Dados_Relativa())))
-        return Falha { Criar_Pasta, Pasta_Dados_Relativa(),
-            QStringLiteral("a pasta não pôde ser renomeada") };
-    return std::nullopt;
-#endif
 }
 
 // A failure inside the temporary folder, named as the user will know the path.
@@ -139,10 +130,116 @@ Falha Sob_Dat(Falha falha, const QString &temporaria)
     return falha;
 }
 
-void Remove_Pasta(const QString &relativo)
+// "1.dat" to "10.dat".
+bool E_Nome_Pagina(QStringView nome)
 {
-    // removeRecursively() deletes links, never what they point at.
-    QDir(Caminho_Completo(relativo)).removeRecursively();
+    if (!nome.endsWith(u".dat"))
+        return false;
+    const QStringView numero = nome.chopped(4);
+    return numero == u"10" || (numero.size() == 1 && numero[0] >= u'1' && numero[0] <= u'9');
+}
+
+bool E_Temporario_De_Pagina(QStringView nome)
+{
+    const std::optional<QStringView> base = Base_Do_Temporario(nome);
+    return base && E_Nome_Pagina(*base);
+}
+
+struct Item {
+    QByteArray nome;
+    mode_t tipo; // S_IFREG, S_IFDIR, ... of the name itself, a link not followed
+};
+
+// The names in a folder opened as `pasta`, or nothing when it cannot be read whole.
+std::optional<QList<QByteArray>> Nomes(int pasta)
+{
+    const int copia = ::fcntl(pasta, F_DUPFD_CLOEXEC, 0);
+    DIR *d = copia >= 0 ? ::fdopendir(copia) : nullptr;
+    if (!d) {
+        if (copia >= 0)
+            ::close(copia);
+        return std::nullopt;
+    }
+    QList<QByteArray> nomes;
+    errno = 0;
+    while (const dirent *e = ::readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            nomes.append(QByteArray(e->d_name));
+    const bool inteira = errno == 0;
+    ::closedir(d);
+    if (!inteira)
+        return std::nullopt;
+    return nomes;
+}
+
+// What a folder opened as `pasta` holds, or nothing when it cannot be read whole.
+std::optional<QList<Item>> Itens(int pasta)
+{
+    const std::optional<QList<QByteArray>> nomes = Nomes(pasta);
+    if (!nomes)
+        return std::nullopt;
+    QList<Item> itens;
+    for (const QByteArray &nome : *nomes) {
+        struct stat info;
+        if (::fstatat(pasta, nome.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+        itens.append({ nome, mode_t(info.st_mode & S_IFMT) });
+    }
+    return itens;
+}
+
+bool E_Arquivo_Da_Letra(const Item &item)
+{
+    const QString nome = QFile::decodeName(item.nome);
+    return item.tipo == S_IFREG && (E_Nome_Pagina(nome) || E_Temporario_De_Pagina(nome));
+}
+
+// Removes the creation folder `nome` of the store's folder `programa` when everything in it is
+// what creation makes; its lock is held by the caller. Nothing is removed before all is seen.
+void Remove_Se_Da_Criacao(int programa, const QByteArray &nome)
+{
+    const int pasta = ::openat(programa, nome.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (pasta < 0)
+        return;
+    struct Letra {
+        QByteArray nome;
+        int fd;
+        QList<Item> itens;
+    };
+    QList<Letra> letras;
+    const auto fecha = [&] {
+        for (const Letra &letra : letras)
+            ::close(letra.fd);
+        ::close(pasta);
+    };
+    const std::optional<QList<Item>> itens = Itens(pasta);
+    if (!itens)
+        return fecha();
+    const QByteArray trava = Nome_Arquivo_Trava.toLatin1();
+    for (const Item &item : *itens) {
+        if (item.nome == trava && item.tipo == S_IFREG)
+            continue;
+        const bool letra
+            = item.nome.size() == 1 && E_Letra(QChar::fromLatin1(item.nome[0])) && item.tipo == S_IFDIR;
+        const int fd = letra
+            ? ::openat(pasta, item.nome.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+            : -1;
+        if (fd < 0)
+            return fecha();
+        letras.append({ item.nome, fd, {} });
+        const std::optional<QList<Item>> dentro = Itens(fd);
+        if (!dentro || !std::all_of(dentro->begin(), dentro->end(), E_Arquivo_Da_Letra))
+            return fecha();
+        letras.last().itens = *dentro;
+    }
+    for (const Letra &letra : letras) {
+        for (const Item &item : letra.itens)
+            ::unlinkat(letra.fd, item.nome.constData(), 0);
+        ::unlinkat(pasta, letra.nome.constData(), AT_REMOVEDIR);
+    }
+    ::unlinkat(pasta, trava.constData(), 0);
+    ::unlinkat(programa, nome.constData(), AT_REMOVEDIR);
+    fecha();
 }
 
 } // namespace
@@ -161,17 +258,22 @@ Resultado Cria_Armazenamento(const std::function<void(int)> &apos_passo)
         ++passo;
     };
 
-    Remove_Sobras();
-    if (Resultado falha = Verifica_Dat_Livre())
+    if (Resultado falha = Confere_Dat_Livre())
         return falha;
-
     QString temporaria;
-    if (Resultado falha = Cria_Pasta_Temporaria(temporaria))
+    int trava = -1;
+    if (Resultado falha = Cria_Pasta_Temporaria(temporaria, trava))
         return falha;
     avanca();
 
     const auto desfaz = [&](const Falha &falha) -> Resultado {
-        Remove_Pasta(temporaria);
+        const int programa
+            = Abre_Nativo(Pasta_Agenda_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (programa >= 0) {
+            Remove_Se_Da_Criacao(programa, QFile::encodeName(temporaria.mid(1)));
+            ::close(programa);
+        }
+        ::close(trava);
         return Sob_Dat(falha, temporaria);
     };
     const QString dat = Pasta_Dados_Relativa();
@@ -190,54 +292,59 @@ Resultado Cria_Armazenamento(const std::function<void(int)> &apos_passo)
     if (Resultado falha = Sincroniza(temporaria))
         return desfaz(*falha);
     avanca();
-    if (Resultado falha = Renomeia_Para_Dat(temporaria))
+    Resultado falha = Renomeia_Para_Dat(temporaria);
+    if (falha && !falha->pagina_gravada)
         return desfaz(*falha);
+    Adota_Trava(trava);
     avanca();
-    return std::nullopt;
+    return falha;
 }
-
-namespace
-{
-
-// Six letters or digits and nothing after them: what mkstemp and our own creation put in.
-bool Fim_Aleatorio(QStringView resto)
-{
-    const auto alfanumerico = [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-    };
-    return resto.size() == 6 && std::all_of(resto.begin(), resto.end(), alfanumerico);
-}
-
-bool Sobra_De_Criacao(QStringView nome)
-{
-    return nome.startsWith(Prefixo_Temporario) && Fim_Aleatorio(nome.sliced(Prefixo_Temporario.size()));
-}
-
-// "1.dat.XXXXXX" to "10.dat.XXXXXX", a save's temporary file.
-bool Sobra_De_Gravacao(QStringView nome)
-{
-    const qsizetype ponto = nome.indexOf(u".dat.");
-    const QStringView numero = nome.first(std::max<qsizetype>(ponto, 0));
-    const bool pagina = numero == u"10" || (numero.size() == 1 && numero[0] >= u'1' && numero[0] <= u'9');
-    return pagina && Fim_Aleatorio(nome.sliced(ponto + 5));
-}
-
-} // namespace
 
 // Names are matched by hand: a pattern (QRegularExpression, or QDir's name filters, which
 // become one) would compile PCRE2 on every start for a few hundred names.
 void Remove_Sobras()
 {
-    const QDir::Filters pastas
-        = QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoSymLinks | QDir::NoDotAndDotDot;
-    for (QDirIterator it(Pasta_Agenda(), pastas); it.hasNext();)
-        if (Sobra_De_Criacao(it.nextFileInfo().fileName()))
-            Remove_Pasta(u'\\' + it.fileName());
+    if (Segura_Dados())
+        for (const QChar letra : Letras) {
+            // The letter folders may be links (a store moved to another disk); the leftovers may not.
+            const int pasta = Abre_Nativo(
+                Nativo(Pasta_Letra_Relativa(letra)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (pasta < 0)
+                continue;
+            // The name first: only one of ours is looked at, and never followed.
+            if (const std::optional<QList<QByteArray>> nomes = Nomes(pasta))
+                for (const QByteArray &nome : *nomes) {
+                    struct stat info;
+                    if (E_Temporario_De_Pagina(QFile::decodeName(nome))
+                        && ::fstatat(pasta, nome.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                        && S_ISREG(info.st_mode))
+                        ::unlinkat(pasta, nome.constData(), 0);
+                }
+            ::close(pasta);
+        }
 
-    // The letter folders may be links (a store moved to another disk); the leftovers may not.
-    const QDir::Filters arquivos = QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks;
-    for (const QChar letra : Letras)
-        for (QDirIterator it(Caminho_Completo(Pasta_Letra_Relativa(letra)), arquivos); it.hasNext();)
-            if (Sobra_De_Gravacao(it.nextFileInfo().fileName()))
-                QFile::remove(it.filePath());
+    const int programa = Abre_Nativo(Pasta_Agenda_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (programa < 0)
+        return;
+    const std::optional<QList<Item>> itens = Itens(programa);
+    for (const Item &item : itens.value_or(QList<Item> {})) {
+        const QString nome = QFile::decodeName(item.nome);
+        const std::optional<QStringView> base = Base_Do_Temporario(nome);
+        if (item.tipo != S_IFDIR || !base || *base != Pasta_Dados_Relativa().mid(1))
+            continue;
+        // The maker of a creation under way holds its lock; one that died holds nothing.
+        int trava = -1;
+        bool ocupada = false;
+        const QByteArray caminho
+            = Pasta_Agenda_Nativa() + '/' + item.nome + '/' + Nome_Arquivo_Trava.toLatin1();
+        if (Toma_Arquivo_Trava(caminho, false, trava, ocupada) || ocupada)
+            continue;
+        if (trava < 0) {
+            ::unlinkat(programa, item.nome.constData(), AT_REMOVEDIR); // only if empty
+            continue;
+        }
+        Remove_Se_Da_Criacao(programa, item.nome);
+        ::close(trava);
+    }
+    ::close(programa);
 }

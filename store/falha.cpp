@@ -22,6 +22,10 @@ QString Onde(const QString &relativo)
 
 QString Falha::Mensagem() const
 {
+    if (pagina_gravada && operacao == u"criar a pasta")
+        return QStringLiteral(
+            "A agenda %1 foi criada, mas não foi possível confirmar que ela está no disco:\r\n%2")
+            .arg(Onde(relativo), texto_sistema);
     if (pagina_gravada)
         return QStringLiteral(
             "A página %1 foi gravada, mas não foi possível confirmar que ela está no disco:\r\n%2")

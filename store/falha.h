@@ -11,6 +11,8 @@ struct Falha {
     QString texto_sistema; // Texto_Erro of the failure, or a text of ours
     // Only the folder's sync after the rename failed: the new page is already in place.
     bool pagina_gravada = false;
+    // Nothing was tried: the page refused its entries, and texto_sistema says why.
+    bool recusada = false;
 
     // "Não foi possível gravar o arquivo \Dat\B\3.dat:" CR LF + the system's text; an installed
     // copy names a path of its store in full ("/home/ana/.local/share/varnelo/Dat/B/3.dat").

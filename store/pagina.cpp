@@ -3,10 +3,12 @@
 #include "cp1252.h"
 #include "letras.h"
 #include "pastas.h"
+#include "sistema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
+#include <QLocale>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -19,7 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
-#ifdef Q_OS_WIN
+#ifdef Q_OS_WIN // Not compiled on these machines.
 #include <io.h>
 #endif
 
@@ -29,30 +31,6 @@ namespace
 const QString Abrir = QStringLiteral("abrir o arquivo");
 const QString Ler = QStringLiteral("ler o arquivo");
 const QString Gravar = QStringLiteral("gravar o arquivo");
-
-// A line break would end the value's line early and let the rest pass for a line of its own;
-// U+2028 and U+2029 have no byte either, but they are line breaks to a reader of the text.
-std::optional<char32_t> Primeiro_Recusado(QStringView valor)
-{
-    for (qsizetype i = 0; i < valor.size(); ++i) {
-        char32_t c = valor[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < valor.size() && valor[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(valor[i].unicode(), valor[i + 1].unicode());
-            ++i;
-        }
-        if (c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029 || !Representavel_1252(c))
-            return c;
-    }
-    return std::nullopt;
-}
-
-QString Descreve_Recusa(const Recusa &recusa)
-{
-    return QStringLiteral("O caractere U+%1 %2 da posição %3 não cabe no arquivo.")
-        .arg(QString::number(uint(recusa.caractere), 16).toUpper().rightJustified(4, u'0'),
-            recusa.campo == Recusa::Campo::Nome ? QStringLiteral("do nome") : QStringLiteral("do telefone"))
-        .arg(recusa.posicao);
-}
 
 std::string_view Apara(std::string_view texto)
 {
@@ -83,7 +61,7 @@ QString Texto_Do_Arquivo(const QFileDevice &arquivo, int erro)
 #ifdef Q_OS_UNIX
     if (erro != 0)
         return Texto_Erro(erro);
-#else
+#else // Not compiled on these machines (no POSIX).
     Q_UNUSED(erro);
 #endif
     return arquivo.errorString();
@@ -91,11 +69,28 @@ QString Texto_Do_Arquivo(const QFileDevice &arquivo, int erro)
 
 std::filesystem::path Caminho_Sistema(const QString &completo)
 {
-#ifdef Q_OS_WIN
+#ifdef Q_OS_WIN // Not compiled on these machines.
     return std::filesystem::path(completo.toStdU16String());
 #else
     return std::filesystem::path(QFile::encodeName(completo).toStdString());
 #endif
+}
+
+// The bytes of page `pagina` as written, for values that a page can hold (one byte a character).
+qint64 Tamanho_Pagina(int pagina, const Entradas &entradas)
+{
+    const auto digitos = [](int n) { return n >= 10 ? 2 : 1; };
+    qint64 tamanho = 13 + digitos(pagina); // "{ Página 1 }" CR LF
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
+        tamanho += 18 + 2 * digitos(Numero_Entrada(pagina, s)) + entradas[s].nome.size()
+            + entradas[s].telefone.size();
+    return tamanho;
+}
+
+// "16.777.216", as a reader of Portuguese writes it, whatever the locale.
+QString Numero(qint64 numero)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(numero);
 }
 
 QString Muito_Grande()
@@ -110,10 +105,7 @@ Resultado Abre_Para_Ler(const QString &relativo, QFile &arquivo, qint64 &tamanho
 {
 #ifdef Q_OS_UNIX
     const QByteArray nativo = QFile::encodeName(Caminho_Completo(relativo));
-    int fd;
-    do
-        fd = ::open(nativo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = Abre_Nativo(nativo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return Falha { Abrir, relativo, Texto_Erro(errno) };
     struct stat info;
@@ -132,7 +124,7 @@ Resultado Abre_Para_Ler(const QString &relativo, QFile &arquivo, qint64 &tamanho
         return Falha { Abrir, relativo, arquivo.errorString() };
     }
     tamanho = info.st_size;
-#else
+#else // Not compiled on these machines (no POSIX).
     const QString completo = Caminho_Completo(relativo);
     const QFileInfo info(completo);
     if (info.isDir())
@@ -177,43 +169,43 @@ Resultado Le_Arquivo(const QString &relativo, QByteArray &bytes)
     return std::nullopt;
 }
 
-// A new, empty file beside the page ("3.dat.XXXXXX", its full path in `nome`), with the
-// page's permissions when the page is a file. The page's path itself is not followed.
+// A new, empty file beside the page (its full path in `nome`), with the page's permissions
+// when the page is a file. The page's path itself is not followed.
 Resultado Cria_Temporario(const QString &relativo, QFile &arquivo, QString &nome)
 {
     const QString destino = Caminho_Completo(relativo);
-    static constexpr char Letras_Do_Nome[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const qsizetype barra = destino.lastIndexOf(QDir::separator());
+    const QString pasta = destino.left(barra + 1);
+    const QStringView pagina = QStringView(destino).sliced(barra + 1);
     int erro = EEXIST;
     for (int tentativa = 0; tentativa < 100 && erro == EEXIST; ++tentativa) {
-        nome = destino + u'.';
-        for (int i = 0; i < 6; ++i)
-            nome += QLatin1Char(
-                Letras_Do_Nome[QRandomGenerator::global()->bounded(int(sizeof Letras_Do_Nome) - 1)]);
+        nome = pasta + Nome_Temporario(pagina);
 #ifdef Q_OS_UNIX
-        int fd;
-        do
-            fd = ::open(QFile::encodeName(nome).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        while (fd < 0 && errno == EINTR);
+        const QByteArray nativo = QFile::encodeName(nome);
+        const int fd = Abre_Nativo(nativo.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             erro = errno;
             continue;
         }
-        struct stat pagina;
-        if (::lstat(QFile::encodeName(destino).constData(), &pagina) == 0 && S_ISREG(pagina.st_mode))
-            ::fchmod(fd, pagina.st_mode & 07777);
-        // A QFile opened on a handle has no name of its own: the name is kept in `nome`.
-        if (!arquivo.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        const auto desiste = [&](const QString &texto) -> Resultado {
             ::close(fd);
-            ::unlink(QFile::encodeName(nome).constData());
-            return Falha { Gravar, relativo, arquivo.errorString() };
-        }
+            ::unlink(nativo.constData());
+            return Falha { Gravar, relativo, texto };
+        };
+        struct stat original;
+        if (::lstat(QFile::encodeName(destino).constData(), &original) == 0 && S_ISREG(original.st_mode)
+            && ::fchmod(fd, original.st_mode & 07777) != 0)
+            return desiste(Texto_Erro(errno));
+        // A QFile opened on a handle has no name of its own: the name is kept in `nome`.
+        if (!arquivo.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+            return desiste(arquivo.errorString());
         return std::nullopt;
-#else
+#else // Not compiled on these machines (no POSIX).
         arquivo.setFileName(nome);
         if (arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            const QFileInfo pagina(destino);
-            if (pagina.isFile() && !pagina.isSymLink())
-                arquivo.setPermissions(pagina.permissions());
+            const QFileInfo original(destino);
+            if (original.isFile() && !original.isSymLink())
+                arquivo.setPermissions(original.permissions());
             return std::nullopt;
         }
         erro = QFileInfo::exists(nome) ? EEXIST : 0;
@@ -239,7 +231,7 @@ Resultado Escreve_Temporario(const QString &relativo, QFile &arquivo, const QByt
 #if defined(Q_OS_UNIX)
     if (::fsync(arquivo.handle()) != 0)
         return Falha { Gravar, relativo, Texto_Erro(errno) };
-#elif defined(Q_OS_WIN)
+#elif defined(Q_OS_WIN) // Not compiled on these machines.
     if (::_commit(arquivo.handle()) != 0)
         return Falha { Gravar, relativo, Texto_Erro(errno) };
 #endif
@@ -256,7 +248,7 @@ Resultado Sincroniza_Pasta(const QString &relativo_arquivo)
 {
     const QString pasta = relativo_arquivo.left(relativo_arquivo.lastIndexOf(u'\\'));
     const QByteArray nativa = QFile::encodeName(Caminho_Completo(pasta));
-    const int fd = ::open(nativa.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = Abre_Nativo(nativa.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
         const int erro = errno;
         if (fd >= 0)
@@ -268,7 +260,7 @@ Resultado Sincroniza_Pasta(const QString &relativo_arquivo)
     ::close(fd);
     return std::nullopt;
 }
-#else
+#else // Not compiled on these machines (no POSIX).
 Resultado Sincroniza_Pasta(const QString &)
 {
     return std::nullopt;
@@ -277,53 +269,110 @@ Resultado Sincroniza_Pasta(const QString &)
 
 } // namespace
 
+bool E_Quebra_Linha(char32_t caractere)
+{
+    return caractere == U'\r' || caractere == U'\n' || caractere == 0x2028 || caractere == 0x2029;
+}
+
+QString Descreve_Recusa(const Recusa &recusa)
+{
+    if (recusa.motivo == Recusa::Motivo::Pagina_Grande)
+        return QStringLiteral("A página ficaria com %1 bytes, e uma página pode ter no máximo %2 (%3 MiB).")
+            .arg(Numero(recusa.tamanho), Numero(Tamanho_Maximo_Pagina))
+            .arg(Tamanho_Maximo_Pagina / (1024 * 1024));
+    QString qual = QStringLiteral("quebra de linha");
+    if (recusa.motivo == Recusa::Motivo::Sem_Byte) {
+        const char32_t c = recusa.caractere;
+        qual = QStringLiteral("U+%1").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+        if (QChar::isPrint(c))
+            qual = QStringLiteral("\"%1\" (%2)").arg(QString::fromUcs4(&c, 1), qual);
+    }
+    return QStringLiteral("%1 da posição %2 contém um caractere que não pode ser gravado: %3.")
+        .arg(recusa.campo == Recusa::Campo::Nome ? QStringLiteral("O nome") : QStringLiteral("O telefone"))
+        .arg(recusa.posicao + 1)
+        .arg(qual);
+}
+
 std::optional<Recusa> Confere_Entradas(const Entradas &entradas)
 {
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         const std::pair<Recusa::Campo, QStringView> campos[] = { { Recusa::Campo::Nome, entradas[s].nome },
             { Recusa::Campo::Telefone, entradas[s].telefone } };
-        for (const auto &[campo, valor] : campos)
-            if (const std::optional<char32_t> c = Primeiro_Recusado(valor))
-                return Recusa { s, campo, *c };
+        for (const auto &[campo, valor] : campos) {
+            // A line break is told as one even where it also has no byte.
+            const auto quebra = std::find_if(
+                valor.begin(), valor.end(), [](QChar c) { return E_Quebra_Linha(c.unicode()); });
+            if (quebra != valor.end())
+                return Recusa { Recusa::Motivo::Quebra_Linha, s, campo, quebra->unicode(), 0 };
+            char32_t sem_byte = 0;
+            if (!Codifica_1252(valor, &sem_byte))
+                return Recusa { Recusa::Motivo::Sem_Byte, s, campo, sem_byte, 0 };
+        }
     }
     return std::nullopt;
 }
 
+std::optional<Recusa> Confere_Pagina(int pagina, const Entradas &entradas)
+{
+    if (std::optional<Recusa> recusa = Confere_Entradas(entradas))
+        return recusa;
+    const qint64 tamanho = Tamanho_Pagina(pagina, entradas);
+    if (tamanho > Tamanho_Maximo_Pagina)
+        return Recusa { Recusa::Motivo::Pagina_Grande, 0, Recusa::Campo::Nome, 0, tamanho };
+    return std::nullopt;
+}
+
+// The text is encoded once; only a page that is refused is looked at value by value.
 std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, Recusa *recusa)
 {
-    if (const std::optional<Recusa> recusada = Confere_Entradas(entradas)) {
-        if (recusa)
-            *recusa = *recusada;
+    const auto recusada = [&]() -> std::optional<QByteArray> {
+        if (const std::optional<Recusa> achada = Confere_Pagina(pagina, entradas); achada && recusa)
+            *recusa = *achada;
         return std::nullopt;
-    }
-    qsizetype tamanho = 16 + 24 * Posicoes_Por_Pagina;
+    };
+    const qint64 tamanho = Tamanho_Pagina(pagina, entradas);
+    if (tamanho > Tamanho_Maximo_Pagina)
+        return recusada();
     for (const Entrada &entrada : entradas)
-        tamanho += entrada.nome.size() + entrada.telefone.size();
+        for (const QString *valor : { &entrada.nome, &entrada.telefone })
+            if (std::any_of(
+                    valor->begin(), valor->end(), [](QChar c) { return E_Quebra_Linha(c.unicode()); }))
+                return recusada();
     QString texto;
-    texto.reserve(tamanho);
+    texto.reserve(qsizetype(tamanho));
     texto.append(QStringLiteral("{ Página %1 }\r\n").arg(pagina));
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         const QString k = QString::number(Numero_Entrada(pagina, s));
         texto.append(u"Nome").append(k).append(u'=').append(entradas[s].nome).append(u"\r\n");
         texto.append(u"Telefone").append(k).append(u'=').append(entradas[s].telefone).append(u"\r\n");
     }
-    return Codifica_1252(texto);
+    std::optional<QByteArray> bytes = Codifica_1252(texto);
+    if (!bytes)
+        return recusada();
+    return bytes;
 }
 
 // Over the file's bytes: CR, LF, "=", space and the ASCII letters and digits of a key are
-// those very bytes in Windows-1252, and no other byte is one of them. Only the ten values
+// those very bytes in Windows-1252, and no other byte is one of them (nor a line break: the
+// other two have no byte). Only the ten values
 // found are decoded, once each.
 Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina)
 {
     const int primeira = Numero_Entrada(pagina, 0);
     std::array<std::string_view, 2 * Posicoes_Por_Pagina> valores {};
-    std::string_view resto(bytes.data(), size_t(bytes.size()));
-    while (!resto.empty()) {
-        const size_t fim = resto.find('\n');
-        std::string_view linha = resto.substr(0, fim);
-        resto.remove_prefix(fim == std::string_view::npos ? resto.size() : fim + 1);
-        if (fim != std::string_view::npos && !linha.empty() && linha.back() == '\r')
-            linha.remove_suffix(1);
+    const std::string_view texto(bytes.data(), size_t(bytes.size()));
+    // Of all bytes, only CR and LF decode to a character E_Quebra_Linha takes for a line
+    // break. Each is looked for with memchr, and again only once a line has passed it.
+    size_t cr = texto.find('\r');
+    size_t lf = texto.find('\n');
+    for (size_t inicio = 0; inicio < texto.size();) {
+        if (cr != std::string_view::npos && cr < inicio)
+            cr = texto.find('\r', inicio);
+        if (lf != std::string_view::npos && lf < inicio)
+            lf = texto.find('\n', inicio);
+        const size_t fim = std::min({ cr, lf, texto.size() });
+        const std::string_view linha = texto.substr(inicio, fim - inicio);
+        inicio = fim + (fim == cr && fim + 1 == lf ? 2 : 1);
         const size_t igual = linha.find('=');
         if (igual == std::string_view::npos)
             continue;
@@ -354,16 +403,33 @@ Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas)
     QByteArray bytes;
     if (Resultado falha = Le_Arquivo(relativo, bytes))
         return falha;
-    entradas = Interpreta_Pagina(bytes, pagina);
+    Entradas lidas = Interpreta_Pagina(bytes, pagina);
+    // A file within the bound whose page, written back whole (CR LF, every key), would not be.
+    if (Tamanho_Pagina(pagina, lidas) > Tamanho_Maximo_Pagina)
+        return Falha { Ler, relativo, Muito_Grande() };
+    entradas = std::move(lidas);
     return std::nullopt;
+}
+
+Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas)
+{
+    return Le_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas);
+}
+
+Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas)
+{
+    return Grava_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas);
 }
 
 Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas)
 {
     Recusa recusa;
     const std::optional<QByteArray> bytes = Formata_Pagina(pagina, entradas, &recusa);
-    if (!bytes)
-        return Falha { Gravar, relativo, Descreve_Recusa(recusa) };
+    if (!bytes) {
+        Falha falha { Gravar, relativo, Descreve_Recusa(recusa) };
+        falha.recusada = true;
+        return falha;
+    }
 
     // Not QSaveFile: it resolves a symbolic link at the page's path and writes the file the
     // link points at, wherever that is.

@@ -19,46 +19,72 @@ struct Entrada {
 };
 using Entradas = std::array<Entrada, 5>;
 
-// Why a page cannot hold some entries: the slot, the field and the first character it cannot hold
-// (a line break is reported as the CR or LF, or U+2028/U+2029 found).
+// One rule for line ends, the reader's and the writer's: a line ends at CR LF, at a lone LF
+// or at a lone CR, whichever comes first. A value therefore never holds a CR or an LF: a
+// lone CR that another program left inside a value ends it there, and the rest of that
+// line, having no "=", is ignored. The writer refuses a value with a line break: CR, LF,
+// U+2028 or U+2029 (the last two have no byte, but a reader of the text takes them for one).
+bool E_Quebra_Linha(char32_t caractere);
+
+// Why a page cannot be written. Nothing is written then, and the text says why
+// (Descreve_Recusa).
 struct Recusa {
+    enum class Motivo { Quebra_Linha, Sem_Byte, Pagina_Grande };
     enum class Campo { Nome, Telefone };
-    int posicao = 0; // 0..4
+    Motivo motivo = Motivo::Sem_Byte;
+    int posicao = 0; // the slot, 0..4; texts count it from 1, as the rows are seen
     Campo campo = Campo::Nome;
-    char32_t caractere = 0;
+    char32_t caractere = 0; // the first character refused (not for Pagina_Grande)
+    qint64 tamanho = 0; // the page's bytes as it would be written (Pagina_Grande)
 };
-// The first entry value (slot 0 name, slot 0 phone, slot 1 name, ...) that a page file cannot hold.
+
+// "O nome da posição 2 contém um caractere que não pode ser gravado: quebra de linha."
+QString Descreve_Recusa(const Recusa &recusa);
+
+// The first entry value (slot 0 name, slot 0 phone, slot 1 name, ...) that a page file cannot
+// hold: a line break, or a character Windows-1252 has no byte for.
 std::optional<Recusa> Confere_Entradas(const Entradas &entradas);
 
+// Confere_Entradas, then the size: a page of more than Tamanho_Maximo_Pagina bytes is refused,
+// since the reader would refuse it.
+std::optional<Recusa> Confere_Pagina(int pagina, const Entradas &entradas);
+
 // The eleven lines of page `pagina` (1..10) for these entries, as stored, or nothing
-// when Confere_Entradas refuses them (*recusa then receives its answer).
+// when Confere_Pagina refuses them (*recusa then receives its answer).
 std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, Recusa *recusa = nullptr);
 
-// The five slots of page `pagina` in a page file's bytes. Lines end at LF, less one CR
-// right before it (a lone CR stays in its line); each is split at its first "=", key and
-// value with spaces (only spaces) trimmed; a key is "Nome<k>" or "Telefone<k>" exactly,
-// k in decimal; the last line of a key wins, and a key not found leaves its value empty.
+// The five slots of page `pagina` in a page file's bytes. Lines end as E_Quebra_Linha says;
+// each is split at its first "=", key and value with spaces (only spaces) trimmed; a key is
+// "Nome<k>" or "Telefone<k>" exactly, k in decimal; the last line of a key wins, and a key
+// not found leaves its value empty.
 Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina);
 
 // A page file above this size is not read: five entries of 100,000 characters take 1 MB,
 // far more than anyone types, and anything bigger would only cost memory and time.
 inline constexpr qint64 Tamanho_Maximo_Pagina = 16 * 1024 * 1024;
 
-// Reads the page file once and fills the five slots from it. Only a regular file (or a link
-// to one) of at most Tamanho_Maximo_Pagina bytes is read; anything else fails at once,
-// without waiting on it. On failure every slot is left empty.
+// Reads page `pagina` of `letra` once and fills the five slots from it. Only a regular file
+// (or a link to one) of at most Tamanho_Maximo_Pagina bytes is read, and only when its
+// entries, written back, fit in that bound too; anything else fails at once, without
+// waiting on it. On failure every slot is left empty.
+Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas);
+// The same for the page file at `relativo` ("\Dat\B\3.dat" and the like).
 Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas);
 
-// Replaces the page file in one step: the new page goes to a temporary file in the same
-// folder ("3.dat.XXXXXX"), is synced, renamed over the page's own path, and the folder is
-// synced. A page that is a symbolic link is replaced by the new file; what the link pointed
-// at is never written. On any failure before the rename the old page is left exactly as
-// it was; when only the folder's sync fails, the new page is in place (Falha::pagina_gravada).
-// A write past the file size limit fails cleanly only where SIGXFSZ is ignored (the start-up
-// ignores it); by default that signal ends the process.
+// Replaces page `pagina` of `letra` in one step: the new page goes to a temporary file in
+// the same folder (".3.dat.varnelo-tmp-" and 16 hexadecimal digits, with the page's
+// permissions), is synced, renamed over the page's own name, and the folder is synced. A page
+// that is a symbolic link is replaced by the new file; what the link pointed at is never
+// written. Entries that Confere_Pagina refuses are refused before anything is written
+// (Falha::recusada, the reason in its text). On any failure before the rename the old page
+// is left exactly as it was; when only the folder's sync fails, the new page is in place
+// (Falha::pagina_gravada). A write past the file size limit fails cleanly only where SIGXFSZ
+// is ignored (the program ignores it from its start); by default that signal ends the process.
+Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas);
 Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas);
 
-// Writes a new page file that did not exist (store creation): same bytes, no sync.
+// Writes the empty page `pagina` at `relativo`, creating the file or emptying one already
+// there; not synced (creation writes into a folder of its own and syncs it whole).
 Resultado Cria_Pagina(const QString &relativo, int pagina);
 
 // Makes one folder; a folder or file of that name already there is a failure.

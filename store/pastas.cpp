@@ -1,5 +1,7 @@
 #include "pastas.h"
 
+#include "sistema.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -122,10 +124,7 @@ Resultado Localiza_Pasta_Programa()
         return std::nullopt;
     }
     // Never closed: every path of the store goes through it until the process ends.
-    int fd;
-    do
-        fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = Abre_Nativo(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return falha(Texto_Erro(errno));
     const QString pelo_descritor = QStringLiteral("/proc/self/fd/%1").arg(fd);

@@ -2,47 +2,43 @@
 
 #include "letras.h"
 #include "pastas.h"
+#include "sistema.h"
 
-#include <QByteArray>
+#include <QFile>
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#else
-#include <QLockFile>
-#include <memory>
 #endif
 
 namespace
 {
 
+Falha Falha_Trava(const QString &texto)
+{
+    return Falha { QStringLiteral("travar a agenda"), Pasta_Dados_Relativa(), texto };
+}
+
+} // namespace
+
+#ifdef Q_OS_LINUX
+
+namespace
+{
+
+// The one lock this process holds, and which file it is on.
 struct Posse {
-    QByteArray pasta; // the store's folder it was taken on
-#ifdef Q_OS_UNIX
     int fd = -1;
-    bool Ativa() const
-    {
-        return fd >= 0;
-    }
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
     void Solta()
     {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
     }
-#else
-    std::unique_ptr<QLockFile> arquivo;
-    bool Ativa() const
-    {
-        return arquivo != nullptr;
-    }
-    void Solta()
-    {
-        arquivo.reset();
-    }
-#endif
 };
 
 Posse &posse()
@@ -51,12 +47,75 @@ Posse &posse()
     return atual;
 }
 
-Falha Falha_Pasta(const QString &operacao, const QString &texto)
+QByteArray Caminho_Trava()
 {
-    return Falha { operacao, QStringLiteral("do programa"), texto };
+    return QFile::encodeName(Caminho_Completo(Pasta_Dados_Relativa() + u'\\' + Nome_Arquivo_Trava));
 }
 
 } // namespace
+
+Resultado Toma_Arquivo_Trava(const QByteArray &caminho, bool cria, int &fd, bool &ocupada)
+{
+    ocupada = false;
+    // Not followed through a link, and never waiting on a FIFO put in its place.
+    fd = Abre_Nativo(
+        caminho.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (cria ? O_CREAT : 0), 0666);
+    if (fd < 0) {
+        if (!cria && errno == ENOENT)
+            return std::nullopt;
+        return Falha_Trava(Texto_Erro(errno));
+    }
+    struct stat info;
+    const bool visto = ::fstat(fd, &info) == 0;
+    if (!visto || !S_ISREG(info.st_mode)) {
+        const QString texto
+            = visto ? QStringLiteral("O arquivo de trava não é um arquivo comum.") : Texto_Erro(errno);
+        ::close(fd);
+        fd = -1;
+        return Falha_Trava(texto);
+    }
+    struct flock trava {
+    };
+    trava.l_type = F_WRLCK;
+    trava.l_whence = SEEK_SET;
+    int r;
+    do
+        r = ::fcntl(fd, F_OFD_SETLK, &trava);
+    while (r != 0 && errno == EINTR);
+    if (r == 0)
+        return std::nullopt;
+    const int erro = errno;
+    ::close(fd);
+    fd = -1;
+    if (erro == EAGAIN || erro == EACCES) {
+        ocupada = true;
+        return std::nullopt;
+    }
+    if (erro == ENOLCK || erro == EINVAL || erro == EOPNOTSUPP)
+        return Falha_Trava(QStringLiteral("O sistema de arquivos da agenda não oferece travas de arquivo, e "
+                                          "sem elas dois programas poderiam gravar a mesma página."));
+    return Falha_Trava(Texto_Erro(erro));
+}
+
+void Adota_Trava(int fd)
+{
+    Posse &atual = posse();
+    atual.Solta();
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return;
+    }
+    atual = { fd, info.st_dev, info.st_ino };
+}
+
+bool Segura_Dados()
+{
+    const Posse &atual = posse();
+    struct stat info;
+    return atual.fd >= 0 && ::stat(Caminho_Trava().constData(), &info) == 0
+        && info.st_dev == atual.dispositivo && info.st_ino == atual.inode;
+}
 
 Resultado Trava_Dados(Trava &estado)
 {
@@ -64,50 +123,53 @@ Resultado Trava_Dados(Trava &estado)
     if (Pasta_Programa().isEmpty())
         if (Resultado falha = Localiza_Pasta_Programa())
             return falha;
-    const QByteArray pasta = Pasta_Agenda_Nativa();
-    Posse &atual = posse();
-    if (atual.Ativa() && atual.pasta == pasta) {
+    const int programa = Abre_Nativo(Pasta_Agenda_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (programa < 0)
+        return Falha { QStringLiteral("abrir a pasta"), QStringLiteral("do programa"), Texto_Erro(errno) };
+    ::close(programa);
+
+    if (Segura_Dados()) {
         estado = Trava::Obtida;
         return std::nullopt;
     }
     // Tests move the store's folder from one store to the next.
-    atual.Solta();
-
-#ifdef Q_OS_UNIX
-    int fd;
-    do
-        fd = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return Falha_Pasta(QStringLiteral("abrir a pasta"), Texto_Erro(errno));
-    int r;
-    do
-        r = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (r != 0 && errno == EINTR);
-    if (r != 0) {
-        const int erro = errno;
-        ::close(fd);
-        if (erro == EWOULDBLOCK)
-            return std::nullopt;
-        return Falha_Pasta(QStringLiteral("travar a pasta"), Texto_Erro(erro));
+    posse().Solta();
+    struct stat dat;
+    if (::stat(QFile::encodeName(Caminho_Completo(Pasta_Dados_Relativa())).constData(), &dat) != 0
+        || !S_ISDIR(dat.st_mode)) {
+        estado = Trava::Obtida;
+        return std::nullopt;
     }
-    atual.fd = fd;
-#else
-    // Without flock, a lock file that Qt clears when its holder is gone.
-    auto arquivo = std::make_unique<QLockFile>(Caminho_Completo(QStringLiteral("\\Dat.trava")));
-    arquivo->setStaleLockTime(0);
-    if (!arquivo->tryLock(0)) {
-        if (arquivo->error() == QLockFile::LockFailedError)
-            return std::nullopt;
-        return Falha_Pasta(
-            QStringLiteral("travar a pasta"), QStringLiteral("o arquivo de trava não pôde ser criado"));
-    }
-    atual.arquivo = std::move(arquivo);
-#endif
-    atual.pasta = pasta;
+    int fd = -1;
+    bool ocupada = false;
+    if (Resultado falha = Toma_Arquivo_Trava(Caminho_Trava(), true, fd, ocupada))
+        return falha;
+    if (ocupada)
+        return std::nullopt;
+    Adota_Trava(fd);
     estado = Trava::Obtida;
     return std::nullopt;
 }
+
+#else
+// Not compiled on these machines: without open-file-description locks the store is refused.
+Resultado Toma_Arquivo_Trava(const QByteArray &, bool, int &fd, bool &ocupada)
+{
+    fd = -1;
+    ocupada = false;
+    return Falha_Trava(QStringLiteral("Este sistema não oferece a trava que a agenda usa."));
+}
+void Adota_Trava(int) { }
+bool Segura_Dados()
+{
+    return false;
+}
+Resultado Trava_Dados(Trava &estado)
+{
+    estado = Trava::Ocupada;
+    return Falha_Trava(QStringLiteral("Este sistema não oferece a trava que a agenda usa."));
+}
+#endif
 
 QString Mensagem_Agenda_Aberta()
 {

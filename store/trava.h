@@ -2,18 +2,40 @@
 
 #include "falha.h"
 
+#include <QByteArray>
 #include <QString>
 
-// One program at a time per store. The guard is an operating-system lock on the store's
-// folder itself, held through an open handle until the process ends: the kernel drops it
-// on any exit, a crash or kill -9 included, so there is never a stale lock to clear, and
-// taking it writes nothing.
+// One program at a time per store. The guard is an open-file-description lock (F_OFD_SETLK)
+// on a file of the store itself, Dat/.varnelo-trava, opened for writing: every path that
+// reaches the store (a Dat that is a link included) reaches that one file, and NFS carries
+// such locks to the server. The lock lives with the open file: the kernel drops it on any
+// exit, a crash or kill -9 included, so there is never a stale lock to clear. The file is
+// empty and stays; the reader and the start-up check look only at page names.
+//
+// Before the first start there is no store to lock: creation makes the lock file first in
+// its temporary folder and takes it there, so the store is held from the moment it is Dat.
 
 enum class Trava { Obtida, Ocupada };
 
-// Takes this copy's store for the rest of the process. A Falha when the lock cannot even be
-// tried; otherwise whether it was taken or another process holds it.
+// Takes the store under this copy's Dat (in the store's folder, pastas.h) for the rest of the
+// process. A Falha when the lock cannot even be tried (no store's folder, a file system
+// without locks); otherwise
+// whether it was taken or another process holds it. Without a Dat folder it is Obtida and
+// nothing is held yet (see above).
 Resultado Trava_Dados(Trava &estado);
+
+// Whether this process holds the store now under Dat.
+bool Segura_Dados();
 
 // The Portuguese text shown when another program holds the store.
 QString Mensagem_Agenda_Aberta();
+
+// The lock file's name inside the store and inside creation's temporary folder.
+inline const QString Nome_Arquivo_Trava = QStringLiteral(".varnelo-trava");
+
+// For creation and clean-up. The lock file at the native path `caminho` opened (and created
+// when `cria`) and taken: its handle in `fd`, or -1 when `ocupada` (another process has it)
+// or, without `cria`, when there is no such file.
+Resultado Toma_Arquivo_Trava(const QByteArray &caminho, bool cria, int &fd, bool &ocupada);
+// The lock of a store just renamed to Dat becomes the process's own.
+void Adota_Trava(int fd);

@@ -4,8 +4,8 @@
 //
 //   iniciador_programa [espera] [limite BYTES] [grava]
 //     espera  prints "pronto" and reads one line from the standard input before starting
-//     limite  files may not grow past BYTES from the start-up on (RLIMIT_FSIZE); the
-//             disposition of SIGXFSZ is left as the program found it
+//     limite  files may not grow past BYTES from the start-up on (RLIMIT_FSIZE); SIGXFSZ
+//             is left as the program found it until the start sets it (Prepara_Processo)
 //     grava   once started, saves a page of five long entries to \Dat\A\1.dat
 //
 // Prints "mensagem: TEXT" for each message box and "fim STATUS" where the program ends;
@@ -13,6 +13,7 @@
 
 #include "frmsplash.h"
 #include "letras.h"
+#include "linha_comando.h"
 #include "mdlmain.h"
 #include "pagina.h"
 #include "plataforma.h"
@@ -88,12 +89,13 @@ int main(int argc, char *argv[])
         if (::setrlimit(RLIMIT_FSIZE, &limites) != 0)
             return 2;
     }
+    Prepara_Processo();
     Main();
     if (grava) {
         Entradas entradas;
         for (Entrada &entrada : entradas)
             entrada = { QString(200, u'a'), QStringLiteral("5551234") };
-        if (const Resultado falha = Grava_Pagina(Caminho_Relativo(u'A', 1), 1, entradas))
+        if (const Resultado falha = Grava_Pagina(u'A', 1, entradas))
             Encerra_Com_Falha(*falha);
     }
     int splashes = 0;

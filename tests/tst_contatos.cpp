@@ -204,6 +204,8 @@ private slots:
     void formulas_neutralizadas();
     void leitura_linear_data();
     void leitura_linear();
+    void limite_de_contatos_data();
+    void limite_de_contatos();
 
     void importa_data();
     void importa();
@@ -686,6 +688,37 @@ void tst_Contatos::leitura_linear()
     const qint64 ms = relogio.elapsed();
     QCOMPARE(Descreve(leitura), esperado);
     QVERIFY2(ms < 10000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+}
+
+void tst_Contatos::limite_de_contatos_data()
+{
+    QTest::addColumn<bool>("vcard");
+    QTest::addColumn<int>("contatos");
+
+    for (const int a_mais : { 0, 1 }) {
+        const QByteArray quantos = a_mais ? "um a mais" : "no limite";
+        QTest::newRow("vCard " + quantos) << true << int(Contatos_Maximos) + a_mais;
+        QTest::newRow("CSV " + quantos) << false << int(Contatos_Maximos) + a_mais;
+    }
+}
+
+// A file is read whole into contacts: one of millions of tiny ones would take gigabytes, so past
+// the bound the file is refused as a whole.
+void tst_Contatos::limite_de_contatos()
+{
+    QFETCH(bool, vcard);
+    QFETCH(int, contatos);
+    const QByteArray bytes = vcard ? QByteArray("BEGIN:VCARD\nFN:a\n").repeated(contatos)
+                                   : QByteArray("Nome\n") + QByteArray("a\n").repeated(contatos);
+    const Leitura_Contatos leitura = vcard ? Le_Vcard(bytes) : Le_Csv(bytes);
+    if (contatos > Contatos_Maximos) {
+        QCOMPARE(leitura.erro, QStringLiteral("o arquivo tem mais de 1.000.000 contatos"));
+        QVERIFY(leitura.contatos.isEmpty());
+    } else {
+        QCOMPARE(leitura.erro, QString());
+        QCOMPARE(leitura.contatos.size(), contatos);
+        QCOMPARE(leitura.contatos.last().contato.nome, QStringLiteral("a"));
+    }
 }
 
 void tst_Contatos::importa_data()

@@ -1,5 +1,6 @@
 #include "cp1252.h"
 
+#include <QStringDecoder>
 #include <QTest>
 
 class tst_Cp1252 : public QObject
@@ -8,6 +9,7 @@ class tst_Cp1252 : public QObject
 
 private slots:
     void todos_os_bytes_voltam_iguais();
+    void tabela_igual_a_do_qt();
     void caracteres_conhecidos_data();
     void caracteres_conhecidos();
     void fora_da_tabela_e_relatado_data();
@@ -24,6 +26,26 @@ void tst_Cp1252::todos_os_bytes_voltam_iguais()
     const std::optional<QByteArray> de_volta = Codifica_1252(texto);
     QVERIFY(de_volta);
     QCOMPARE(*de_volta, todos);
+}
+
+// The table against Qt's own codec where this Qt has one (built with ICU), for all 256
+// bytes: ICU too gives each of the five undefined bytes the C1 control of its own value.
+void tst_Cp1252::tabela_igual_a_do_qt()
+{
+    QStringDecoder qt("windows-1252");
+    if (!qt.isValid())
+        QSKIP("this Qt has no windows-1252 codec (built without ICU)");
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray byte(1, char(b));
+        const QString nosso = Decodifica_1252(byte);
+        const QString dele = qt.decode(byte);
+        qt.resetState();
+        QVERIFY2(nosso == dele,
+            qPrintable(QStringLiteral("byte %1: U+%2 here, U+%3 in Qt")
+                           .arg(b, 2, 16, QLatin1Char('0'))
+                           .arg(nosso.isEmpty() ? 0 : nosso.front().unicode(), 4, 16, QLatin1Char('0'))
+                           .arg(dele.isEmpty() ? 0 : dele.front().unicode(), 4, 16, QLatin1Char('0'))));
+    }
 }
 
 void tst_Cp1252::caracteres_conhecidos_data()

@@ -2,6 +2,7 @@
 // that is all or nothing however it is cut short, and the clearing of what a killed run
 // left behind.
 
+#include "armazenamento.h"
 #include "criacao.h"
 #include "letras.h"
 #include "loja_teste.h"
@@ -23,14 +24,12 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <memory>
-#include <thread>
-
-#ifdef Q_OS_UNIX
 #include <fcntl.h>
-#include <sys/file.h>
+#include <memory>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
-#endif
+#include <vector>
 
 namespace
 {
@@ -57,7 +56,7 @@ Saida Executa_Criador(const QString &pasta, const QStringList &modo)
 // The names of interrupted creations in the program folder.
 QStringList Temporarias(const QString &pasta)
 {
-    return QDir(pasta).entryList({ QStringLiteral(".Dat-novo-*") },
+    return QDir(pasta).entryList({ QStringLiteral(".Dat.varnelo-tmp-*") },
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
@@ -77,9 +76,12 @@ private slots:
 
     // the lock
     void trava_retomada_no_mesmo_processo();
+    void trava_de_outro_processo_data();
     void trava_de_outro_processo();
     void trava_sobrevive_so_ao_dono();
-    void trava_sem_pasta();
+    void trava_estranha_data();
+    void trava_estranha();
+    void primeiras_partidas_juntas();
 
     // creation
     void cria_loja_completa();
@@ -90,6 +92,7 @@ private slots:
     // leftovers
     void sobras_data();
     void sobras();
+    void sobras_de_criacao_em_curso();
 
 private:
     std::unique_ptr<QTemporaryDir> pasta;
@@ -133,9 +136,8 @@ void tst_Criacao::caminho_com_barra_invertida()
     Define_Pasta_Programa(programa);
     QCOMPARE(Caminho_Completo(Caminho_Relativo(u'B', 3)), programa + QStringLiteral("/Dat/B/3.dat"));
     Trava trava = Trava::Ocupada;
-    QVERIFY(!Trava_Dados(trava));
+    QVERIFY(!Abre_Armazenamento(trava));
     QCOMPARE(trava, Trava::Obtida);
-    QVERIFY(!Cria_Armazenamento());
     QCOMPARE(Retrato(programa), Loja_Vazia());
     QCOMPARE(QDir(pasta->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { QStringLiteral("we\\ird") });
@@ -145,104 +147,195 @@ void tst_Criacao::caminho_com_barra_invertida()
 
 void tst_Criacao::trava_retomada_no_mesmo_processo()
 {
+    QVERIFY(Monta_Loja());
+    const QMap<QString, QByteArray> antes = Retrato(pasta->path());
     Trava trava = Trava::Ocupada;
     QVERIFY(!Trava_Dados(trava));
     QCOMPARE(trava, Trava::Obtida);
     trava = Trava::Ocupada;
     QVERIFY(!Trava_Dados(trava));
     QCOMPARE(trava, Trava::Obtida);
-    // Taking it writes nothing.
-    QCOMPARE(Retrato(pasta->path()), (QMap<QString, QByteArray> {}));
+    // Taking it writes nothing: the lock file is the store's own, already there.
+    QCOMPARE(Retrato(pasta->path()), antes);
 
     // Another process cannot have it meanwhile.
     const Saida saida = Executa_Criador(pasta->path(), { QStringLiteral("cria") });
     QVERIFY2(!saida.caiu && saida.status == 3, saida.texto.constData());
     QCOMPARE(QString::fromLocal8Bit(saida.texto).trimmed(), Mensagem_Agenda_Aberta());
-    QCOMPARE(Retrato(pasta->path()), (QMap<QString, QByteArray> {}));
+    QCOMPARE(Retrato(pasta->path()), antes);
+}
+
+// The store is held, not the path: a second program folder whose Dat is a link to the first
+// one's store, and the first program folder reached through a link, are both turned away.
+void tst_Criacao::trava_de_outro_processo_data()
+{
+    QTest::addColumn<QString>("caminho");
+    QTest::newRow("a mesma pasta") << "mesma";
+    QTest::newRow("outra pasta com Dat ligado") << "dat_ligado";
+    QTest::newRow("a pasta por uma ligacao") << "pasta_ligada";
 }
 
 void tst_Criacao::trava_de_outro_processo()
 {
+    QFETCH(QString, caminho);
     QCOMPARE(Mensagem_Agenda_Aberta(), QStringLiteral("O Varnelo já está aberto com esta agenda."));
+    const QString primeira = pasta->filePath(QStringLiteral("primeira"));
+    const QString segunda = pasta->filePath(QStringLiteral("segunda"));
+    QVERIFY(QDir().mkdir(primeira));
+    QVERIFY(QDir().mkdir(segunda));
     QProcess dono;
-    dono.start(QStringLiteral(CRIADOR), { pasta->path(), QStringLiteral("segura") });
+    dono.start(QStringLiteral(CRIADOR), { primeira, QStringLiteral("segura") });
     QVERIFY(dono.waitForStarted());
     QVERIFY2(dono.waitForReadyRead(10000), dono.readAllStandardError().constData());
     QCOMPARE(dono.readLine(), QByteArrayLiteral("travada\n"));
 
+    if (caminho == u"mesma") {
+        Define_Pasta_Programa(primeira);
+    } else if (caminho == u"dat_ligado") {
+        QVERIFY(QFile::link(primeira + QStringLiteral("/Dat"), segunda + QStringLiteral("/Dat")));
+        Define_Pasta_Programa(segunda);
+    } else {
+        QVERIFY(QFile::link(primeira, pasta->filePath(QStringLiteral("atalho"))));
+        Define_Pasta_Programa(pasta->filePath(QStringLiteral("atalho")));
+    }
+    const QMap<QString, QByteArray> antes = Retrato(pasta->path());
     Trava trava = Trava::Obtida;
-    QVERIFY(!Trava_Dados(trava));
+    QVERIFY(!Abre_Armazenamento(trava));
     QCOMPARE(trava, Trava::Ocupada);
     // Asked again, as long as the other one lives.
     QVERIFY(!Trava_Dados(trava));
     QCOMPARE(trava, Trava::Ocupada);
-    QCOMPARE(Retrato(pasta->path()), (QMap<QString, QByteArray> {}));
+    QCOMPARE(Retrato(pasta->path()), antes);
 
     // kill -9 leaves nothing to clear by hand.
     QCOMPARE(::kill(dono.processId(), SIGKILL), 0);
     QVERIFY(dono.waitForFinished(10000));
-    QVERIFY(!Trava_Dados(trava));
+    QVERIFY(!Abre_Armazenamento(trava));
     QCOMPARE(trava, Trava::Obtida);
+    QCOMPARE(Retrato(primeira), Loja_Vazia());
 }
 
 void tst_Criacao::trava_sobrevive_so_ao_dono()
 {
-#ifdef Q_OS_UNIX
-    // Another open handle of the folder, as a second program would have, is refused;
-    // once the first store is let go (here: the program folder moves on), it is free.
+    // Another open file on the lock, as a second program would have, is refused; once the
+    // first store is let go (here: the program folder moves on), it is free.
+    QVERIFY(Monta_Loja());
     Trava trava = Trava::Ocupada;
     QVERIFY(!Trava_Dados(trava));
     QCOMPARE(trava, Trava::Obtida);
-    const int outro = ::open(QFile::encodeName(pasta->path()).constData(), O_RDONLY | O_DIRECTORY);
+    const QByteArray arquivo = QFile::encodeName(pasta->filePath(QStringLiteral("Dat/.varnelo-trava")));
+    const int outro = ::open(arquivo.constData(), O_RDWR);
     QVERIFY(outro >= 0);
-    QCOMPARE(::flock(outro, LOCK_EX | LOCK_NB), -1);
+    struct flock pedido {
+    };
+    pedido.l_type = F_WRLCK;
+    pedido.l_whence = SEEK_SET;
+    QCOMPARE(::fcntl(outro, F_OFD_SETLK, &pedido), -1);
 
     QTemporaryDir segunda;
     Define_Pasta_Programa(segunda.path());
     QVERIFY(!Trava_Dados(trava));
     QCOMPARE(trava, Trava::Obtida);
-    QCOMPARE(::flock(outro, LOCK_EX | LOCK_NB), 0);
+    QCOMPARE(::fcntl(outro, F_OFD_SETLK, &pedido), 0);
     ::close(outro);
-#else
-    QSKIP("needs flock");
-#endif
 }
 
-void tst_Criacao::trava_sem_pasta()
+void tst_Criacao::trava_estranha_data()
 {
-    Define_Pasta_Programa(pasta->filePath(QStringLiteral("nao_existe")));
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("sem pasta do programa") << "sem_pasta" << QString();
+    QTest::newRow("FIFO no lugar da trava") << "fifo"
+                                            << "O arquivo de trava não é um arquivo comum.";
+    QTest::newRow("pasta no lugar da trava") << "pasta"
+                                             << "Há uma pasta no lugar do arquivo.";
+    QTest::newRow("ligacao no lugar da trava") << "ligacao" << QString();
+}
+
+void tst_Criacao::trava_estranha()
+{
+    QFETCH(QString, caso);
+    QFETCH(QString, texto);
+    const QString trava_arquivo = pasta->filePath(QStringLiteral("Dat/.varnelo-trava"));
+    if (caso == u"sem_pasta") {
+        Define_Pasta_Programa(pasta->filePath(QStringLiteral("nao_existe")));
+    } else {
+        QVERIFY(QDir(pasta->path()).mkdir(QStringLiteral("Dat")));
+        if (caso == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(trava_arquivo).constData(), 0600), 0);
+        else if (caso == u"pasta")
+            QVERIFY(QDir().mkdir(trava_arquivo));
+        else
+            QVERIFY(QFile::link(pasta->filePath(QStringLiteral("fora")), trava_arquivo));
+    }
+    const QMap<QString, QByteArray> antes = Retrato(pasta->path());
     Trava trava = Trava::Obtida;
     const Resultado falha = Trava_Dados(trava);
     QVERIFY(falha);
     QCOMPARE(trava, Trava::Ocupada);
-    QVERIFY(falha->Mensagem().startsWith(QStringLiteral("Não foi possível abrir a pasta do programa:\r\n")));
+    if (caso == u"sem_pasta") {
+        QVERIFY(
+            falha->Mensagem().startsWith(QStringLiteral("Não foi possível abrir a pasta do programa:\r\n")));
+    } else {
+        QVERIFY(falha->Mensagem().startsWith(QStringLiteral("Não foi possível travar a agenda \\Dat:\r\n")));
+        if (!texto.isEmpty())
+            QCOMPARE(falha->texto_sistema, texto);
+    }
     QVERIFY(!falha->texto_sistema.isEmpty());
-    QVERIFY(!QFileInfo::exists(pasta->filePath(QStringLiteral("nao_existe"))));
+    QCOMPARE(Retrato(pasta->path()), antes);
+}
+
+// Several first starts at once, each of which finds no store: one makes it and holds it,
+// the others are told it is open, and nothing but the one store is left.
+void tst_Criacao::primeiras_partidas_juntas()
+{
+    constexpr int Processos = 6;
+    std::vector<std::unique_ptr<QProcess>> criadores;
+    for (int i = 0; i < Processos; ++i) {
+        criadores.push_back(std::make_unique<QProcess>());
+        criadores.back()->start(QStringLiteral(CRIADOR), { pasta->path(), QStringLiteral("segura") });
+    }
+    int donos = 0, recusados = 0;
+    for (const auto &criador : criadores) {
+        QVERIFY(criador->waitForStarted());
+        QVERIFY2(criador->waitForReadyRead(20000), criador->readAllStandardError().constData());
+        const QByteArray linha = criador->readLine().trimmed();
+        if (linha == "travada") {
+            ++donos;
+            continue;
+        }
+        QCOMPARE(QString::fromLocal8Bit(linha), Mensagem_Agenda_Aberta());
+        QVERIFY(criador->waitForFinished(10000));
+        QCOMPARE(criador->exitCode(), 3);
+        ++recusados;
+    }
+    QCOMPARE(donos, 1);
+    QCOMPARE(recusados, Processos - 1);
+    QCOMPARE(Retrato(pasta->path()), Loja_Vazia());
+    for (const auto &criador : criadores)
+        criador->kill();
 }
 
 // ---------------------------------------------------------------- creation
 
 void tst_Criacao::cria_loja_completa()
 {
-    // An interrupted creation of before is cleared, links inside it not followed.
     const QString fora = pasta->filePath(QStringLiteral("fora.txt"));
     QVERIFY(Escreve(fora, "intocado"));
-    const QString velha = pasta->filePath(QStringLiteral(".Dat-novo-AbC123"));
-    QVERIFY(QDir().mkpath(velha + QStringLiteral("/A")));
-    QVERIFY(Escreve(velha + QStringLiteral("/A/1.dat"), "meia página"));
-    QVERIFY(QFile::link(fora, velha + QStringLiteral("/A/2.dat")));
-
+    Trava trava = Trava::Ocupada;
+    QVERIFY(!Trava_Dados(trava));
     int passos = 0;
     QVERIFY(!Cria_Armazenamento([&](int passo) { QCOMPARE(passo, passos++); }));
     QCOMPARE(passos, Passo_Renomeacao + 1);
+    // The new store is held from the moment it is Dat.
+    QVERIFY(Segura_Dados());
 
     QMap<QString, QByteArray> esperado = Loja_Vazia();
     esperado.insert(QStringLiteral("fora.txt"), "intocado");
     QCOMPARE(Retrato(pasta->path()), esperado);
 
     // A second creation over it is refused and changes nothing.
-    QVERIFY(
-        !Grava_Pagina(Caminho_Relativo(u'B', 2), 2, Entradas { Entrada { QStringLiteral("Bia"), "555" } }));
+    QVERIFY(!Grava_Pagina(u'B', 2, Entradas { Entrada { QStringLiteral("Bia"), "555" } }));
     const QMap<QString, QByteArray> antes = Retrato(pasta->path());
     const Resultado falha = Cria_Armazenamento();
     QVERIFY(falha);
@@ -344,7 +437,7 @@ void tst_Criacao::quedas_aleatorias()
         } else {
             ++sem_loja;
             for (auto it = depois.cbegin(); it != depois.cend(); ++it)
-                QVERIFY2(it.key().startsWith(QStringLiteral(".Dat-novo-")), qPrintable(it.key()));
+                QVERIFY2(it.key().startsWith(QStringLiteral(".Dat.varnelo-tmp-")), qPrintable(it.key()));
         }
 
         const Saida proxima = Executa_Criador(pasta->path(), { QStringLiteral("cria") });
@@ -361,25 +454,41 @@ void tst_Criacao::sobras_data()
 {
     // Under the program folder: what is made, of which kind, and whether it must go.
     QTest::addColumn<QString>("nome");
-    QTest::addColumn<QString>("tipo"); // arquivo, pasta or link (to a file outside)
+    QTest::addColumn<QString>("tipo");
     QTest::addColumn<bool>("removido");
-    QTest::newRow("temporario de gravacao") << QStringLiteral("Dat/A/3.dat.GOnjGn") << "arquivo" << true;
-    QTest::newRow("temporario da pagina 10") << QStringLiteral("Dat/Y/10.dat.a1B2c3") << "arquivo" << true;
-    QTest::newRow("criacao interrompida") << QStringLiteral(".Dat-novo-Xy9Zw1") << "pasta" << true;
-    QTest::newRow("sufixo curto") << QStringLiteral("Dat/A/3.dat.abcde") << "arquivo" << false;
-    QTest::newRow("sufixo com ponto") << QStringLiteral("Dat/A/3.dat.ab.cde") << "arquivo" << false;
-    QTest::newRow("sufixo longo") << QStringLiteral("Dat/A/3.dat.abcdefg") << "arquivo" << false;
-    QTest::newRow("sufixo acentuado") << QStringLiteral("Dat/A/3.dat.\u00e1bcdef") << "arquivo" << false;
-    QTest::newRow("antes do numero") << QStringLiteral("Dat/A/x3.dat.AbCdEf") << "arquivo" << false;
-    QTest::newRow("pagina 11") << QStringLiteral("Dat/A/11.dat.AbCdEf") << "arquivo" << false;
-    QTest::newRow("pagina 0") << QStringLiteral("Dat/A/0.dat.AbCdEf") << "arquivo" << false;
-    QTest::newRow("nota do usuario") << QStringLiteral("Dat/A/notas.txt") << "arquivo" << false;
-    QTest::newRow("fora das letras") << QStringLiteral("Dat/3.dat.AbCdEf") << "arquivo" << false;
-    QTest::newRow("pasta com nome de temporario") << QStringLiteral("Dat/A/3.dat.AbCdEf") << "pasta" << false;
-    QTest::newRow("link com nome de temporario") << QStringLiteral("Dat/C/4.dat.QwErTy") << "link" << false;
-    QTest::newRow("link com nome de criacao") << QStringLiteral(".Dat-novo-Xy9Zw1") << "link" << false;
-    QTest::newRow("criacao sem ponto") << QStringLiteral("Dat-novo-Xy9Zw1") << "pasta" << false;
-    QTest::newRow("arquivo com nome de criacao") << QStringLiteral(".Dat-novo-Xy9Zw1") << "arquivo" << false;
+    const QString h = QStringLiteral("0123456789abcdef");
+    const QString gravacao = QStringLiteral("Dat/A/.3.dat.varnelo-tmp-") + h;
+    const QString criacao = QStringLiteral(".Dat.varnelo-tmp-") + h;
+    QTest::newRow("temporario de gravacao") << gravacao << "arquivo" << true;
+    QTest::newRow("temporario da pagina 10") << "Dat/Y/.10.dat.varnelo-tmp-" + h << "arquivo" << true;
+    QTest::newRow("criacao interrompida") << criacao << "criacao" << true;
+    QTest::newRow("criacao que nem comecou") << criacao << "vazia" << true;
+
+    // The user's own files beside the store: none is ours.
+    for (const char *nome : { "Dat/M/3.dat.backup", "Dat/M/.old123", "Dat/M/.241224", "Dat/M/.copia1",
+             "Dat/M/.Maria1", "Dat/M/3.dat.GOnjGn", "Dat/M/notas.txt", "Dat/M/3.dat~" })
+        QTest::newRow(nome) << QString::fromLatin1(nome) << "arquivo" << false;
+    QTest::newRow(".Dat-novo-minha1 com tese.odt") << ".Dat-novo-minha1"
+                                                   << "tese" << false;
+    QTest::newRow("nome antigo de criacao") << ".Dat-novo-Xy9Zw1"
+                                            << "criacao" << false;
+    QTest::newRow("hexadecimal maiusculo") << "Dat/A/.3.dat.varnelo-tmp-" + h.toUpper() << "arquivo" << false;
+    QTest::newRow("quinze digitos") << "Dat/A/.3.dat.varnelo-tmp-" + h.chopped(1) << "arquivo" << false;
+    QTest::newRow("dezessete digitos") << gravacao + u'0' << "arquivo" << false;
+    QTest::newRow("sem o ponto") << "Dat/A/3.dat.varnelo-tmp-" + h << "arquivo" << false;
+    QTest::newRow("pagina 11") << "Dat/A/.11.dat.varnelo-tmp-" + h << "arquivo" << false;
+    QTest::newRow("outro arquivo") << "Dat/A/.tese.odt.varnelo-tmp-" + h << "arquivo" << false;
+    QTest::newRow("fora das letras") << "Dat/.3.dat.varnelo-tmp-" + h << "arquivo" << false;
+    QTest::newRow("na pasta do programa") << ".3.dat.varnelo-tmp-" + h << "arquivo" << false;
+    QTest::newRow("pasta com nome de temporario") << gravacao << "tese" << false;
+    QTest::newRow("link com nome de temporario") << gravacao << "link" << false;
+    QTest::newRow("FIFO com nome de temporario") << gravacao << "fifo" << false;
+    QTest::newRow("link com nome de criacao") << criacao << "link" << false;
+    QTest::newRow("arquivo com nome de criacao") << criacao << "arquivo" << false;
+    QTest::newRow("criacao com um arquivo do usuario") << criacao << "criacao_tese" << false;
+    QTest::newRow("criacao com um link") << criacao << "criacao_link" << false;
+    QTest::newRow("criacao com uma FIFO") << criacao << "criacao_fifo" << false;
+    QTest::newRow("criacao sem trava com conteudo") << criacao << "criacao_sem_trava" << false;
 }
 
 void tst_Criacao::sobras()
@@ -387,7 +496,9 @@ void tst_Criacao::sobras()
     QFETCH(QString, nome);
     QFETCH(QString, tipo);
     QFETCH(bool, removido);
-    QVERIFY(!Cria_Armazenamento());
+    QVERIFY(Monta_Loja());
+    Trava trava = Trava::Ocupada;
+    QVERIFY(!Trava_Dados(trava));
     QTemporaryDir fora;
     const QString alvo = fora.filePath(QStringLiteral("alvo"));
     QVERIFY(QDir().mkdir(alvo));
@@ -395,14 +506,33 @@ void tst_Criacao::sobras()
     const QMap<QString, QByteArray> fora_antes = Retrato(fora.path());
 
     const QString caminho = pasta->filePath(nome);
-    if (tipo == u"arquivo") {
-        QVERIFY(Escreve(caminho, "{ Página 3 }\r\n"));
-    } else if (tipo == u"pasta") {
+    const auto criacao = [&](bool com_trava) {
         QVERIFY(QDir().mkpath(caminho + QStringLiteral("/A")));
-        QVERIFY(Escreve(caminho + QStringLiteral("/A/1.dat"), "meia"));
-        QVERIFY(QFile::link(alvo, caminho + QStringLiteral("/A/link")));
-    } else {
+        QVERIFY(QDir().mkpath(caminho + QStringLiteral("/B")));
+        if (com_trava)
+            QVERIFY(Escreve(caminho + QStringLiteral("/.varnelo-trava"), QByteArray()));
+        QVERIFY(Escreve(caminho + QStringLiteral("/A/1.dat"), Pagina_Vazia(1)));
+        QVERIFY(Escreve(caminho + QStringLiteral("/A/.2.dat.varnelo-tmp-00000000000000ff"), "meia"));
+    };
+    if (tipo == u"arquivo") {
+        QVERIFY(Escreve(caminho, "{ P\xE1gina 3 }\r\n"));
+    } else if (tipo == u"tese") {
+        QVERIFY(QDir().mkpath(caminho));
+        QVERIFY(Escreve(caminho + QStringLiteral("/tese.odt"), "capítulo 1"));
+    } else if (tipo == u"link") {
         QVERIFY(QFile::link(alvo, caminho));
+    } else if (tipo == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(caminho).constData(), 0600), 0);
+    } else if (tipo == u"vazia") {
+        QVERIFY(QDir().mkpath(caminho));
+    } else {
+        criacao(tipo != u"criacao_sem_trava");
+        if (tipo == u"criacao_tese")
+            QVERIFY(Escreve(caminho + QStringLiteral("/B/tese.odt"), "capítulo 1"));
+        if (tipo == u"criacao_link")
+            QVERIFY(QFile::link(alvo, caminho + QStringLiteral("/A/2.dat")));
+        if (tipo == u"criacao_fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(caminho + QStringLiteral("/A/3.dat")).constData(), 0600), 0);
     }
     QMap<QString, QByteArray> esperado = Retrato(pasta->path());
     if (removido)
@@ -413,6 +543,35 @@ void tst_Criacao::sobras()
 
     QCOMPARE(Retrato(pasta->path()), esperado);
     QCOMPARE(Retrato(fora.path()), fora_antes);
+}
+
+// A creation under way in another process holds its folder's lock: the clean-up leaves it,
+// and a store is made beside it; once that process is gone, its folder goes.
+void tst_Criacao::sobras_de_criacao_em_curso()
+{
+    QProcess outro;
+    outro.start(QStringLiteral(CRIADOR), { pasta->path(), QStringLiteral("pausa"), QStringLiteral("40") });
+    QVERIFY(outro.waitForStarted());
+    QVERIFY2(outro.waitForReadyRead(10000), outro.readAllStandardError().constData());
+    QCOMPARE(outro.readLine(), QByteArrayLiteral("começa\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(outro.canReadLine(), 20000);
+    QCOMPARE(outro.readLine(), QByteArrayLiteral("pausada\n"));
+    const QMap<QString, QByteArray> dele = Retrato(pasta->path());
+    QCOMPARE(Temporarias(pasta->path()).size(), 1);
+
+    Remove_Sobras();
+    QCOMPARE(Retrato(pasta->path()), dele);
+    Trava trava = Trava::Ocupada;
+    QVERIFY(!Abre_Armazenamento(trava));
+    QCOMPARE(trava, Trava::Obtida);
+    QMap<QString, QByteArray> esperado = dele;
+    esperado.insert(Loja_Vazia());
+    QCOMPARE(Retrato(pasta->path()), esperado);
+
+    outro.kill();
+    QVERIFY(outro.waitForFinished(10000));
+    Remove_Sobras();
+    QCOMPARE(Retrato(pasta->path()), Loja_Vazia());
 }
 
 QTEST_GUILESS_MAIN(tst_Criacao)

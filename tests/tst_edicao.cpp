@@ -381,20 +381,23 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("mensagem");
 
-        const QString quebra_nome
-            = QStringLiteral("O nome contém um caractere que não pode ser gravado: quebra de linha.");
-        const QString quebra_fone
-            = QStringLiteral("O telefone contém um caractere que não pode ser gravado: quebra de linha.");
+        // The open row is the third: rows are counted from 1, as they are seen.
+        const QString quebra_nome = QStringLiteral(
+            "O nome da posição 3 contém um caractere que não pode ser gravado: quebra de linha.");
+        const QString quebra_fone = QStringLiteral(
+            "O telefone da posição 3 contém um caractere que não pode ser gravado: quebra de linha.");
         QTest::newRow("LF colado no nome") << true << true << "Ana\nMaria" << quebra_nome;
         QTest::newRow("CR LF colado no nome") << true << true << "Ana\r\nMaria" << quebra_nome;
         QTest::newRow("CR colado no nome") << true << true << "Ana\rMaria" << quebra_nome;
         QTest::newRow("LF colado no telefone") << false << true << "1111\n2222" << quebra_fone;
         QTest::newRow("omega no telefone")
             << false << false << "Ω 123"
-            << QStringLiteral("O telefone contém um caractere que não pode ser gravado: \"Ω\" (U+03A9).");
+            << QStringLiteral(
+                   "O telefone da posição 3 contém um caractere que não pode ser gravado: \"Ω\" (U+03A9).");
         QTest::newRow("emoji no nome")
             << true << false << "Ana 😀"
-            << QStringLiteral("O nome contém um caractere que não pode ser gravado: \"😀\" (U+1F600).");
+            << QStringLiteral(
+                   "O nome da posição 3 contém um caractere que não pode ser gravado: \"😀\" (U+1F600).");
         QTest::newRow("quebra com letra errada")
             << true << true << "Bia\nAna" << QStringLiteral("Nome diferente da letra da varnelo!");
     }
@@ -496,6 +499,45 @@ private slots:
         // What the cancel would restore is not the delete's business.
         QCOMPARE(janela.Nome_Antigo, guardadas[posicao].nome);
         QCOMPARE(janela.Fone_Antigo, guardadas[posicao].telefone);
+    }
+
+    // Another program's line ends: a lone CR in a value ends it there (the rest of that line
+    // has no "="), so the page shows, deletes and saves like any other, and a row is counted
+    // from 1 where a refusal names it.
+    void cr_solto_de_outro_programa_data()
+    {
+        QTest::addColumn<bool>("excluir");
+        QTest::newRow("excluir a linha 1") << true;
+        QTest::newRow("salvar a linha 1") << false;
+    }
+
+    void cr_solto_de_outro_programa()
+    {
+        QFETCH(bool, excluir);
+        Cena cena;
+        Loja_Teste::Grava_Bytes(u'M', 1,
+            "{ P\xE1gina 1 }\r\nNome0=Mia\r\nTelefone0=1\r\nNome3=Mar\rcos\r\nTelefone3=3\rNome4=Nina\r\n");
+        frmVarnelo &janela = cena.Abre();
+        Vai_Para(janela, u'M', 1);
+        QCOMPARE(janela.txtNome[3]->text(), QStringLiteral("Mar"));
+        QCOMPARE(janela.txtFone[3]->text(), QStringLiteral("3"));
+        QCOMPARE(janela.txtNome[4]->text(), QStringLiteral("Nina"));
+
+        Pressiona(janela.lblNome[0]);
+        if (excluir) {
+            Pressiona(janela.lblExcluir);
+        } else {
+            Digita(janela.txtNome[0], QStringLiteral("Marta"));
+            Pressiona(janela.lblIncluir);
+        }
+        QVERIFY(cena.loja.plataforma.mensagens.isEmpty());
+        QVERIFY(cena.loja.plataforma.encerramentos.isEmpty());
+        Entradas esperadas {};
+        esperadas[0] = excluir ? Entrada {} : Entrada { QStringLiteral("Marta"), QStringLiteral("1") };
+        esperadas[3] = { QStringLiteral("Mar"), QStringLiteral("3") };
+        esperadas[4] = { QStringLiteral("Nina"), QString() };
+        QCOMPARE(Loja_Teste::Bytes(u'M', 1), Bytes_Pagina(1, esperadas));
+        Confere_Visualizacao(janela);
     }
 
     void legendas_do_painel_data()

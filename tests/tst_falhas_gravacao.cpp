@@ -267,16 +267,21 @@ void tst_Falhas_Gravacao::janela_recusa_o_que_a_pagina_nao_guarda_data()
     QTest::addColumn<QString>("mensagem");
     const QString quebra = QStringLiteral("contém um caractere que não pode ser gravado: quebra de linha.");
     QTest::newRow("CR LF e chave intrusa num telefone fechado")
-        << 4 << false << QStringLiteral("9\r\nNome0=INJECTED") << QStringLiteral("O telefone ") + quebra;
+        << 4 << false << QStringLiteral("9\r\nNome0=INJECTED")
+        << QStringLiteral("O telefone da posição 5 ") + quebra;
     QTest::newRow("U+2029 num nome fechado")
-        << 0 << true << QStringLiteral("Ana\u2029") << QStringLiteral("O nome ") + quebra;
+        << 0 << true << QStringLiteral("Ana\u2029") << QStringLiteral("O nome da posição 1 ") + quebra;
     QTest::newRow("omega num nome fechado")
         << 3 << true << QStringLiteral("Ωmega")
-        << QStringLiteral("O nome contém um caractere que não pode ser gravado: \"Ω\" (U+03A9).");
+        << QStringLiteral(
+               "O nome da posição 4 contém um caractere que não pode ser gravado: \"Ω\" (U+03A9).");
     QTest::newRow("emoji no telefone aberto")
         << 1 << false << QString::fromUcs4(U"\U0001F4DE 1")
-        << QStringLiteral(
-               "O telefone contém um caractere que não pode ser gravado: \"\U0001F4DE\" (U+1F4DE).");
+        << QStringLiteral("O telefone da posição 2 contém um caractere que não pode ser gravado: "
+                          "\"\U0001F4DE\" (U+1F4DE).");
+    // What the reader would refuse is never written: the page is refused whole (its message
+    // is checked in the test).
+    QTest::newRow("pagina alem do limite") << 2 << true << QString(Tamanho_Maximo_Pagina, u'x') << QString();
 }
 
 void tst_Falhas_Gravacao::janela_recusa_o_que_a_pagina_nao_guarda()
@@ -298,7 +303,14 @@ void tst_Falhas_Gravacao::janela_recusa_o_que_a_pagina_nao_guarda()
     // A refusal is a message, never the end: Encerra would abort the test here.
     QTest::mouseClick(janela.lblIncluir, Qt::LeftButton);
     QCOMPARE(plataforma.mensagens.size(), 1);
-    QCOMPARE(plataforma.mensagens.first().texto, mensagem);
+    const QString &texto = plataforma.mensagens.first().texto;
+    if (mensagem.isEmpty()) // the page's size, which the other boxes make up
+        QVERIFY2(texto.startsWith(QStringLiteral("A página ficaria com 16.777."))
+                && texto.endsWith(
+                    QStringLiteral(" bytes, e uma página pode ter no máximo 16.777.216 (16 MiB).")),
+            qPrintable(texto));
+    else
+        QCOMPARE(texto, mensagem);
     QCOMPARE(plataforma.mensagens.first().icone, Plataforma::Icone::Erro);
     QVERIFY(janela.fraCampos[1]->isVisibleTo(&janela));
     Confere_Intacto(Maneira::Pasta);

@@ -53,22 +53,6 @@ using Ponteiros = QList<Plataforma::Ponteiro>;
 namespace
 {
 
-struct Pagina_Da_Loja {
-    QString relativo; // "\Dat\B\3.dat"
-    int numero;
-};
-
-// Every page file in the order creation writes them: letters in the letter bar's order,
-// pages 1 to 10 within a letter.
-QList<Pagina_Da_Loja> Paginas_Na_Ordem_Da_Criacao()
-{
-    QList<Pagina_Da_Loja> paginas;
-    for (const QChar letra : Letras)
-        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-            paginas.append({ Caminho_Relativo(letra, pagina), pagina });
-    return paginas;
-}
-
 QByteArray Conteudo(const QString &relativo)
 {
     QFile arquivo(Caminho_Completo(relativo));
@@ -157,11 +141,6 @@ private slots:
     void cleanup();
 
     // creation of an empty store
-    void criacao_paginas_data();
-    void criacao_paginas();
-    void criacao_primeira_linha();
-    void criacao_pagina_10();
-    void criacao_arvore();
     void criacao_nao_toca_loja_existente_data();
     void criacao_nao_toca_loja_existente();
     void criacao_falha_ao_gravar();
@@ -241,71 +220,6 @@ void tst_Inicio::cleanup()
 
 // ---------------------------------------------------------------- creation
 
-void tst_Inicio::criacao_paginas_data()
-{
-    QTest::addColumn<int>("pagina");
-    for (int p = 1; p <= 10; ++p)
-        QTest::addRow("pagina %d", p) << p;
-}
-
-void tst_Inicio::criacao_paginas()
-{
-    QFETCH(int, pagina);
-    Cria_Dados();
-    const std::optional<QByteArray> livre = Formata_Pagina(pagina, Entradas {});
-    QVERIFY(livre);
-    for (const QChar letra : Letras) {
-        QCOMPARE(Conteudo(Caminho_Relativo(letra, pagina)), *livre);
-    }
-}
-
-void tst_Inicio::criacao_primeira_linha()
-{
-    Cria_Dados();
-    const QByteArray cabecalho = QByteArray::fromHex("7B2050E167696E612031207D0D0A");
-    for (const QChar letra : Letras)
-        QCOMPARE(Conteudo(Caminho_Relativo(letra, 1)).left(14), cabecalho);
-}
-
-void tst_Inicio::criacao_pagina_10()
-{
-    Cria_Dados();
-    const QByteArray esperado = QByteArrayLiteral("{ P\xE1gina 10 }\r\n"
-                                                  "Nome45=\r\nTelefone45=\r\n"
-                                                  "Nome46=\r\nTelefone46=\r\n"
-                                                  "Nome47=\r\nTelefone47=\r\n"
-                                                  "Nome48=\r\nTelefone48=\r\n"
-                                                  "Nome49=\r\nTelefone49=\r\n");
-    for (const QChar letra : Letras)
-        QCOMPARE(Conteudo(Caminho_Relativo(letra, 10)), esperado);
-}
-
-void tst_Inicio::criacao_arvore()
-{
-    Cria_Dados();
-    const QDir programa(pasta->path());
-    QCOMPARE(programa.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-        QStringList { QStringLiteral("Dat") });
-
-    QDir dat(programa.filePath(QStringLiteral("Dat")));
-    // The 25 letters of the letter bar; no K.
-    QStringList letras = QStringLiteral("A B C D E F G H I J L M N O P Q R S T U V X Z W Y").split(u' ');
-    letras.sort();
-    QCOMPARE(dat.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), letras);
-    QCOMPARE(dat.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
-
-    QStringList dez;
-    for (int p = 1; p <= 10; ++p)
-        dez << QStringLiteral("%1.dat").arg(p);
-    dez.sort();
-    for (const QString &letra : letras) {
-        QDir pasta_letra(dat.filePath(letra));
-        QCOMPARE(pasta_letra.entryList(
-                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
-            dez);
-    }
-}
-
 void tst_Inicio::criacao_nao_toca_loja_existente_data()
 {
     QTest::addColumn<QString>("caso");
@@ -332,8 +246,8 @@ void tst_Inicio::criacao_nao_toca_loja_existente()
     } else if (caso == u"sem_a1" || caso == u"pasta_a1") {
         QVERIFY(Monta_Loja());
         // Hand-made contents, so that a page rewritten by mistake would show.
-        QVERIFY(!Grava_Pagina(Caminho_Relativo(u'B', 2), 2,
-            Entradas { Entrada { QStringLiteral("Bia"), QStringLiteral("555") } }));
+        QVERIFY(
+            !Grava_Pagina(u'B', 2, Entradas { Entrada { QStringLiteral("Bia"), QStringLiteral("555") } }));
         QVERIFY(QFile::remove(a1));
         if (caso == u"pasta_a1")
             QVERIFY(QDir().mkdir(a1));
@@ -350,7 +264,12 @@ void tst_Inicio::criacao_nao_toca_loja_existente()
     } else if (caso == u"sem_pasta") {
         Define_Pasta_Programa(QDir(pasta->path()).filePath(QStringLiteral("nao_existe")));
     }
-    const QMap<QString, QByteArray> antes = Retrato(pasta->path());
+    QMap<QString, QByteArray> antes = Retrato(pasta->path());
+    // The lock file is the one thing a start adds to a Dat folder it finds.
+    if (caso == u"dat")
+        antes.insert(QStringLiteral("Dat/.varnelo-trava"), QByteArray());
+    if (caso == u"link_pasta")
+        antes.insert(QStringLiteral("vazia/.varnelo-trava"), QByteArray());
 
     QCOMPARE_NE(Executa_Ate_Encerrar(*plataforma, [] { Main(); }), Nao_Encerrou);
 
@@ -394,7 +313,7 @@ void tst_Inicio::criacao_falha_ao_gravar()
     plataforma = std::make_unique<Plataforma_Teste>();
     Main();
     QVERIFY(plataforma->mensagens.isEmpty());
-    QCOMPARE(Retrato(pasta->path()).size(), 26 + 250);
+    QCOMPARE(Retrato(pasta->path()), Loja_Vazia());
     QCOMPARE(Janelas_Visiveis<frmSplash>().size(), 1);
 #else
     QSKIP("needs RLIMIT_FSIZE");
@@ -431,7 +350,9 @@ void tst_Inicio::criacao_ordem_e_parada()
     // A file system with room for exactly that many names (its own root takes one).
     const QString raiz = QDir(pasta->path()).filePath(QStringLiteral("pequena"));
     QVERIFY(QDir().mkdir(raiz));
-    const QByteArray opcoes = "size=4m,nr_inodes=" + QByteArray::number(1 + pastas_feitas + paginas_feitas);
+    // The temporary folder's lock file is made right after it.
+    const int nomes = 1 + pastas_feitas + paginas_feitas + (pastas_feitas > 0 ? 1 : 0);
+    const QByteArray opcoes = "size=4m,nr_inodes=" + QByteArray::number(nomes);
     QVERIFY(::mount("tmpfs", QFile::encodeName(raiz).constData(), "tmpfs", 0, opcoes.constData()) == 0);
     struct Desmonta {
         QByteArray caminho;
@@ -466,10 +387,9 @@ void tst_Inicio::main_sem_loja()
     QTRY_COMPARE(
         plataforma->ponteiros, (Ponteiros { Ponteiro::Ampulheta, Ponteiro::Padrao, Ponteiro::Ampulheta }));
 
-    const QMap<QString, QByteArray> loja = Retrato(pasta->path());
-    QCOMPARE(loja.size(), 26 + 250);
-    for (const Pagina_Da_Loja &pagina : Paginas_Na_Ordem_Da_Criacao())
-        QCOMPARE(Conteudo(pagina.relativo), *Formata_Pagina(pagina.numero, Entradas {}));
+    // The 25 letter folders (no K), each with "1.dat" to "10.dat" of the empty pages' very
+    // bytes, the lock file, and nothing else in the program folder.
+    QCOMPARE(Retrato(pasta->path()), Loja_Vazia());
 
     QCOMPARE(Janelas_Visiveis<frmSplash>().size(), 1);
     QVERIFY(Janelas<frmVarnelo>().isEmpty());
@@ -478,8 +398,7 @@ void tst_Inicio::main_sem_loja()
 void tst_Inicio::main_com_loja()
 {
     QVERIFY(Monta_Loja());
-    QVERIFY(!Grava_Pagina(
-        Caminho_Relativo(u'A', 1), 1, Entradas { Entrada { QStringLiteral("Ana"), QStringLiteral("123") } }));
+    QVERIFY(!Grava_Pagina(u'A', 1, Entradas { Entrada { QStringLiteral("Ana"), QStringLiteral("123") } }));
     const QMap<QString, QByteArray> antes = Retrato(pasta->path());
 
     Main();
@@ -500,46 +419,61 @@ void tst_Inicio::main_traduz_dialogos()
 
 void tst_Inicio::sobras_e_trava_data()
 {
-    // Whether another process holds the store, and whether a store exists beside what
-    // an interrupted creation and an interrupted save left.
-    QTest::addColumn<bool>("travada");
+    // Whether another process holds the store or is creating one, and whether a store exists
+    // beside what an interrupted creation and an interrupted save left, and the user's files.
+    QTest::addColumn<QString>("outro"); // nenhum, segura (the store) or cria (a creation under way)
     QTest::addColumn<bool>("loja");
-    QTest::newRow("livre, com loja") << false << true;
-    QTest::newRow("livre, criacao interrompida") << false << false;
-    // Then the leftovers may be the other program's work in progress.
-    QTest::newRow("travada, com loja") << true << true;
-    QTest::newRow("travada, criacao em curso") << true << false;
+    QTest::newRow("livre, com loja") << "nenhum" << true;
+    QTest::newRow("livre, criacao interrompida") << "nenhum" << false;
+    QTest::newRow("travada, com loja") << "segura" << true;
+    QTest::newRow("criacao em curso em outro processo") << "cria" << false;
 }
 
 void tst_Inicio::sobras_e_trava()
 {
-    QFETCH(bool, travada);
+    QFETCH(QString, outro);
     QFETCH(bool, loja);
-    const QString criacao = QStringLiteral(".Dat-novo-Xy9Zw1");
-    const QString gravacao = QStringLiteral("Dat/A/3.dat.AbCdEf");
+    const QString criacao = QStringLiteral(".Dat.varnelo-tmp-00000000000000ab");
+    const QString gravacao = QStringLiteral("Dat/A/.3.dat.varnelo-tmp-0123456789abcdef");
+    const QStringList do_usuario { QStringLiteral("Dat/M/3.dat.backup"), QStringLiteral("Dat/M/.old123"),
+        QStringLiteral("Dat/M/.241224"), QStringLiteral("Dat/M/.copia1"), QStringLiteral("Dat/M/.Maria1") };
     if (loja) {
         QVERIFY(Monta_Loja());
-        QVERIFY(!Grava_Pagina(Caminho_Relativo(u'B', 2), 2,
-            Entradas { Entrada { QStringLiteral("Bia"), QStringLiteral("555") } }));
+        QVERIFY(
+            !Grava_Pagina(u'M', 3, Entradas { Entrada { QStringLiteral("Mia"), QStringLiteral("555") } }));
         QVERIFY(Escreve(pasta->filePath(gravacao), "{ P\xE1gina 3 }\r\n"));
+        for (const QString &nome : do_usuario)
+            QVERIFY(QFile::copy(pasta->filePath(QStringLiteral("Dat/M/3.dat")), pasta->filePath(nome)));
     }
+    QVERIFY(QDir().mkpath(pasta->filePath(QStringLiteral(".Dat-novo-minha1"))));
+    QVERIFY(Escreve(pasta->filePath(QStringLiteral(".Dat-novo-minha1/tese.odt")), "capítulo 1"));
     QVERIFY(QDir().mkpath(pasta->filePath(criacao + QStringLiteral("/A"))));
+    QVERIFY(Escreve(pasta->filePath(criacao + QStringLiteral("/.varnelo-trava")), QByteArray()));
     QVERIFY(Escreve(pasta->filePath(criacao + QStringLiteral("/A/1.dat")), "meia"));
     const QString programa = pasta->filePath(QStringLiteral("iniciador_programa"));
     QVERIFY(QFile::copy(QStringLiteral(INICIADOR), programa));
 
     QProcess dono;
-    if (travada) {
-        dono.start(QStringLiteral(CRIADOR), { pasta->path(), QStringLiteral("segura") });
+    if (outro != u"nenhum") {
+        dono.start(QStringLiteral(CRIADOR),
+            outro == u"segura"
+                ? QStringList { pasta->path(), QStringLiteral("segura") }
+                : QStringList { pasta->path(), QStringLiteral("pausa"), QStringLiteral("30") });
         QVERIFY(dono.waitForStarted());
         QVERIFY2(dono.waitForReadyRead(10000), dono.readAllStandardError().constData());
-        QCOMPARE(dono.readLine(), QByteArrayLiteral("travada\n"));
+        if (outro == u"cria") {
+            QCOMPARE(dono.readLine(), QByteArrayLiteral("começa\n"));
+            QTRY_VERIFY_WITH_TIMEOUT(dono.canReadLine(), 20000);
+            QCOMPARE(dono.readLine(), QByteArrayLiteral("pausada\n"));
+        } else {
+            QCOMPARE(dono.readLine(), QByteArrayLiteral("travada\n"));
+        }
     }
     const QMap<QString, QByteArray> antes = Retrato(pasta->path());
 
     const Saida saida = Inicia(programa);
     QVERIFY2(!saida.caiu, qPrintable(saida.texto));
-    if (travada) {
+    if (outro == u"segura") {
         // The message, then the end: no splash, no window, nothing written or removed.
         QCOMPARE(saida.status, 1);
         QCOMPARE(saida.texto,
@@ -552,9 +486,19 @@ void tst_Inicio::sobras_e_trava()
     QMap<QString, QByteArray> esperado = antes;
     if (!loja)
         esperado.insert(Loja_Vazia());
+    // Only the leftovers go: the user's files and the other creation's folder stay.
     for (auto it = esperado.begin(); it != esperado.end();)
         it = it.key().startsWith(criacao) || it.key() == gravacao ? esperado.erase(it) : std::next(it);
     QCOMPARE(Retrato(pasta->path()), esperado);
+    for (const QString &nome : do_usuario)
+        QCOMPARE(esperado.contains(nome), loja);
+    QVERIFY(esperado.contains(QStringLiteral(".Dat-novo-minha1/tese.odt")));
+    if (outro == u"cria")
+        QCOMPARE(std::count_if(esperado.keyBegin(), esperado.keyEnd(),
+                     [](const QString &nome) { return nome.endsWith(QStringLiteral("/.varnelo-trava")); }),
+            2);
+    dono.kill();
+    dono.waitForFinished(10000);
 }
 
 // ---------------------------------------------------------------- the start-up as its own process
@@ -575,7 +519,7 @@ void tst_Inicio::segunda_partida()
     // Dat appears, whole, only once the first holds the store.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pasta->filePath(QStringLiteral("Dat"))), 30000);
     // A save of the first one's in progress.
-    const QString temporario = pasta->filePath(QStringLiteral("Dat/C/4.dat.QwErTy"));
+    const QString temporario = pasta->filePath(QStringLiteral("Dat/C/.4.dat.varnelo-tmp-00000000deadbeef"));
     QVERIFY(Escreve(temporario, "{ P\xE1gina 4 }\r\n"));
     const QMap<QString, QByteArray> antes = Retrato(pasta->path());
 
@@ -595,7 +539,7 @@ void tst_Inicio::segunda_partida()
     QVERIFY2(!aceita.caiu && aceita.status == 0, qPrintable(aceita.texto));
     QCOMPARE(aceita.texto, QStringLiteral("splash 1\n"));
     QMap<QString, QByteArray> esperado = antes;
-    esperado.remove(QStringLiteral("Dat/C/4.dat.QwErTy"));
+    esperado.remove(QStringLiteral("Dat/C/.4.dat.varnelo-tmp-00000000deadbeef"));
     QCOMPARE(Retrato(pasta->path()), esperado);
 #else
     QSKIP("needs Linux");

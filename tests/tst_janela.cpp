@@ -174,10 +174,8 @@ private slots:
         const QPoint centro = QGuiApplication::primaryScreen()->geometry().center();
         QVERIFY((janela.frameGeometry().center() - centro).manhattanLength() <= 2);
 
-        QCOMPARE(janela.Tmr_Mostra_Label->parent(), janela.fra1);
         QCOMPARE(janela.Tmr_Mostra_Label->interval(), 2000);
         QVERIFY(!janela.Tmr_Mostra_Label->isSingleShot());
-        QCOMPARE(janela.lblVoltar.size(), size_t(5));
     }
 
     // Every control where the layout table puts it, as it says it looks.

@@ -1,6 +1,7 @@
 #include "cp1252.h"
 #include "letras.h"
 #include "limite_tamanho.h"
+#include "loja_teste.h"
 #include "pagina.h"
 #include "pastas.h"
 
@@ -63,19 +64,19 @@ private slots:
     void letra_da_inicial_data();
     void letra_da_inicial();
 
+    void quebras_de_linha_em_bytes();
     void interpreta_pagina_data();
     void interpreta_pagina();
     void cinco_posicoes_de_uma_leitura();
 
-    void tamanho_da_pagina_vazia_data();
-    void tamanho_da_pagina_vazia();
-    void primeira_linha_em_bytes();
-    void pagina_dois_linha_a_linha();
+    void pagina_vazia_data();
+    void pagina_vazia();
     void valores_gravados_sem_aparar();
 
     void pagina_de_um_mega();
     void pagina_grande_demais_data();
     void pagina_grande_demais();
+    void le_so_o_que_regrava();
     void fifo_falha_sem_esperar();
 
     void confere_entradas_data();
@@ -192,6 +193,23 @@ void tst_Pagina::letra_da_inicial()
 
 Q_DECLARE_METATYPE(Recusa::Campo)
 
+// The writer's line breaks and the reader's are one rule: of the 256 bytes, exactly CR and LF
+// decode to a line break, and the reader ends a line at each of them.
+void tst_Pagina::quebras_de_linha_em_bytes()
+{
+    for (int b = 0; b < 256; ++b) {
+        const bool quebra = b == '\r' || b == '\n';
+        QCOMPARE(E_Quebra_Linha(Decodifica_1252(QByteArray(1, char(b))).front().unicode()), quebra);
+        const QByteArray bytes = "Nome0=a" + QByteArray(1, char(b)) + "Telefone0=b";
+        const Entradas lidas = Interpreta_Pagina(bytes, 1);
+        QCOMPARE(lidas[0].telefone, quebra ? QStringLiteral("b") : QString());
+    }
+    for (const char32_t c : { U'\r', U'\n', char32_t(0x2028), char32_t(0x2029) })
+        QVERIFY(E_Quebra_Linha(c));
+    QVERIFY(!E_Quebra_Linha(0x85));
+    QVERIFY(!E_Quebra_Linha(0x0B));
+}
+
 // Each row reads one slot out of a page's bytes; every other rule of the format has a row.
 void tst_Pagina::interpreta_pagina_data()
 {
@@ -208,14 +226,19 @@ void tst_Pagina::interpreta_pagina_data()
     QTest::newRow("so LF") << h + "Nome0=Ana\nTelefone0=1\n"
                            << 1 << 0 << "Ana"
                            << "1";
-    QTest::newRow("CR solto fica na linha") << h + "Nome0=Ana\rTelefone0=1\r\n"
-                                            << 1 << 0 << "Ana\rTelefone0=1"
-                                            << "";
-    QTest::newRow("so um CR sai antes do LF") << h + "Nome0=Ana\r\r\n"
-                                              << 1 << 0 << "Ana\r"
-                                              << "";
-    QTest::newRow("CR no fim sem LF fica") << h + "Telefone0=1\r" << 1 << 0 << ""
-                                           << "1\r";
+    // Another program's line ends: a lone CR ends the line, as LF does.
+    QTest::newRow("CR solto termina a linha") << h + "Nome0=Ana\rTelefone0=1\r\n"
+                                              << 1 << 0 << "Ana"
+                                              << "1";
+    QTest::newRow("CR dentro do valor") << h + "Nome3=Mar\rcos\r\nTelefone3=7\r\n"
+                                        << 1 << 3 << "Mar"
+                                        << "7";
+    QTest::newRow("CR CR LF") << h + "Nome0=Ana\r\r\nTelefone0=1" << 1 << 0 << "Ana"
+                              << "1";
+    QTest::newRow("LF CR") << h + "Nome0=Ana\n\rTelefone0=1\n\r" << 1 << 0 << "Ana"
+                           << "1";
+    QTest::newRow("CR no fim sem LF") << h + "Telefone0=1\r" << 1 << 0 << ""
+                                      << "1";
     QTest::newRow("ultima linha sem LF") << h + "Nome0=Ana\r\nTelefone0=9" << 1 << 0 << "Ana"
                                          << "9";
     QTest::newRow("linhas vazias") << "\r\n\n\r\n" + h + "\r\nNome0=Ana\r\n\r\n"
@@ -315,40 +338,39 @@ void tst_Pagina::cinco_posicoes_de_uma_leitura()
     }
 }
 
-void tst_Pagina::tamanho_da_pagina_vazia_data()
+// An empty page, byte for byte: the writer, creation (tst_inicio, through Loja_Vazia) and
+// the tests' own Pagina_Vazia all give these bytes.
+void tst_Pagina::pagina_vazia_data()
 {
     QTest::addColumn<int>("pagina");
-    QTest::addColumn<int>("tamanho");
-    for (int p = 1; p <= 10; ++p)
-        QTest::addRow("pagina %d", p) << p << (p <= 2 ? 114 : p <= 9 ? 124 : 125);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("pagina 1") << 1
+                              << QByteArray::fromHex("7B2050E167696E612031207D0D0A")
+            + "Nome0=\r\nTelefone0=\r\nNome1=\r\nTelefone1=\r\nNome2=\r\nTelefone2=\r\n"
+              "Nome3=\r\nTelefone3=\r\nNome4=\r\nTelefone4=\r\n";
+    QTest::newRow("pagina 2")
+        << 2
+        << QByteArray("{ P\xE1gina 2 }\r\nNome5=\r\nTelefone5=\r\nNome6=\r\nTelefone6=\r\n"
+                      "Nome7=\r\nTelefone7=\r\nNome8=\r\nTelefone8=\r\nNome9=\r\nTelefone9=\r\n");
+    QTest::newRow("pagina 9") << 9
+                              << QByteArray(
+                                     "{ P\xE1gina 9 }\r\nNome40=\r\nTelefone40=\r\nNome41=\r\n"
+                                     "Telefone41=\r\nNome42=\r\nTelefone42=\r\nNome43=\r\nTelefone43=\r\n"
+                                     "Nome44=\r\nTelefone44=\r\n");
+    QTest::newRow("pagina 10") << 10
+                               << QByteArray(
+                                      "{ P\xE1gina 10 }\r\nNome45=\r\nTelefone45=\r\nNome46=\r\n"
+                                      "Telefone46=\r\nNome47=\r\nTelefone47=\r\nNome48=\r\nTelefone48=\r\n"
+                                      "Nome49=\r\nTelefone49=\r\n");
 }
 
-void tst_Pagina::tamanho_da_pagina_vazia()
+void tst_Pagina::pagina_vazia()
 {
     QFETCH(int, pagina);
-    QFETCH(int, tamanho);
-    const std::optional<QByteArray> bytes = Formata_Pagina(pagina, Entradas {});
-    QVERIFY(bytes);
-    QCOMPARE(bytes->size(), tamanho);
-    QVERIFY(bytes->endsWith("\r\n"));
-    QCOMPARE(bytes->count("\r\n"), 11);
-    QCOMPARE(bytes->count('\n'), 11);
-    const int k = Numero_Entrada(pagina, 4);
-    QVERIFY(bytes->contains("\r\nTelefone" + QByteArray::number(k) + "=\r\n"));
-}
-
-void tst_Pagina::primeira_linha_em_bytes()
-{
-    const QByteArray esperado = QByteArray::fromHex("7B2050E167696E612031207D0D0A");
-    QVERIFY(Formata_Pagina(1, Entradas {})->startsWith(esperado));
-}
-
-void tst_Pagina::pagina_dois_linha_a_linha()
-{
-    const QByteArray esperado
-        = "{ P\xE1gina 2 }\r\nNome5=\r\nTelefone5=\r\nNome6=\r\nTelefone6=\r\nNome7=\r\n"
-          "Telefone7=\r\nNome8=\r\nTelefone8=\r\nNome9=\r\nTelefone9=\r\n";
-    QCOMPARE(*Formata_Pagina(2, Entradas {}), esperado);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(bytes.size(), pagina <= 2 ? 114 : pagina <= 9 ? 124 : 125);
+    QCOMPARE(Formata_Pagina(pagina, Entradas {}), std::optional<QByteArray>(bytes));
+    QCOMPARE(Pagina_Vazia(pagina), bytes);
 }
 
 void tst_Pagina::valores_gravados_sem_aparar()
@@ -419,6 +441,28 @@ void tst_Pagina::pagina_grande_demais()
             .arg(Tamanho_Maximo_Pagina >> 20));
     QCOMPARE(lidas[0].nome, QString());
     QCOMPARE(QFileInfo(Caminho_Completo(relativo)).size(), tamanho);
+}
+
+// A file within the bound whose page, written back with CR LF and every key, would pass it,
+// is refused as well: what the reader accepts, the writer can write back.
+void tst_Pagina::le_so_o_que_regrava()
+{
+    const QByteArray nome = "Nome35=" + QByteArray(Tamanho_Maximo_Pagina - 20, 'a') + '\n';
+    const QString relativo = Caminho_Relativo(u'A', 8);
+    Escreve_Bytes(relativo, nome);
+    QVERIFY(nome.size() < Tamanho_Maximo_Pagina);
+    Entradas lidas;
+    const Resultado falha = Le_Pagina(u'A', 8, lidas);
+    QVERIFY(falha);
+    QCOMPARE(falha->texto_sistema, QStringLiteral("O arquivo passa de 16 MiB, o máximo de uma página."));
+    QCOMPARE(lidas[0].nome, QString());
+
+    // With room for what the rewrite adds, it reads, and a delete from it can be saved.
+    Escreve_Bytes(relativo, "Nome35=" + QByteArray(Tamanho_Maximo_Pagina - 200, 'a') + "\rTelefone36=1\n");
+    QVERIFY(!Le_Pagina(u'A', 8, lidas));
+    QCOMPARE(lidas[1].telefone, QStringLiteral("1"));
+    lidas[1] = {};
+    QVERIFY(!Grava_Pagina(u'A', 8, lidas));
 }
 
 namespace
@@ -599,22 +643,36 @@ void tst_Pagina::recusada_nao_grava_data()
     QTest::addColumn<QString>("motivo");
     const auto nome = Recusa::Campo::Nome;
     const auto fone = Recusa::Campo::Telefone;
+    const QString nao_pode = QStringLiteral(" contém um caractere que não pode ser gravado: ");
     QTest::newRow("CR LF e uma chave intrusa")
         << 1 << fone << QStringLiteral("9\r\nNome0=Intrusa")
-        << QStringLiteral("O caractere U+000D do telefone da posição 1 não cabe no arquivo.");
+        << QStringLiteral("O telefone da posição 2") + nao_pode + QStringLiteral("quebra de linha.");
     QTest::newRow("LF no nome de uma posicao fechada")
         << 4 << nome << QStringLiteral("Abel\nTelefone4=0")
-        << QStringLiteral("O caractere U+000A do nome da posição 4 não cabe no arquivo.");
+        << QStringLiteral("O nome da posição 5") + nao_pode + QStringLiteral("quebra de linha.");
     QTest::newRow("U+2028") << 2 << nome << QStringLiteral("a\u2028b")
-                            << QStringLiteral("O caractere U+2028 do nome da posição 2 não cabe no arquivo.");
+                            << QStringLiteral("O nome da posição 3") + nao_pode
+            + QStringLiteral("quebra de linha.");
     QTest::newRow("telefone de disco")
         << 3 << fone << QStringLiteral("☎ 1234")
-        << QStringLiteral("O caractere U+260E do telefone da posição 3 não cabe no arquivo.");
+        << QStringLiteral("O telefone da posição 4") + nao_pode + QStringLiteral("\"☎\" (U+260E).");
     QTest::newRow("omega") << 0 << nome << QStringLiteral("Ωmega")
-                           << QStringLiteral("O caractere U+03A9 do nome da posição 0 não cabe no arquivo.");
+                           << QStringLiteral("O nome da posição 1") + nao_pode
+            + QStringLiteral("\"Ω\" (U+03A9).");
     QTest::newRow("emoji") << 0 << fone << QString::fromUcs4(U"12 \U0001F4DE")
-                           << QStringLiteral(
-                                  "O caractere U+1F4DE do telefone da posição 0 não cabe no arquivo.");
+                           << QStringLiteral("O telefone da posição 1") + nao_pode
+            + QString::fromUcs4(U"\"\U0001F4DE\" (U+1F4DE).");
+    QTest::newRow("controle sem byte")
+        << 2 << fone << QStringLiteral("1\u0080")
+        << QStringLiteral("O telefone da posição 3") + nao_pode + QStringLiteral("U+0080.");
+    // What the reader would refuse is never written: the bound counts the page as written.
+    const qint64 resto = Pagina_Vazia(1).size() + 3 + 4 + 14 + 14 + 5;
+    QTest::newRow("pagina alem do limite")
+        << 1 << nome << QString(Tamanho_Maximo_Pagina - resto + 1, u'x')
+        << QStringLiteral("A página ficaria com 16.777.217 bytes, e uma página "
+                          "pode ter no máximo 16.777.216 (16 MiB).");
+    QTest::newRow("pagina no limite")
+        << 1 << nome << QString(Tamanho_Maximo_Pagina - resto, u'x') << QString();
 }
 
 void tst_Pagina::recusada_nao_grava()
@@ -629,8 +687,17 @@ void tst_Pagina::recusada_nao_grava()
     Entradas e = Exemplo();
     (campo == Recusa::Campo::Nome ? e[posicao].nome : e[posicao].telefone) = valor;
 
-    const Resultado falha = Grava_Pagina(relativo, 1, e);
+    const Resultado falha = Grava_Pagina(u'A', 1, e);
+    if (motivo.isEmpty()) {
+        QVERIFY(!falha);
+        QCOMPARE(Le_Bytes(relativo).size(), Tamanho_Maximo_Pagina);
+        Entradas lidas;
+        QVERIFY(!Le_Pagina(u'A', 1, lidas));
+        QCOMPARE(lidas[1].nome, e[1].nome);
+        return;
+    }
     QVERIFY(falha);
+    QVERIFY(falha->recusada);
     QCOMPARE(
         falha->Mensagem(), QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:\r\n") + motivo);
     QCOMPARE(Le_Bytes(relativo), antes);

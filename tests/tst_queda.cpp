@@ -165,8 +165,9 @@ void tst_Queda::temporario_deixado_nao_e_pagina_data()
 {
     QTest::addColumn<QString>("nome");
     // The names a save's temporary file can have, whether or not a kill left one this run.
-    QTest::newRow("sufixo aleatorio") << QStringLiteral("%1.dat.Ab3dEf").arg(Pagina);
-    QTest::newRow("oculto") << QStringLiteral(".%1.dat.Ab3dEf").arg(Pagina);
+    QTest::newRow("temporario da gravacao")
+        << QStringLiteral(".%1.dat.varnelo-tmp-0123456789abcdef").arg(Pagina);
+    QTest::newRow("nome antigo") << QStringLiteral("%1.dat.Ab3dEf").arg(Pagina);
     QTest::newRow("sem extensao") << QStringLiteral("%1.Ab3dEf").arg(Pagina);
     for (const QString &sobra : std::as_const(sobras_das_mortes))
         QTest::newRow(qPrintable(QStringLiteral("deixado: ") + sobra)) << sobra;

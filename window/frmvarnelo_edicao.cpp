@@ -13,11 +13,6 @@ bool Visivel(const QWidget *controle)
     return controle->isVisibleTo(controle->parentWidget());
 }
 
-QString Codigo(char32_t caractere)
-{
-    return QStringLiteral("U+%1").arg(QString::number(uint(caractere), 16).toUpper().rightJustified(4, u'0'));
-}
-
 } // namespace
 
 void frmVarnelo::lblNome_MouseDown(int indice, Qt::MouseButton)
@@ -105,21 +100,13 @@ Entradas frmVarnelo::Entradas_Das_Caixas() const
 }
 
 // Every slot a save writes is checked, not only the open one: a box of a closed panel
-// still goes to the file.
+// still goes to the file. The page's own check, its size included.
 bool frmVarnelo::Aceita_Caracteres(const Entradas &entradas)
 {
-    const std::optional<Recusa> recusa = Confere_Entradas(entradas);
+    const std::optional<Recusa> recusa = Confere_Pagina(Pagina, entradas);
     if (!recusa)
         return true;
-    const char32_t c = recusa->caractere;
-    const bool quebra = c == U'\r' || c == U'\n' || c == 0x2028 || c == 0x2029;
-    const QString qual = quebra ? QStringLiteral("quebra de linha")
-                                : QStringLiteral("\"%1\" (%2)").arg(QString::fromUcs4(&c, 1), Codigo(c));
-    const QString campo
-        = recusa->campo == Recusa::Campo::Nome ? QStringLiteral("O nome") : QStringLiteral("O telefone");
-    Plataforma::Atual().Mostra_Mensagem(this,
-        QStringLiteral("%1 contém um caractere que não pode ser gravado: %2.").arg(campo, qual),
-        Plataforma::Icone::Erro);
+    Plataforma::Atual().Mostra_Mensagem(this, Descreve_Recusa(*recusa), Plataforma::Icone::Erro);
     return false;
 }
 

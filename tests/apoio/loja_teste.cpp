@@ -2,6 +2,8 @@
 
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
+#include "trava.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,7 +20,15 @@ bool Monta_Loja()
             if (Cria_Pagina(Caminho_Relativo(letra, p), p))
                 return false;
     }
-    return true;
+    return Escreve(Caminho_Completo(Pasta_Dados_Relativa() + u'\\' + Nome_Arquivo_Trava), QByteArray());
+}
+
+QByteArray Pagina_Vazia(int pagina)
+{
+    QByteArray bytes = "{ P\xE1gina " + QByteArray::number(pagina) + " }\r\n";
+    for (int k = 5 * (pagina - 1); k < 5 * pagina; ++k)
+        bytes += "Nome" + QByteArray::number(k) + "=\r\nTelefone" + QByteArray::number(k) + "=\r\n";
+    return bytes;
 }
 
 QMap<QString, QByteArray> Retrato(const QString &raiz)
@@ -34,6 +44,8 @@ QMap<QString, QByteArray> Retrato(const QString &raiz)
             retrato.insert(nome + u'@', QFile::encodeName(it.fileInfo().symLinkTarget()));
         } else if (it.fileInfo().isDir()) {
             retrato.insert(nome + u'/', QByteArray());
+        } else if (!it.fileInfo().isFile()) {
+            retrato.insert(nome + u'|', QByteArray()); // a FIFO or a device, never opened
         } else {
             QFile arquivo(it.filePath());
             retrato.insert(nome, arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : "<ilegível>");
@@ -47,11 +59,12 @@ QMap<QString, QByteArray> Loja_Vazia(const QString &prefixo)
     QMap<QString, QByteArray> loja;
     if (!prefixo.isEmpty())
         loja.insert(prefixo, QByteArray());
+    loja.insert(prefixo + Nome_Arquivo_Trava, QByteArray());
     for (const QChar letra : Letras) {
         loja.insert(prefixo + letra + u'/', QByteArray());
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-            loja.insert(prefixo + Caminho_Relativo(letra, pagina).mid(5).replace(u'\\', u'/'),
-                *Formata_Pagina(pagina, Entradas {}));
+            loja.insert(
+                prefixo + Caminho_Relativo(letra, pagina).mid(5).replace(u'\\', u'/'), Pagina_Vazia(pagina));
     }
     return loja;
 }

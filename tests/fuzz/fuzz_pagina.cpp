@@ -1,6 +1,6 @@
 // Any bytes as a page file: the codec and the reader must neither crash nor disagree with
 // a plain model of the format written over bytes, the file read must give what its bytes
-// give, and what the reader finds must survive a rewrite of the page.
+// give, and what the reader finds must be written back whole by a rewrite of the page.
 
 #include "cp1252.h"
 #include "letras.h"
@@ -41,19 +41,27 @@ struct Modelo {
     std::string telefone;
 };
 
-// The format as a reader of bytes sees it: lines at LF less one CR, split at the first
-// "=", spaces trimmed, the last matching line wins.
+// The format as the page's own comment states it, written another way than the reader:
+// every line end (CR LF, then a lone CR, then LF) made one LF first, the lines cut there,
+// then each split at the first "=", spaces trimmed; the last matching line wins.
 Modelo Procura_No_Modelo(std::string_view bytes, int entrada)
 {
+    std::string texto;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue; // the LF that follows ends the line
+        texto += bytes[i] == '\r' ? '\n' : bytes[i];
+    }
     const std::string chave_nome = "Nome" + std::to_string(entrada);
     const std::string chave_fone = "Telefone" + std::to_string(entrada);
     Modelo modelo;
-    while (!bytes.empty()) {
-        const size_t fim = bytes.find('\n');
-        std::string_view linha = bytes.substr(0, fim);
-        bytes.remove_prefix(fim == std::string_view::npos ? bytes.size() : fim + 1);
-        if (fim != std::string_view::npos && !linha.empty() && linha.back() == '\r')
-            linha.remove_suffix(1);
+    size_t inicio = 0;
+    while (inicio <= texto.size()) {
+        size_t fim = texto.find('\n', inicio);
+        if (fim == std::string::npos)
+            fim = texto.size();
+        const std::string_view linha(texto.data() + inicio, fim - inicio);
+        inicio = fim + 1;
         const size_t igual = linha.find('=');
         if (igual == std::string_view::npos)
             continue;
@@ -112,19 +120,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho)
         Exige(arquivo.write(bytes.data(), bytes.size()) == bytes.size(), "escrever a página");
     }
     Entradas do_arquivo;
-    Exige(!Le_Pagina(relativo, pagina, do_arquivo), "ler a página");
+    Exige(!Le_Pagina(u'A', pagina, do_arquivo), "ler a página");
     for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         Exige(do_arquivo[s].nome == lidas[s].nome && do_arquivo[s].telefone == lidas[s].telefone,
             "arquivo como os bytes");
 
-    // What was read, written as a page and read again, is what was read. A lone CR is the
-    // one thing a value read can hold that a page must not be written with.
+    // What was read, written as a page and read again, is what was read: every page that
+    // reads can be written back.
     Recusa recusa;
     const std::optional<QByteArray> reescrita = Formata_Pagina(pagina, lidas, &recusa);
-    if (!reescrita) {
-        Exige(recusa.caractere == U'\r', "só um CR solto impede a reescrita");
-        return 0;
-    }
+    Exige(reescrita.has_value(), "o que se lê se regrava");
     const Entradas relidas = Interpreta_Pagina(*reescrita, pagina);
     for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         Exige(relidas[s].nome == lidas[s].nome && relidas[s].telefone == lidas[s].telefone, "reescrita fiel");

@@ -245,6 +245,9 @@ class Sessao:
         the slots' entries; sem lists (letter, page) files left out."""
         paginas = paginas or {}
         shutil.rmtree(os.path.join(self.pasta, "Dat"), ignore_errors=True)
+        os.makedirs(os.path.join(self.pasta, "Dat"))
+        # The store's lock file, as creation makes it: a start finds it there and adds nothing.
+        open(os.path.join(self.pasta, "Dat", ".varnelo-trava"), "wb").close()
         for letra in LETRAS:
             os.makedirs(os.path.join(self.pasta, "Dat", letra), exist_ok=True)
             for pagina in range(1, 11):

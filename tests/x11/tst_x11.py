@@ -137,7 +137,7 @@ class Cenarios(unittest.TestCase):
 
         # The store that the first start made, read byte for byte.
         self.assertEqual(sorted(os.listdir(s.pasta)), ["Dat", "varnelo"])
-        self.assertEqual(sorted(os.listdir(os.path.join(s.pasta, "Dat"))), sorted(LETRAS))
+        self.assertEqual(sorted(os.listdir(os.path.join(s.pasta, "Dat"))), sorted([*LETRAS, ".varnelo-trava"]))
         for letra in LETRAS:
             pasta = os.path.join(s.pasta, "Dat", letra)
             self.assertEqual(sorted(os.listdir(pasta)), sorted(f"{p}.dat" for p in range(1, 11)), letra)
