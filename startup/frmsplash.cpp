@@ -1,5 +1,6 @@
 #include "frmsplash.h"
 
+#include "criacao.h"
 #include "frmvarnelo.h"
 #include "imagem_splash.h"
 #include "letras.h"
@@ -96,9 +97,10 @@ frmSplash::frmSplash(QWidget *pai)
         move(tela->availableGeometry().center() - rect().center());
 }
 
-frmSplash *frmSplash::Mostra()
+frmSplash *frmSplash::Mostra(bool remove_sobras)
 {
     auto *splash = new frmSplash;
+    splash->sobras_pendentes = remove_sobras;
     splash->Load();
     splash->show();
     return splash;
@@ -147,21 +149,30 @@ void frmSplash::paintEvent(QPaintEvent *)
     pintor.setPen(palette().color(QPalette::WindowText));
     pintor.drawRect(rect().adjusted(0, 0, -1, -1));
 
-    // The hourglass comes right after the first picture: the theme's wait pointer is loaded
-    // when it is first set (Adwaita's is an animated file of 4 MB), some milliseconds that
-    // would otherwise keep the splash off the screen. A picture taken of it before it is
-    // shown is no showing.
+    // The hourglass and the clean-up come right after the first picture: the theme's wait
+    // pointer is loaded when it is first set (Adwaita's is an animated file of 4 MB), and the
+    // clean-up lists every letter folder, time that would otherwise keep the splash off the
+    // screen. A picture taken of it before it is shown is no showing.
     if (tmrSplash->isActive() && !ampulheta_pedida) {
         ampulheta_pedida = true;
-        QMetaObject::invokeMethod(this, &frmSplash::Poe_Ampulheta, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &frmSplash::Apos_Primeira_Imagem, Qt::QueuedConnection);
     }
 }
 
-void frmSplash::Poe_Ampulheta()
+void frmSplash::Apos_Primeira_Imagem()
 {
     // After the tick the default pointer is back for the phone book, and must stay.
     if (tmrSplash->isActive())
         Plataforma::Atual().Define_Ponteiro(Plataforma::Ponteiro::Ampulheta);
+    Remove_Sobras_Pendentes();
+}
+
+void frmSplash::Remove_Sobras_Pendentes()
+{
+    if (!sobras_pendentes)
+        return;
+    sobras_pendentes = false;
+    Remove_Sobras();
 }
 
 void frmSplash::showEvent(QShowEvent *evento)
@@ -177,6 +188,7 @@ void frmSplash::showEvent(QShowEvent *evento)
 void frmSplash::tmrSplash_Timer()
 {
     tmrSplash->stop();
+    Remove_Sobras_Pendentes();
     Plataforma::Atual().Define_Ponteiro(Plataforma::Ponteiro::Padrao);
     close();
     // Owned by no one: it lives until the program ends.

@@ -153,6 +153,8 @@ private slots:
     void main_traduz_dialogos();
     void sobras_e_trava_data();
     void sobras_e_trava();
+    void sobras_saem_no_primeiro_segundo_data();
+    void sobras_saem_no_primeiro_segundo();
 
     // the start-up as its own process
     void segunda_partida();
@@ -499,6 +501,62 @@ void tst_Inicio::sobras_e_trava()
             2);
     dono.kill();
     dono.waitForFinished(10000);
+}
+
+void tst_Inicio::sobras_saem_no_primeiro_segundo_data()
+{
+    // With a store, the clean-up waits for the splash's first picture, and comes at the latest
+    // with the tick, before the phone book opens; without one, before the creation writes it.
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("com o splash na tela") << "imagem";
+    QTest::newRow("tick antes da primeira imagem") << "tick";
+    QTest::newRow("antes da criacao") << "criacao";
+}
+
+void tst_Inicio::sobras_saem_no_primeiro_segundo()
+{
+    QFETCH(QString, caso);
+    const QString criacao = pasta->filePath(QStringLiteral(".Dat.varnelo-tmp-00000000000000ab"));
+    const QString gravacao = pasta->filePath(QStringLiteral("Dat/A/.3.dat.varnelo-tmp-0123456789abcdef"));
+    const QString do_usuario = pasta->filePath(QStringLiteral("Dat/A/3.dat.backup"));
+    if (caso != u"criacao") {
+        QVERIFY(Monta_Loja());
+        QVERIFY(Escreve(gravacao, "{ P\xE1gina 3 }\r\n"));
+        QVERIFY(Escreve(do_usuario, "{ P\xE1gina 3 }\r\n"));
+    }
+    QVERIFY(QDir().mkpath(criacao + QStringLiteral("/A")));
+    QVERIFY(Escreve(criacao + QStringLiteral("/.varnelo-trava"), QByteArray()));
+    QVERIFY(Escreve(criacao + QStringLiteral("/A/1.dat"), "meia"));
+    const auto sobrou = [&] {
+        return QFileInfo::exists(criacao) || QFileInfo::exists(gravacao) || QFileInfo(gravacao).isSymLink();
+    };
+    QElapsedTimer relogio;
+    relogio.start();
+
+    Main();
+    QVERIFY(plataforma->mensagens.isEmpty());
+    if (caso == u"criacao") {
+        QVERIFY(!sobrou());
+        QCOMPARE(Retrato(pasta->path()), Loja_Vazia());
+        return;
+    }
+    // Nothing of it before the splash is up: the time a user waits for the splash.
+    QVERIFY(QFileInfo::exists(criacao));
+    QVERIFY(QFileInfo::exists(gravacao));
+    if (caso == u"tick") {
+        auto *relogio_splash
+            = Janelas<frmSplash>().value(0)->findChild<QTimer *>(QStringLiteral("tmrSplash"));
+        QVERIFY(QMetaObject::invokeMethod(relogio_splash, "timeout"));
+        QCOMPARE(Janelas_Visiveis<frmVarnelo>().size(), 1);
+        QVERIFY(!sobrou());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!sobrou(), 1000);
+        QVERIFY2(relogio.elapsed() < 1000, qPrintable(QString::number(relogio.elapsed())));
+        // With the first picture, before the tick and the phone book.
+        QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
+        QVERIFY(Janelas<frmVarnelo>().isEmpty());
+    }
+    QVERIFY(QFileInfo::exists(do_usuario));
 }
 
 // ---------------------------------------------------------------- the start-up as its own process
