@@ -306,7 +306,7 @@ void Tecla_Gravar(benchmark::State &estado)
         Tecla(janela, Qt::Key_Return);
     }
     Entradas entradas;
-    Confere(estado, Le_Entradas(u'M', 1, entradas) && entradas[2].nome == nomes[(vez + 1) % 2],
+    Confere(estado, !Le_Pagina(u'M', 1, entradas) && entradas[2].nome == nomes[(vez + 1) % 2],
         "o Return não gravou a página");
 }
 
