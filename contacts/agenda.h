@@ -23,6 +23,7 @@ struct Nao_Importado {
         Leitura, // the reader's own problema (no name, an unknown charset)
         Inicial, // its initial, in `inicial`, is not one of the bar's letters
         Recusa, // a page cannot hold it: `recusa` says where and which character
+        Pagina_Grande, // page `pagina` of `letra` would pass Tamanho_Maximo_Pagina with it (`recusa`)
         Letra_Cheia, // every slot of `letra` is taken
         Gravacao, // planned, but its page's save failed
     };
@@ -31,6 +32,16 @@ struct Nao_Importado {
     QString inicial; // the first character upper-cased, as the save rule takes it ("SS" for ß)
     Recusa recusa;
     QChar letra;
+    int pagina = 0;
+};
+
+// What the import took out of a contact's values before it placed it: C0 control characters
+// other than tab (line breaks stay, and refuse the contact), and symbols the store cannot hold
+// (emoji and other pictographs, with the variation selectors and joiners that go with them).
+struct Retirados {
+    bool controles = false;
+    bool simbolos = false;
+    bool Algum() const { return controles || simbolos; }
 };
 
 // One contact given a free slot.
@@ -39,6 +50,8 @@ struct Colocacao {
     int letra = 0; // index in Letras
     int pagina = 0; // 1..10
     int posicao = 0; // 1..5
+    Contato contato; // as stored
+    Retirados retirados;
 };
 
 // The pages of one letter as the import leaves them; only letters a contact went to are read.
@@ -55,17 +68,21 @@ struct Plano_Importacao {
     int ja_existentes = 0; // the same name and phone already stored, or earlier in the file
 };
 
-// Places each contact in the first free slot (no name and no phone) of its initial's letter,
-// reading the store as it goes. The caller holds the store. A Falha when a page cannot be
-// read: nothing is planned then.
+// Places each contact in the first free slot (no name and no phone) of the letter its initial
+// is filed under (Letra_Da_Inicial), its values cleared of what Retirados lists, reading the
+// store as it goes. A contact that would make its page one the reader refuses stays out. The
+// caller holds the store. A Falha when a page cannot be read: nothing is planned then.
 Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &plano);
 
 struct Gravacao_Plano {
     Resultado falha; // the first save that failed; no page after it was written
     QList<Nao_Importado> nao_gravados; // Motivo::Gravacao, for that page and every later one
     qsizetype gravados = 0; // contacts now in the store
+    // Pages saved whose folder the system could not sync (Falha::pagina_gravada).
+    QList<Falha> sem_confirmacao;
 };
 
 // Saves the changed pages in the store's order, each through the store's atomic save, and
-// stops at the first that fails.
+// stops at the first that fails. A page in place whose folder's sync failed is saved, and the
+// import goes on.
 Gravacao_Plano Grava_Plano(const Plano_Importacao &plano);

@@ -50,7 +50,7 @@ etapa_fuzz() {
     # Each reader from its own corpus. New inputs go to a folder of the run; the corpus in
     # the sources is only read.
     local falhou=0 alvo corpus
-    for alvo in pagina:corpus vcard:corpus_vcard csv:corpus_csv; do
+    for alvo in pagina:corpus vcard:corpus_vcard csv:corpus_csv sincronia:corpus_sincronia; do
         corpus=${alvo#*:}
         alvo=fuzz_${alvo%%:*}
         local novos="$construcao/$alvo-novos" achados="$construcao/$alvo-achados"
@@ -83,6 +83,8 @@ etapa_bench() {
     "$construcao/bench/leitores_bench"
     echo "== bench: arranque contra uma janela nua"
     bash "$fontes/bench/arranque.sh" "$construcao"
+    echo "== bench: sincronia contra o piso do servidor"
+    python3 "$fontes/bench/sincronia.py" --varnelo "$construcao/varnelo"
 }
 
 for etapa in "${etapas[@]}"; do

@@ -17,16 +17,18 @@ construcao="$raiz/build"
 # Portuguese translation of Qt's own dialogs; the platform plugins for X11 and Wayland;
 # fontconfig's fc-cache).
 pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-qpa-plugins qt6-wayland qt6-translations-l10n
-    fonts-liberation fontconfig)
+    fonts-liberation fontconfig qtkeychain-qt6-dev)
 # What the tests add: a real X server driven like a person (and a window manager for the
 # scenarios that need one), screenshots, the window read through
 # the accessibility bridge as a screen reader does (on a session bus of its own), the menu entry's
 # validator, the format check over the tracked files (by the clang-format it is pinned to), Clang
 # for the sanitizers and the fuzzer,
-# the validators of the Debian package (dpkg-shlibdeps, appstreamcli, man), the benchmark library.
+# the validators of the Debian package (dpkg-shlibdeps, appstreamcli, man), the benchmark library;
+# for the sync, a CardDAV server, its password file's tool, a keyring and openssl for a
+# self-signed certificate.
 [ "$acao" = test ] && pacotes+=(git xvfb xdotool openbox imagemagick x11-utils x11-xserver-utils python3 python3-pyatspi
     at-spi2-core dbus-daemon desktop-file-utils clang clang-format libclang-rt-14-dev libbenchmark-dev
-    dpkg-dev appstream man-db file)
+    dpkg-dev appstream man-db file radicale apache2-utils gnome-keyring openssl)
 
 faltando=()
 for pacote in "${pacotes[@]}"; do

@@ -5,38 +5,31 @@
 #include "arquivo_contatos.h"
 #include "letras.h"
 #include "pagina.h"
+#include "terminal.h"
 
 #include <QTextStream>
+#include <algorithm>
 
 namespace
 {
 
 int Falha_Final(QTextStream &erros, const QString &mensagem, int status)
 {
-    erros << mensagem << '\n';
-    erros.flush();
+    Escreve_Linhas(erros, mensagem);
     return status;
 }
 
 QString Mensagem_Extensao(const QString &arquivo)
 {
-    return QStringLiteral("O arquivo %1 deve ter a extensão .vcf (vCard) ou .csv.").arg(arquivo);
-}
-
-// A name as a report line shows it: on one line.
-QString Em_Uma_Linha(QString texto)
-{
-    texto.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
-    for (const char16_t quebra : { u'\r', u'\n', u'\x2028', u'\x2029' })
-        texto.replace(QChar(quebra), QLatin1String("\\n"));
-    return texto;
+    return QStringLiteral("O arquivo %1 deve ter a extensão .vcf (vCard) ou .csv.")
+        .arg(Para_Terminal(arquivo));
 }
 
 // How the report names a contact of the file: by its name, or by where it is in the file.
 QString Identifica_Contato(const Contato_Lido &lido, Formato_Contatos formato)
 {
     if (!lido.contato.nome.isEmpty())
-        return Em_Uma_Linha(lido.contato.nome);
+        return Para_Terminal(lido.contato.nome);
     return (formato == Formato_Contatos::Vcard ? QStringLiteral("cartão %1") : QStringLiteral("linha %1"))
         .arg(lido.numero);
 }
@@ -47,10 +40,10 @@ QString Texto_Recusa(const Recusa &recusa)
     const QString campo
         = recusa.campo == Recusa::Campo::Nome ? QStringLiteral("o nome") : QStringLiteral("o telefone");
     const char32_t c = recusa.caractere;
-    if (c == U'\r' || c == U'\n' || c == 0x2028 || c == 0x2029)
+    if (recusa.motivo == Recusa::Motivo::Quebra_Linha)
         return campo + QStringLiteral(" tem uma quebra de linha");
     const QString codigo = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
-    const QString mostrado = QChar::isPrint(c) ? QString::fromUcs4(&c, 1) + u' ' : QString();
+    const QString mostrado = QChar::isPrint(c) ? Para_Terminal(QString::fromUcs4(&c, 1)) + u' ' : QString();
     return campo + QStringLiteral(" tem o caractere %1(%2), que a agenda não guarda").arg(mostrado, codigo);
 }
 
@@ -58,11 +51,14 @@ QString Texto_Motivo(const Nao_Importado &nao, const Leitura_Contatos &leitura)
 {
     switch (nao.motivo) {
     case Nao_Importado::Motivo::Leitura:
-        return leitura.contatos[nao.indice].problema;
+        return Para_Terminal(leitura.contatos[nao.indice].problema);
     case Nao_Importado::Motivo::Inicial:
-        return QStringLiteral("a inicial %1 não é uma das letras da agenda").arg(Em_Uma_Linha(nao.inicial));
+        return QStringLiteral("a inicial %1 não é uma das letras da agenda").arg(Para_Terminal(nao.inicial));
     case Nao_Importado::Motivo::Recusa:
         return Texto_Recusa(nao.recusa);
+    case Nao_Importado::Motivo::Pagina_Grande:
+        return QStringLiteral("não cabe na página %1. %2")
+            .arg(Caminho_Relativo(nao.letra, nao.pagina), Descreve_Recusa(nao.recusa));
     case Nao_Importado::Motivo::Letra_Cheia:
         return QStringLiteral("a letra %1 está cheia (%2 contatos)")
             .arg(nao.letra)
@@ -73,24 +69,67 @@ QString Texto_Motivo(const Nao_Importado &nao, const Leitura_Contatos &leitura)
     return {};
 }
 
+// What the import took out of a contact that went in, and what it went in as.
+QString Texto_Retirados(const Colocacao &colocacao, const Contato_Lido &lido)
+{
+    QStringList o_que;
+    if (colocacao.retirados.controles)
+        o_que << QStringLiteral("os caracteres de controle");
+    if (colocacao.retirados.simbolos)
+        o_que << QStringLiteral("os símbolos que a agenda não guarda");
+    QString como = QStringLiteral("«%1»").arg(Para_Terminal(colocacao.contato.nome));
+    if (colocacao.contato.telefone != lido.contato.telefone)
+        como += QStringLiteral(", telefone «%1»").arg(Para_Terminal(colocacao.contato.telefone));
+    return QStringLiteral("importado sem %1, como %2").arg(o_que.join(QStringLiteral(" e ")), como);
+}
+
+// One line about one contact of the file: the report lists them in the file's order.
+struct Linha_Relato {
+    qsizetype indice = 0;
+    QString texto;
+};
+
 int Relata_Importacao(const Leitura_Contatos &leitura, Formato_Contatos formato,
     const Plano_Importacao &plano, const Gravacao_Plano &gravacao, QTextStream &saida, QTextStream &erros)
 {
-    if (gravacao.falha) {
-        erros << gravacao.falha->Mensagem() << '\n';
-        erros.flush();
-    }
+    for (const Falha &aviso : gravacao.sem_confirmacao)
+        Escreve_Linhas(erros, Mensagem_Terminal(aviso));
+    if (gravacao.falha)
+        Escreve_Linhas(erros, Mensagem_Terminal(*gravacao.falha));
+
+    const auto identifica = [&](qsizetype indice) {
+        return Identifica_Contato(leitura.contatos[indice], formato) + QStringLiteral(": ");
+    };
+    QList<Linha_Relato> linhas;
+    for (qsizetype i = 0; i < leitura.contatos.size(); ++i)
+        if (leitura.contatos[i].sem_fim)
+            linhas.append({ i,
+                identifica(i)
+                    + QStringLiteral("o cartão não tem END:VCARD; foi lido até o cartão seguinte ou o fim do "
+                                     "arquivo") });
+    QList<qsizetype> nao_gravados;
+    for (const Nao_Importado &nao : gravacao.nao_gravados)
+        nao_gravados << nao.indice;
+    for (const Colocacao &colocacao : plano.colocacoes)
+        if (colocacao.retirados.Algum() && !nao_gravados.contains(colocacao.indice))
+            linhas.append({ colocacao.indice,
+                identifica(colocacao.indice)
+                    + Texto_Retirados(colocacao, leitura.contatos[colocacao.indice]) });
     const QList<Nao_Importado> nao_importados = plano.nao_importados + gravacao.nao_gravados;
     for (const Nao_Importado &nao : nao_importados)
-        saida << Identifica_Contato(leitura.contatos[nao.indice], formato) << ": "
-              << Texto_Motivo(nao, leitura) << '\n';
+        linhas.append({ nao.indice, identifica(nao.indice) + Texto_Motivo(nao, leitura) });
+    std::stable_sort(linhas.begin(), linhas.end(),
+        [](const Linha_Relato &a, const Linha_Relato &b) { return a.indice < b.indice; });
+
+    for (const Linha_Relato &linha : linhas)
+        saida << linha.texto << '\n';
     saida << QStringLiteral("%1 importados, %2 já existentes, %3 não importados")
                  .arg(gravacao.gravados)
                  .arg(plano.ja_existentes)
                  .arg(nao_importados.size())
           << '\n';
     saida.flush();
-    return nao_importados.isEmpty() ? 0 : 1;
+    return nao_importados.isEmpty() && gravacao.sem_confirmacao.isEmpty() ? 0 : 1;
 }
 
 } // namespace
@@ -108,19 +147,15 @@ int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
 
     QList<Contato_Guardado> contatos;
     if (const Resultado falha = Le_Contatos_Guardados(contatos))
-        return Falha_Final(erros, falha->Mensagem(), 1);
+        return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
     if (const Resultado falha = Grava_Arquivo_Contatos(arquivo, Formata_Contatos(*formato, contatos)))
-        return Falha_Final(erros,
-            QStringLiteral("Não foi possível %1 %2:\n%3")
-                .arg(falha->operacao, falha->relativo, falha->texto_sistema),
-            1);
+        return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
 
-    saida << (contatos.size() == 1 ? QStringLiteral("1 contato exportado para %2.")
-                                   : QStringLiteral("%1 contatos exportados para %2."))
-                 .arg(contatos.size())
-                 .arg(arquivo)
-          << '\n';
-    saida.flush();
+    const QString nome = Para_Terminal(arquivo);
+    Escreve_Linhas(saida,
+        contatos.size() == 1
+            ? QStringLiteral("1 contato exportado para %1.").arg(nome)
+            : QStringLiteral("%1 contatos exportados para %2.").arg(contatos.size()).arg(nome));
     return 0;
 }
 
@@ -131,21 +166,20 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
         return Falha_Final(erros, Mensagem_Extensao(arquivo), 2);
     QByteArray bytes;
     if (const Resultado falha = Le_Arquivo_Contatos(arquivo, bytes))
-        return Falha_Final(erros,
-            QStringLiteral("Não foi possível %1 %2: %3.")
-                .arg(falha->operacao, falha->relativo, falha->texto_sistema),
-            2);
+        return Falha_Final(erros, Mensagem_Terminal(*falha), 2);
     const Leitura_Contatos leitura = Le_Contatos(*formato, bytes);
     if (!leitura.erro.isEmpty()) {
         const QString tipo
             = *formato == Formato_Contatos::Vcard ? QStringLiteral("vCard") : QStringLiteral("CSV");
         return Falha_Final(erros,
-            QStringLiteral("O arquivo %1 não é um arquivo %2: %3.").arg(arquivo, tipo, leitura.erro), 2);
+            QStringLiteral("O arquivo %1 não é um arquivo %2: %3.")
+                .arg(Para_Terminal(arquivo), tipo, Para_Terminal(leitura.erro)),
+            2);
     }
 
     Trava trava = Trava::Ocupada;
     if (const Resultado falha = Abre_Armazenamento(trava))
-        return Falha_Final(erros, falha->Mensagem(), 1);
+        return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
     if (trava == Trava::Ocupada)
         return Falha_Final(erros,
             Mensagem_Agenda_Aberta()
@@ -154,7 +188,7 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
 
     Plano_Importacao plano;
     if (const Resultado falha = Planeja_Importacao(leitura, plano))
-        return Falha_Final(erros, falha->Mensagem(), 1);
+        return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
     const Gravacao_Plano gravacao = Grava_Plano(plano);
     return Relata_Importacao(leitura, *formato, plano, gravacao, saida, erros);
 }

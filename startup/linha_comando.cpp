@@ -5,7 +5,10 @@
 #include "contatos_linha.h"
 #include "letras.h"
 #include "mdlmain.h"
+#include "nome_arquivo.h"
 #include "pastas.h"
+#include "sincronia.h"
+#include "terminal.h"
 #include "versao.h"
 
 #include <QApplication>
@@ -30,6 +33,13 @@ struct Opcao {
     // Runs once the program folder is set as for a normal start (for options that read
     // or write the store).
     bool usa_pasta_programa;
+    // An option that takes more than its value: the action receives the value, then the
+    // positional arguments (exactly `posicionais` of them), then each companion option's value.
+    Acao_Varios acao_varios = nullptr;
+    int posicionais = 0;
+    QStringList companheiras = {};
+    // A companion of another option: given only with it (its long name), never alone.
+    QString so_com = {};
 };
 
 int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &erros);
@@ -55,6 +65,16 @@ const std::vector<Opcao> &Opcoes()
         { { QStringLiteral("importar") }, QStringLiteral("ARQUIVO"),
             QStringLiteral("Junta à agenda os contatos de ARQUIVO (.vcf ou .csv) e termina."),
             Importa_Contatos, true },
+        { { QStringLiteral("configurar-sincronia") }, QStringLiteral("URL USUARIO"),
+            QStringLiteral("Liga a agenda a um catálogo CardDAV (a senha vem da entrada padrão e fica "
+                           "no chaveiro) e termina."),
+            nullptr, true, Configura_Sincronia, 1, { QStringLiteral("certificado") } },
+        { { QStringLiteral("certificado") }, QStringLiteral("ARQUIVO"),
+            QStringLiteral("Com --configurar-sincronia: confia também no certificado de ARQUIVO."), nullptr,
+            true, nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
+        { { QStringLiteral("sincronizar") }, {},
+            QStringLiteral("Sincroniza a agenda com o catálogo configurado, nos dois sentidos, e termina."),
+            Sincroniza, true },
     };
     return opcoes;
 }
@@ -75,7 +95,7 @@ QString Escrita(const QString &nome)
 QString Nome_Programa()
 {
     const QString nome = QFileInfo(QCoreApplication::arguments().value(0)).fileName();
-    return nome.isEmpty() ? QStringLiteral("varnelo") : nome;
+    return nome.isEmpty() ? QStringLiteral("varnelo") : Para_Terminal(nome);
 }
 
 int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &)
@@ -116,6 +136,7 @@ int Mostra_Versao(const QString &, QTextStream &saida, QTextStream &)
 struct Pedido {
     const Opcao *opcao = nullptr;
     QString valor;
+    QStringList valores; // for an option with acao_varios
     QString erro;
 };
 
@@ -157,22 +178,20 @@ Pedido Le_Pedido(const QStringList &argumentos)
         pedido.erro = Traduz_Erro(leitor);
         return pedido;
     }
-    if (!leitor.positionalArguments().isEmpty()) {
-        pedido.erro
-            = QStringLiteral("argumento inesperado: %1").arg(leitor.positionalArguments().constFirst());
-        return pedido;
-    }
     QStringList dadas;
+    QStringList companheiras_dadas;
     for (const Opcao &opcao : Opcoes()) {
         const QString &nome = opcao.nomes.constFirst();
         if (!leitor.isSet(nome))
             continue;
         const QString escrita = Escrita(opcao.nomes.constLast());
-        if (opcao.acao == Mostra_Ajuda) // the help answers whatever else was asked
-            return { &opcao, {}, {} };
         if (!opcao.valor.isEmpty() && leitor.values(nome).size() > 1) {
             pedido.erro = QStringLiteral("a opção %1 foi dada mais de uma vez").arg(escrita);
             return pedido;
+        }
+        if (!opcao.so_com.isEmpty()) {
+            companheiras_dadas << opcao.nomes.constLast();
+            continue;
         }
         dadas << escrita;
         if (!pedido.opcao) {
@@ -184,18 +203,77 @@ Pedido Le_Pedido(const QStringList &argumentos)
     if (dadas.size() > 1) {
         pedido = {};
         pedido.erro = QStringLiteral("use uma opção de cada vez (%1)").arg(dadas.join(QStringLiteral(", ")));
+        return pedido;
+    }
+    for (const QString &companheira : companheiras_dadas)
+        if (!pedido.opcao || !pedido.opcao->companheiras.contains(companheira)) {
+            const auto dona = std::find_if(Opcoes().begin(), Opcoes().end(),
+                [&](const Opcao &o) { return o.nomes.constLast() == companheira; });
+            pedido = {};
+            pedido.erro = QStringLiteral("a opção %1 só vale com %2")
+                              .arg(Escrita(companheira), Escrita(dona->so_com));
+            return pedido;
+        }
+    const QStringList posicionais = leitor.positionalArguments();
+    const int esperados = pedido.opcao ? pedido.opcao->posicionais : 0;
+    if (posicionais.size() > esperados) {
+        pedido = {};
+        pedido.erro = QStringLiteral("argumento inesperado: %1").arg(posicionais.value(esperados));
+        return pedido;
+    }
+    if (posicionais.size() < esperados) {
+        const QString escrita = Escrita(pedido.opcao->nomes.constLast());
+        pedido = {};
+        pedido.erro = QStringLiteral("falta o valor de %1").arg(escrita);
+        return pedido;
+    }
+    if (pedido.opcao && pedido.opcao->acao_varios) {
+        pedido.valores << pedido.valor << posicionais;
+        for (const QString &companheira : pedido.opcao->companheiras)
+            pedido.valores << leitor.value(companheira);
     }
     return pedido;
 }
 
-// Without a display QApplication ends the program with qFatal (and abort). Its messages
-// are held back while it is built: on a fatal one the program says so in Portuguese
-// and ends with status 1; otherwise they go out as they would have.
-class Guarda_Sem_Tela
+// What a start of QApplication that ended in qFatal says, in Portuguese: with no display to
+// connect to, that there is none; with a platform plugin Qt does not have, which one; any
+// other failure with Qt's own words, which say what happened.
+QString Texto_Falha_Grafica(const QStringList &avisos, const QString &fatal)
+{
+    const QString inicio = QStringLiteral("varnelo: não foi possível abrir uma janela: ");
+    for (const QString &aviso : avisos)
+        if (aviso.startsWith(QLatin1String("could not connect to display"))
+            || aviso.startsWith(QLatin1String("Failed to create wl_display")))
+            return QStringLiteral(
+                "varnelo: não há tela gráfica disponível: não foi possível abrir uma janela "
+                "(sem servidor X11 ou Wayland acessível).");
+    static const QRegularExpression sem_plugin(
+        QStringLiteral("^Could not find the Qt platform plugin \"([^\"]*)\""));
+    static const QRegularExpression disponiveis(QStringLiteral("Available platform plugins are: (.*)\\."));
+    for (const QString &aviso : avisos)
+        if (const auto achado = sem_plugin.match(aviso); achado.hasMatch()) {
+            QString texto = inicio
+                + QStringLiteral("o Qt não tem o plugin de plataforma «%1».")
+                      .arg(Para_Terminal(achado.captured(1)));
+            if (const auto lista = disponiveis.match(fatal); lista.hasMatch())
+                texto += QStringLiteral(" Os que ele tem: %1.").arg(Para_Terminal(lista.captured(1)));
+            return texto;
+        }
+    QString texto = inicio + QStringLiteral("o Qt parou ao iniciar a interface gráfica. O que ele disse:");
+    for (const QString &aviso : avisos + QStringList { fatal.trimmed() })
+        for (const QString &linha : aviso.split(u'\n', Qt::SkipEmptyParts))
+            texto += QStringLiteral("\n  ") + Para_Terminal(linha);
+    return texto;
+}
+
+// QApplication ends the program with qFatal (and abort) when no platform starts, as without a
+// display. Its messages are held back while it is built: on a fatal one the program says what
+// went wrong and ends with status 1; otherwise they go out as they would have.
+class Guarda_Inicio_Grafico
 {
 public:
-    Guarda_Sem_Tela() { anterior = qInstallMessageHandler(&Guarda_Sem_Tela::Recebe); }
-    ~Guarda_Sem_Tela()
+    Guarda_Inicio_Grafico() { anterior = qInstallMessageHandler(&Guarda_Inicio_Grafico::Recebe); }
+    ~Guarda_Inicio_Grafico()
     {
         qInstallMessageHandler(anterior);
         for (const Retida &mensagem : retidas)
@@ -215,10 +293,10 @@ private:
             retidas.push_back({ tipo, texto });
             return;
         }
-        std::fputs(
-            "varnelo: não há tela gráfica disponível: não foi possível abrir uma janela (sem servidor X11 "
-            "ou Wayland acessível, ou sem o plugin de plataforma do Qt).\n",
-            stderr);
+        QStringList avisos;
+        for (const Retida &mensagem : retidas)
+            avisos << mensagem.texto;
+        std::fputs((Texto_Falha_Grafica(avisos, texto) + u'\n').toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -229,7 +307,7 @@ private:
 
 int Abre_Janela(int &argc, char **argv)
 {
-    std::optional<Guarda_Sem_Tela> guarda(std::in_place);
+    std::optional<Guarda_Inicio_Grafico> guarda(std::in_place);
     QApplication aplicacao(argc, argv);
     guarda.reset();
 
@@ -272,16 +350,19 @@ void Prepara_Processo()
 int Executa(int argc, char *argv[])
 {
     Prepara_Processo();
+    // A file name is bytes, not always UTF-8: each argument keeps its bytes (nome_arquivo.h).
     QStringList argumentos;
     for (int i = 0; i < argc; ++i)
-        argumentos << QString::fromLocal8Bit(argv[i]);
+        argumentos << Nome_De_Bytes(argv[i]);
     const Pedido pedido = Le_Pedido(argumentos);
 
     if (!pedido.erro.isEmpty()) {
         QTextStream erros(stderr);
         const QString nome = QFileInfo(argumentos.value(0)).fileName();
-        erros << "varnelo: " << pedido.erro << "\nUse «"
-              << (nome.isEmpty() ? QStringLiteral("varnelo") : nome) << " --help» para ver as opções.\n";
+        Escreve_Linhas(erros,
+            QStringLiteral("varnelo: %1\nUse «%2 --help» para ver as opções.")
+                .arg(Para_Terminal(pedido.erro),
+                    nome.isEmpty() ? QStringLiteral("varnelo") : Para_Terminal(nome)));
         return 2;
     }
     if (!pedido.opcao)
@@ -292,8 +373,10 @@ int Executa(int argc, char *argv[])
     QTextStream erros(stderr);
     if (pedido.opcao->usa_pasta_programa)
         if (const Resultado falha = Prepara_Pasta_Agenda()) {
-            erros << falha->Mensagem() << '\n';
+            Escreve_Linhas(erros, Mensagem_Terminal(*falha));
             return 1;
         }
+    if (pedido.opcao->acao_varios)
+        return pedido.opcao->acao_varios(pedido.valores, saida, erros);
     return pedido.opcao->acao(pedido.valor, saida, erros);
 }

@@ -13,6 +13,8 @@ class QTextStream;
 // An option's action receives its value (empty for an option without one) and the
 // program's output and error streams, and returns the exit status.
 using Acao_Opcao = int (*)(const QString &valor, QTextStream &saida, QTextStream &erros);
+// An option with more than one value receives them all, in the order its help gives them.
+using Acao_Varios = int (*)(const QStringList &valores, QTextStream &saida, QTextStream &erros);
 
 // The whole program: parses the command line, then runs an option or opens the window.
 // Returns the exit status: 0, 1 on a failure, 2 on a wrong command line.

@@ -430,7 +430,11 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
         falha.recusada = true;
         return falha;
     }
+    return Substitui_Arquivo(relativo, *bytes);
+}
 
+Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes)
+{
     // Not QSaveFile: it resolves a symbolic link at the page's path and writes the file the
     // link points at, wherever that is.
     const QString destino = Caminho_Completo(relativo);
@@ -440,7 +444,7 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
     QString nome_temporario;
     if (Resultado falha = Cria_Temporario(relativo, temporario, nome_temporario))
         return falha;
-    Resultado falha = Escreve_Temporario(relativo, temporario, *bytes);
+    Resultado falha = Escreve_Temporario(relativo, temporario, bytes);
     if (!falha) {
         std::error_code erro;
         std::filesystem::rename(Caminho_Sistema(nome_temporario), Caminho_Sistema(destino), erro);

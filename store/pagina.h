@@ -83,6 +83,11 @@ Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas);
 Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas);
 Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas);
 
+// The same one-step replacement for any file of ours at `relativo` ("\\sincronia.json"):
+// a temporary file beside it (".sincronia.json.varnelo-tmp-" and 16 hexadecimal digits),
+// synced, renamed over it, the folder synced.
+Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes);
+
 // Writes the empty page `pagina` at `relativo`, creating the file or emptying one already
 // there; not synced (creation writes into a folder of its own and syncs it whole).
 Resultado Cria_Pagina(const QString &relativo, int pagina);

@@ -1,9 +1,11 @@
+#include "agenda.h"
 #include "contato.h"
 #include "contatos_linha.h"
 #include "cp1252.h"
 #include "criacao.h"
 #include "csv.h"
 #include "letras.h"
+#include "nome_arquivo.h"
 #include "pagina.h"
 #include "pastas.h"
 #include "vcard.h"
@@ -11,13 +13,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 // Export and import of the whole phone book against a real store in a folder of each test.
 // What an import leaves is checked page by page against the bytes the page writer makes
@@ -116,6 +125,14 @@ Agenda Letra_Cheia(QChar letra, int ate = Paginas_Por_Letra * Posicoes_Por_Pagin
     return agenda;
 }
 
+// A character that a terminal would take as a command; the line ends are ours.
+bool Tem_Controle(const QString &texto)
+{
+    return std::any_of(texto.begin(), texto.end(), [](QChar c) {
+        return c != u'\n' && (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F));
+    });
+}
+
 QString Descreve(const Contato_Lido &lido)
 {
     const QString fim = lido.sem_fim ? QStringLiteral(" [sem END]") : QString();
@@ -176,7 +193,31 @@ private:
     void (*sinal_anterior)(int) = nullptr;
 };
 
+bool falhar_sincronia_pasta = false;
+
+// For the life of the object, syncing a folder fails with EIO (the fsync below), as a disk that
+// cannot confirm what it holds would make it; a file's own sync still works.
+class Falha_Sincronia_Pasta
+{
+public:
+    Falha_Sincronia_Pasta() { falhar_sincronia_pasta = true; }
+    ~Falha_Sincronia_Pasta() { falhar_sincronia_pasta = false; }
+    Falha_Sincronia_Pasta(const Falha_Sincronia_Pasta &) = delete;
+    Falha_Sincronia_Pasta &operator=(const Falha_Sincronia_Pasta &) = delete;
+};
+
 } // namespace
+
+// The store is linked into this executable, so its calls to fsync come here first.
+extern "C" int fsync(int fd)
+{
+    struct stat info;
+    if (falhar_sincronia_pasta && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
 
 Q_DECLARE_METATYPE(Guardada)
 
@@ -214,6 +255,17 @@ private slots:
     void estados_de_saida_data();
     void estados_de_saida();
     void gravacao_que_falha_no_meio();
+    void relato_sem_controles();
+    void relato_de_cartao_sem_fim();
+    void simbolos_de_cada_telefone();
+    void pagina_acima_do_limite_data();
+    void pagina_acima_do_limite();
+    void so_a_sincronia_da_pasta_falha();
+    void exporta_so_para_arquivo_comum_data();
+    void exporta_so_para_arquivo_comum();
+    void exporta_um_contato();
+    void nome_de_bytes_e_volta_data();
+    void nome_de_bytes_e_volta();
 
 private:
     QString Arquivo(const QString &nome) const { return QDir(pasta->path()).filePath(nome); }
@@ -389,6 +441,11 @@ void tst_Contatos::exportacao_substitui_so_quando_completa()
     } else {
         QCOMPARE(execucao.saida, QString());
         QVERIFY2(execucao.erros.startsWith(QStringLiteral("Não foi possível")), qPrintable(execucao.erros));
+        // Our words for the system's reason, on lines a terminal ends with LF.
+        if (como == QLatin1String("limite"))
+            QVERIFY2(execucao.erros.endsWith(u':' + QChar(u'\n') + Texto_Erro(EFBIG) + u'\n'),
+                qPrintable(execucao.erros));
+        QVERIFY2(!execucao.erros.contains(u'\r'), qPrintable(execucao.erros));
         QCOMPARE(Le_Bytes(arquivo), antigo);
     }
 }
@@ -752,28 +809,67 @@ void tst_Contatos::importa_data()
                { u'Y', 1, 1, QStringLiteral("yara"), QStringLiteral("2") },
                { u'Z', 1, 1, QStringLiteral("zeca"), QStringLiteral("3") },
                { u'W', 1, 1, QStringLiteral("wilson"), QStringLiteral("4") } };
-    QTest::newRow("inicial que não está na barra")
+    QTest::newRow("inicial com acento na sua letra; sem letra, recusada")
         << true << Agenda {}
         << QByteArray("K\xC3\xA1tia,1\r\n\xC3\x89rica,2\r\n3M,3\r\n\xC3\x9f"
-                      "ertha,4\r\nIvo,5\r\n")
+                      "ertha,4\r\nIvo,5\r\n\xC3\xa2ngela,6\r\n\xC3\x91\xC3\xBA\xC3\xB1"
+                      "ez,7\r\n"
+                      "\xC3\x98yvind,8\r\n\xC3\x86sa,9\r\n")
         << QStringLiteral("Kátia: a inicial K não é uma das letras da agenda\n"
-                          "Érica: a inicial É não é uma das letras da agenda\n"
                           "3M: a inicial 3 não é uma das letras da agenda\n"
                           "ßertha: a inicial SS não é uma das letras da agenda\n"
-                          "1 importados, 0 já existentes, 4 não importados\n")
-        << 1 << Agenda { { u'I', 1, 1, QStringLiteral("Ivo"), QStringLiteral("5") } };
-    QTest::newRow("texto que a página não guarda")
+                          "Øyvind: a inicial Ø não é uma das letras da agenda\n"
+                          "Æsa: a inicial Æ não é uma das letras da agenda\n"
+                          "4 importados, 0 já existentes, 5 não importados\n")
+        << 1
+        << Agenda { { u'E', 1, 1, QStringLiteral("Érica"), QStringLiteral("2") },
+               { u'I', 1, 1, QStringLiteral("Ivo"), QStringLiteral("5") },
+               { u'A', 1, 1, QStringLiteral("ângela"), QStringLiteral("6") },
+               { u'N', 1, 1, QStringLiteral("Ñúñez"), QStringLiteral("7") } };
+    QTest::newRow("símbolos retirados; letras e quebras de linha recusadas")
         << true << Agenda {}
-        << QByteArray("Ana \xF0\x9F\x98\x80,1\r\nBia,\xE2\x98\x8E 123\r\nCida\xC5\x81,3\r\n"
-                      "\"Dora\nLima\",4\r\nEdu,\"1\r\n2\"\r\nFabio,\"\xE2\x80\xA8\"\r\nGil,7\r\n")
-        << QStringLiteral("Ana 😀: o nome tem o caractere 😀 (U+1F600), que a agenda não guarda\n"
-                          "Bia: o telefone tem o caractere ☎ (U+260E), que a agenda não guarda\n"
-                          "CidaŁ: o nome tem o caractere Ł (U+0141), que a agenda não guarda\n"
-                          "Dora\\nLima: o nome tem uma quebra de linha\n"
-                          "Edu: o telefone tem uma quebra de linha\n"
-                          "Fabio: o telefone tem uma quebra de linha\n"
-                          "1 importados, 0 já existentes, 6 não importados\n")
-        << 1 << Agenda { { u'G', 1, 1, QStringLiteral("Gil"), QStringLiteral("7") } };
+        << QByteArray("M\xC3\xA3"
+                      "e \xE2\x9D\xA4\xEF\xB8\x8F,1\r\nAna \xF0\x9F\x98\x80,1\r\n"
+                      "Bia,\xE2\x98\x8E 123\r\n"
+                      "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD Beto \xF0\x9F\x87\xA7\xF0\x9F\x87\xB7,2\r\n"
+                      "Caio \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 "
+                      "da Silva,3\r\n"
+                      "\xE2\x9D\xA4\xEF\xB8\x8F,4\r\nCida\xC5\x81,3\r\n"
+                      "\"Dora\nLima\",4\r\nEdu,\"1\r\n2\"\r\nFabio,\"\xE2\x80\xA8\"\r\nGil,7\r\n"
+                      "Hugo \xC2\xA9\xEF\xB8\x8F \xE2\x84\xA2,8\r\n")
+        << QStringLiteral(
+               "Mãe ❤️: importado sem os símbolos que a agenda não guarda, como «Mãe»\n"
+               "Ana 😀: importado sem os símbolos que a agenda não guarda, como «Ana»\n"
+               "Bia: importado sem os símbolos que a agenda não guarda, como «Bia», telefone «123»\n"
+               "👍🏽 Beto 🇧🇷: importado sem os símbolos que a agenda não guarda, como «Beto»\n"
+               "Caio 👨‍👩‍👧 da Silva: importado sem os símbolos que a agenda não guarda, "
+               "como «Caio  da Silva»\n"
+               "❤️: o nome tem o caractere ❤ (U+2764), que a agenda não guarda\n"
+               "CidaŁ: o nome tem o caractere Ł (U+0141), que a agenda não guarda\n"
+               "Dora\\nLima: o nome tem uma quebra de linha\n"
+               "Edu: o telefone tem uma quebra de linha\n"
+               "Fabio: o telefone tem uma quebra de linha\n"
+               "Hugo ©️ ™: importado sem os símbolos que a agenda não guarda, como «Hugo © ™»\n"
+               "7 importados, 0 já existentes, 5 não importados\n")
+        << 1
+        << Agenda { { u'M', 1, 1, QStringLiteral("Mãe"), QStringLiteral("1") },
+               { u'A', 1, 1, QStringLiteral("Ana"), QStringLiteral("1") },
+               { u'B', 1, 1, QStringLiteral("Bia"), QStringLiteral("123") },
+               { u'B', 1, 2, QStringLiteral("Beto"), QStringLiteral("2") },
+               { u'C', 1, 1, QStringLiteral("Caio  da Silva"), QStringLiteral("3") },
+               { u'G', 1, 1, QStringLiteral("Gil"), QStringLiteral("7") },
+               { u'H', 1, 1, QStringLiteral("Hugo © ™"), QStringLiteral("8") } };
+    QTest::newRow("caracteres de controle retirados, a tabulação fica")
+        << true << Agenda { { u'A', 1, 1, QStringLiteral("Ana"), QStringLiteral("1") } }
+        << QByteArrayLiteral("Ana\x1B[2K\x07Maria,1\x00 2\r\nA\x01n\x1F"
+                             "a,1\r\nGil\tSilva,\t7\r\n\x1B,9\r\n")
+        << QStringLiteral("Ana\\x1B[2K\\x07Maria: importado sem os caracteres de controle, "
+                          "como «Ana[2KMaria», telefone «1 2»\n"
+                          "\\x1B: o nome tem o caractere (U+001B), que a agenda não guarda\n"
+                          "2 importados, 1 já existentes, 1 não importados\n")
+        << 1
+        << Agenda { { u'A', 1, 2, QStringLiteral("Ana[2KMaria"), QStringLiteral("1 2") },
+               { u'G', 1, 1, QStringLiteral("Gil\tSilva"), QStringLiteral("\t7") } };
     QTest::newRow("sem nome") << true << Agenda {} << QByteArray(",123\r\n  ,4\r\n")
                               << QStringLiteral("linha 2: sem nome\nlinha 3: sem nome\n"
                                                 "0 importados, 0 já existentes, 2 não importados\n")
@@ -818,6 +914,7 @@ void tst_Contatos::importa()
     const Execucao execucao = Executa(Importa_Contatos, arquivo);
     QCOMPARE(execucao.erros, QString());
     QCOMPARE(execucao.saida, relato);
+    QVERIFY2(!Tem_Controle(execucao.saida), qPrintable(execucao.saida));
     QCOMPARE(execucao.status, status);
     const QString diferenca = Diferenca_Agenda(antes + novas);
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
@@ -912,7 +1009,7 @@ void tst_Contatos::estados_de_saida_data()
     QTest::addColumn<bool>("importar");
     QTest::addColumn<bool>("com_agenda");
     QTest::addColumn<QString>("nome_arquivo");
-    QTest::addColumn<QByteArray>("conteudo"); // null: no such file; "/": a folder
+    QTest::addColumn<QByteArray>("conteudo"); // null: no such file; "/": a folder; "|": a FIFO
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("erro");
 
@@ -930,15 +1027,21 @@ void tst_Contatos::estados_de_saida_data()
         << true << true << QStringLiteral("a.vcf.bak") << um_cartao << 2 << extensao;
     QTest::newRow("importar arquivo que não existe")
         << true << false << QStringLiteral("nada.vcf") << QByteArray() << 2
-        << QStringLiteral("o arquivo não existe");
+        << QStringLiteral("nada.vcf:\nO arquivo ou a pasta não foi encontrado.\n");
     QTest::newRow("importar uma pasta") << true << true << QStringLiteral("pasta.csv") << QByteArray("/") << 2
-                                        << QStringLiteral("não é um arquivo comum");
+                                        << QStringLiteral("pasta.csv:\nHá uma pasta no lugar do arquivo.\n");
+    // Read at once, not waited on for a writer that never comes.
+    QTest::newRow("importar uma FIFO") << true << true << QStringLiteral("fifo.vcf") << QByteArray("|") << 2
+                                       << QStringLiteral("fifo.vcf:\nNão é um arquivo comum.\n");
     QTest::newRow("importar .vcf que não é vCard")
         << true << false << QStringLiteral("a.vcf") << QByteArray("Nome,Telefone\r\nAna,1\r\n") << 2
         << QStringLiteral("não é um arquivo vCard");
     QTest::newRow("importar .csv que não é CSV da agenda")
         << true << true << QStringLiteral("a.csv") << um_cartao << 2
         << QStringLiteral("não é um arquivo CSV");
+    QTest::newRow("importar nome com ESC e sem extensão")
+        << true << false << QStringLiteral("a\x1B[2J\x1B]0;x\x07.txt") << um_cartao << 2
+        << QStringLiteral("a\\x1B[2J\\x1B]0;x\\x07.txt deve ter a extensão");
     QTest::newRow("importar .VCF em maiúsculas")
         << true << false << QStringLiteral("A.VCF") << um_cartao << 0 << QString();
 }
@@ -961,11 +1064,14 @@ void tst_Contatos::estados_de_saida()
     const QString arquivo = Arquivo(nome_arquivo);
     if (conteudo == "/")
         QVERIFY(QDir(pasta->path()).mkdir(nome_arquivo));
+    else if (conteudo == "|")
+        QCOMPARE(::mkfifo(QFile::encodeName(arquivo).constData(), 0600), 0);
     else if (!conteudo.isNull())
         QVERIFY(Escreve_Bytes(arquivo, conteudo));
 
     const Execucao execucao = Executa(importar ? Importa_Contatos : Exporta_Contatos, arquivo);
     QCOMPARE(execucao.status, status);
+    QVERIFY2(!Tem_Controle(execucao.erros), qPrintable(execucao.erros));
     if (erro.isEmpty())
         QCOMPARE(execucao.erros, QString());
     else
@@ -1013,6 +1119,281 @@ void tst_Contatos::gravacao_que_falha_no_meio()
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                  .size(),
         Paginas_Por_Letra);
+}
+
+// Names and a reader's reasons come from the file: none of their control characters reaches the
+// terminal, where a left-out name could clear the line and print a summary of its own.
+void tst_Contatos::relato_sem_controles()
+{
+    QVERIFY(!Cria_Armazenamento());
+    const QString arquivo = Arquivo(QStringLiteral("cartoes.vcf"));
+    QVERIFY(Escreve_Bytes(arquivo,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:K\x1B[2K\x1B[G3 importados\\, 0 j\xC3\xA1 existentes\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=X\x1B[31m\x9B"
+        "1m:abc\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\\n\x1B[A\xC2\x9B"
+        "2J\r\nEND:VCARD\r\n"));
+    const Execucao execucao = Executa(Importa_Contatos, arquivo);
+    QCOMPARE(execucao.erros, QString());
+    QVERIFY2(!Tem_Controle(execucao.saida), qPrintable(execucao.saida));
+    QCOMPARE(execucao.saida.split(u'\n'),
+        QStringList(
+            { QStringLiteral("K\\x1B[2K\\x1B[G3 importados, 0 já existentes: a inicial K não é uma das "
+                             "letras da agenda"),
+                QStringLiteral("cartão 2: conjunto de caracteres desconhecido (X\\x1B[31M\\x9B1M)"),
+                QStringLiteral("Ana\\n\\x1B[A\\x9B2J: o nome tem uma quebra de linha"),
+                QStringLiteral("0 importados, 0 já existentes, 3 não importados"), QString() }));
+    QCOMPARE(execucao.status, 1);
+}
+
+// A card the file never closed is imported like the others, and the report says which it was.
+void tst_Contatos::relato_de_cartao_sem_fim()
+{
+    QVERIFY(!Cria_Armazenamento());
+    const QString nota = QStringLiteral(
+        ": o cartão não tem END:VCARD; foi lido até o cartão seguinte ou o fim do arquivo\n");
+    const QString arquivo = Arquivo(QStringLiteral("cartoes.vcf"));
+    QVERIFY(Escreve_Bytes(arquivo,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Abel\r\nTEL:1\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bia\r\nTEL:2\r\nEND:VCARD\r\n"));
+    Execucao execucao = Executa(Importa_Contatos, arquivo);
+    QCOMPARE(execucao.erros, QString());
+    QCOMPARE(execucao.saida,
+        QStringLiteral("Abel") + nota + QStringLiteral("2 importados, 0 já existentes, 0 não importados\n"));
+    QCOMPARE(execucao.status, 0);
+
+    QVERIFY(Escreve_Bytes(arquivo,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Caio\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:K\xC3\xA1tia\r\nTEL:3\r\n"));
+    execucao = Executa(Importa_Contatos, arquivo);
+    QCOMPARE(execucao.saida,
+        QStringLiteral("Kátia") + nota
+            + QStringLiteral("Kátia: a inicial K não é uma das letras da agenda\n"
+                             "1 importados, 0 já existentes, 1 não importados\n"));
+    QCOMPARE(execucao.status, 1);
+    const QString diferenca = Diferenca_Agenda({ { u'A', 1, 1, QStringLiteral("Abel"), QStringLiteral("1") },
+        { u'B', 1, 1, QStringLiteral("Bia"), QStringLiteral("2") },
+        { u'C', 1, 1, QStringLiteral("Caio"), QString() } });
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+}
+
+// Each of a card's phones loses its symbols on its own: one that was only a symbol is gone,
+// and one that becomes another's twin is kept once.
+void tst_Contatos::simbolos_de_cada_telefone()
+{
+    QVERIFY(!Cria_Armazenamento());
+    const QString arquivo = Arquivo(QStringLiteral("cartao.vcf"));
+    QVERIFY(Escreve_Bytes(arquivo,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Rui\r\nTEL;TYPE=pref:\xF0\x9F\x93\xB1\r\n"
+        "TEL:1234 \xE2\x98\x8E\r\nTEL:1234\r\nTEL:55\r\nEND:VCARD\r\n"));
+    const Execucao execucao = Executa(Importa_Contatos, arquivo);
+    QCOMPARE(execucao.saida,
+        QStringLiteral(
+            "Rui: importado sem os símbolos que a agenda não guarda, como «Rui», telefone «1234 / 55»\n"
+            "1 importados, 0 já existentes, 0 não importados\n"));
+    QCOMPARE(execucao.status, 0);
+    const QString diferenca
+        = Diferenca_Agenda({ { u'R', 1, 1, QStringLiteral("Rui"), QStringLiteral("1234 / 55") } });
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+}
+
+void tst_Contatos::pagina_acima_do_limite_data()
+{
+    QTest::addColumn<QList<qsizetype>>("tamanhos"); // of the names of the cards, each one's own letter N
+    QTest::addColumn<QList<bool>>("importados");
+
+    // 17 M characters make a page of 17 MB, over the reader's 16 MiB.
+    QTest::newRow("um nome de 17 M caracteres") << QList<qsizetype> { 17'000'000 } << QList<bool> { false };
+    // Each fits a page alone; the second would make the page of the first pass the bound.
+    QTest::newRow("dois de 9 M na mesma página")
+        << QList<qsizetype> { 9'000'000, 9'000'000 } << QList<bool> { true, false };
+}
+
+// The contact that would make a page the reader refuses stays out, and is reported; the
+// store stays readable and takes later imports to that letter.
+void tst_Contatos::pagina_acima_do_limite()
+{
+    QFETCH(QList<qsizetype>, tamanhos);
+    QFETCH(QList<bool>, importados);
+    QVERIFY(!Cria_Armazenamento());
+    QByteArray cartoes;
+    Agenda esperada;
+    QString relato;
+    for (qsizetype i = 0; i < tamanhos.size(); ++i) {
+        const QString nome = QStringLiteral("N%1").arg(i) + QString(tamanhos[i], u'n');
+        cartoes += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + nome.toUtf8() + "\r\nTEL:" + QByteArray::number(i)
+            + "\r\nEND:VCARD\r\n";
+        if (importados[i])
+            esperada.append({ u'N', 1, int(esperada.size()) + 1, nome, QString::number(i) });
+        else {
+            // An empty page 1 has 114 bytes; every character here is one byte.
+            Recusa recusa;
+            recusa.motivo = Recusa::Motivo::Pagina_Grande;
+            recusa.tamanho = 114 + nome.size() + 1;
+            for (const Guardada &guardada : esperada)
+                recusa.tamanho += guardada.nome.size() + guardada.telefone.size();
+            relato += nome + QStringLiteral(": não cabe na página \\Dat\\N\\1.dat. ")
+                + Descreve_Recusa(recusa) + u'\n';
+        }
+    }
+    const qsizetype recusados = importados.count(false);
+    relato += QStringLiteral("%1 importados, 0 já existentes, %2 não importados\n")
+                  .arg(tamanhos.size() - recusados)
+                  .arg(recusados);
+    const QString arquivo = Arquivo(QStringLiteral("grande.vcf"));
+    QVERIFY(Escreve_Bytes(arquivo, cartoes));
+
+    Execucao execucao = Executa(Importa_Contatos, arquivo);
+    QCOMPARE(execucao.erros, QString());
+    QVERIFY(execucao.saida == relato); // QCOMPARE would print megabytes
+    QCOMPARE(execucao.status, 1);
+    QString diferenca = Diferenca_Agenda(esperada);
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca.left(200)));
+    QList<Contato_Guardado> guardados;
+    QVERIFY(!Le_Contatos_Guardados(guardados));
+    QCOMPARE(guardados.size(), esperada.size());
+
+    const QString depois = Arquivo(QStringLiteral("depois.csv"));
+    QVERIFY(Escreve_Bytes(depois, "Nome,Telefone\r\nNina,7\r\n"));
+    execucao = Executa(Importa_Contatos, depois);
+    QCOMPARE(execucao.saida, QStringLiteral("1 importados, 0 já existentes, 0 não importados\n"));
+    QCOMPARE(execucao.status, 0);
+    esperada.append({ u'N', 1, int(esperada.size()) + 1, QStringLiteral("Nina"), QStringLiteral("7") });
+    diferenca = Diferenca_Agenda(esperada);
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca.left(200)));
+    QCOMPARE(Executa(Exporta_Contatos, Arquivo(QStringLiteral("agenda.csv"))).status, 0);
+}
+
+// The page is in place once its rename is done: when only the folder's sync fails after it,
+// the contacts are in the store and reported so, with the system's warning, and the pages
+// after it are still written.
+void tst_Contatos::so_a_sincronia_da_pasta_falha()
+{
+    QVERIFY(!Cria_Armazenamento());
+    const QString arquivo = Arquivo(QStringLiteral("contatos.csv"));
+    QVERIFY(Escreve_Bytes(arquivo, "Nome,Telefone\r\nBia,2\r\nAna,1\r\n"));
+    Execucao execucao;
+    {
+        const Falha_Sincronia_Pasta falha;
+        execucao = Executa(Importa_Contatos, arquivo);
+    }
+    QCOMPARE(execucao.saida, QStringLiteral("2 importados, 0 já existentes, 0 não importados\n"));
+    QCOMPARE(execucao.erros,
+        QStringLiteral("A página \\Dat\\A\\1.dat foi gravada, mas não foi possível confirmar que ela está no "
+                       "disco:\nErro de entrada e saída no disco.\n"
+                       "A página \\Dat\\B\\1.dat foi gravada, mas não foi possível confirmar que ela está no "
+                       "disco:\nErro de entrada e saída no disco.\n"));
+    QCOMPARE(execucao.status, 1);
+    const QString diferenca = Diferenca_Agenda({ { u'A', 1, 1, QStringLiteral("Ana"), QStringLiteral("1") },
+        { u'B', 1, 1, QStringLiteral("Bia"), QStringLiteral("2") } });
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+}
+
+void tst_Contatos::exporta_so_para_arquivo_comum_data()
+{
+    QTest::addColumn<QString>("alvo");
+    QTest::addColumn<QString>("motivo");
+
+    const QString ligacao
+        = QStringLiteral("É uma ligação simbólica, e a exportação não grava através dela nem a substitui.");
+    const QString especial
+        = QStringLiteral("Não é um arquivo comum. A exportação só substitui um arquivo comum.");
+    QTest::newRow("ligação para uma página") << QStringLiteral("ligacao") << ligacao;
+    QTest::newRow("ligação para um arquivo que não existe") << QStringLiteral("pendente") << ligacao;
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << especial;
+    QTest::newRow("dispositivo como /dev/null") << QStringLiteral("dispositivo") << especial;
+    QTest::newRow("pasta") << QStringLiteral("pasta") << QStringLiteral("Há uma pasta no lugar do arquivo.");
+}
+
+// What is at the path stays as it was, nothing is written through it, and no temporary file
+// is left beside it.
+void tst_Contatos::exporta_so_para_arquivo_comum()
+{
+    QFETCH(QString, alvo);
+    QFETCH(QString, motivo);
+    QVERIFY(!Cria_Armazenamento());
+    QVERIFY(Grava_Agenda(Letra_Cheia(u'A', 3)));
+    const QString pagina = Caminho_Completo(Caminho_Relativo(u'A', 1));
+    const QByteArray pagina_antes = Le_Bytes(pagina);
+    QVERIFY(QDir(pasta->path()).mkdir(QStringLiteral("saida")));
+    const QString arquivo = Arquivo(QStringLiteral("saida/agenda.vcf"));
+    const QByteArray nativo = QFile::encodeName(arquivo);
+    if (alvo == QLatin1String("ligacao"))
+        QVERIFY(QFile::link(pagina, arquivo));
+    else if (alvo == QLatin1String("pendente"))
+        QVERIFY(QFile::link(Arquivo(QStringLiteral("nada.vcf")), arquivo));
+    else if (alvo == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(nativo.constData(), 0600), 0);
+    else if (alvo == QLatin1String("pasta"))
+        QVERIFY(QDir().mkpath(arquivo + QStringLiteral("/dentro")));
+    else if (::mknod(nativo.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        QSKIP("no device can be made here (mknod needs CAP_MKNOD)");
+    struct stat antes;
+    QCOMPARE(::lstat(nativo.constData(), &antes), 0);
+
+    const Execucao execucao = Executa(Exporta_Contatos, arquivo);
+    QCOMPARE(execucao.saida, QString());
+    QCOMPARE(
+        execucao.erros, QStringLiteral("Não foi possível gravar o arquivo %1:\n%2\n").arg(arquivo, motivo));
+    QCOMPARE(execucao.status, 1);
+    struct stat depois;
+    QCOMPARE(::lstat(nativo.constData(), &depois), 0);
+    QCOMPARE(depois.st_mode, antes.st_mode);
+    QCOMPARE(depois.st_ino, antes.st_ino);
+    QCOMPARE(depois.st_rdev, antes.st_rdev);
+    QCOMPARE(Le_Bytes(pagina), pagina_antes);
+    QVERIFY(!QFileInfo::exists(Arquivo(QStringLiteral("nada.vcf"))));
+    QCOMPARE(QDir(Arquivo(QStringLiteral("saida")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+        QStringList { QStringLiteral("agenda.vcf") });
+}
+
+// One contact is said in the singular, with the file's name, and without a warning of Qt's.
+void tst_Contatos::exporta_um_contato()
+{
+    QVERIFY(!Cria_Armazenamento());
+    QVERIFY(Grava_Agenda(Letra_Cheia(u'A', 1)));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    const QString arquivo = Arquivo(QStringLiteral("agenda.vcf"));
+    const Execucao execucao = Executa(Exporta_Contatos, arquivo);
+    QCOMPARE(execucao.erros, QString());
+    QCOMPARE(execucao.saida, QStringLiteral("1 contato exportado para %1.\n").arg(arquivo));
+    QCOMPARE(execucao.status, 0);
+}
+
+void tst_Contatos::nome_de_bytes_e_volta_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("nome"); // as Nome_De_Bytes gives it
+
+    QTest::newRow("UTF-8") << QByteArray("agenda-\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80.vcf")
+                           << QStringLiteral("agenda-é€😀.vcf");
+    QTest::newRow("Latin-1") << QByteArray("nome\xff.vcf") << QStringLiteral("nome\xDCFF.vcf");
+    QTest::newRow("forma longa de /") << QByteArray("a\xC0\xAF") << QStringLiteral("a\xDCC0\xDCAF");
+    QTest::newRow("metade de um par em UTF-8")
+        << QByteArray("\xED\xA0\x80x") << QStringLiteral("\xDCED\xDCA0\xDC80x");
+    QTest::newRow("sequência cortada") << QByteArray("\xE2\x82") << QStringLiteral("\xDCE2\xDC82");
+    QTest::newRow("além de U+10FFFF")
+        << QByteArray("\xF4\x90\x80\x80") << QStringLiteral("\xDCF4\xDC90\xDC80\xDC80");
+    QTest::newRow("par que termina em DC80")
+        << QByteArray("\xF0\x90\x80\x80") << QStringLiteral("\U00010000");
+}
+
+// The bytes of any file name come back whole from the name made of them.
+void tst_Contatos::nome_de_bytes_e_volta()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, nome);
+    QCOMPARE(Nome_De_Bytes(bytes), nome);
+    QCOMPARE(Bytes_Do_Nome(nome), bytes);
+    QRandomGenerator aleatorio(1234);
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray qualquer(aleatorio.bounded(1, 12), Qt::Uninitialized);
+        for (char &c : qualquer)
+            c = char(aleatorio.bounded(256));
+        QCOMPARE(Bytes_Do_Nome(Nome_De_Bytes(bytes + qualquer)), bytes + qualquer);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Contatos)

@@ -6,7 +6,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // --exportar and --importar through the built program, each copy in a folder of its own
 // (the store goes beside the executable), with no window.
@@ -21,6 +23,7 @@ private slots:
     void recusa_com_a_agenda_aberta();
     void pasta_de_nome_qualquer_data();
     void pasta_de_nome_qualquer();
+    void nome_de_arquivo_em_bytes();
 };
 
 namespace
@@ -88,6 +91,27 @@ QByteArray Le_Bytes(const QString &caminho)
     return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray("<ausente>");
 }
 
+// Files named by bytes, not always UTF-8, which QFile cannot name.
+QByteArray Le_Nativo(const QByteArray &caminho)
+{
+    const int fd = ::open(caminho.constData(), O_RDONLY);
+    if (fd < 0)
+        return "<ausente>";
+    QByteArray bytes;
+    char bloco[4096];
+    for (ssize_t n; (n = ::read(fd, bloco, sizeof bloco)) > 0;)
+        bytes.append(bloco, n);
+    ::close(fd);
+    return bytes;
+}
+
+bool Escreve_Nativo(const QByteArray &caminho, const QByteArray &bytes)
+{
+    const int fd = ::open(caminho.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool escrito = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && escrito;
+}
+
 const QString Fixture_Iphone = QStringLiteral(DADOS_CONTATOS "/iphone_30.vcf");
 
 } // namespace
@@ -101,7 +125,8 @@ void tst_Contatos_Programa::opcoes_data()
 
     QTest::newRow("a ajuda cita as duas")
         << QStringList { QStringLiteral("--help") } << 0
-        << QStringLiteral("  --exportar ARQUIVO  Grava todos os contatos em ARQUIVO") << QString();
+        << QStringLiteral("  --exportar ARQUIVO                  Grava todos os contatos em ARQUIVO")
+        << QString();
     QTest::newRow("exportar sem arquivo") << QStringList { QStringLiteral("--exportar") } << 2 << QString()
                                           << QStringLiteral("varnelo: falta o valor de --exportar");
     QTest::newRow("importar de extensão errada")
@@ -245,6 +270,47 @@ void tst_Contatos_Programa::pasta_de_nome_qualquer()
     QVERIFY(feita);
     QVERIFY(!fora);
     QVERIFY(!QFileInfo::exists(QStringLiteral("/Dat")));
+}
+
+// The file's name reaches the file calls as the very bytes given, whatever they are: beside it,
+// the name that a decoding with a replacement character would make of it.
+void tst_Contatos_Programa::nome_de_arquivo_em_bytes()
+{
+    const Copia copia;
+    QVERIFY(copia.valida);
+    const QByteArray pasta = QFile::encodeName(copia.pasta.path()) + '/';
+    QVERIFY(Escreve_Nativo(pasta + "nome\xff.vcf", "BEGIN:VCARD\r\nFN:Ana\r\nEND:VCARD\r\n"));
+    QVERIFY(Escreve_Nativo(pasta + "nome\xef\xbf\xbd.vcf", "BEGIN:VCARD\r\nFN:Bia\r\nEND:VCARD\r\n"));
+    QVERIFY(Escreve_Nativo(pasta + "saida\xef\xbf\xbd.csv", "de outro programa"));
+    // The shell's printf makes the byte 0xFF, which no QString argument of QProcess could.
+    const auto roda = [&copia](const QString &opcao, const QString &nome) {
+        QProcess processo;
+        processo.setWorkingDirectory(copia.pasta.path());
+        processo.start(QStringLiteral("/bin/sh"),
+            { QStringLiteral("-c"), QStringLiteral("exec ./varnelo \"$0\" \"$(printf \"$1\")\""), opcao,
+                nome });
+        processo.waitForFinished(30000);
+        return Resposta { processo.exitCode(), QString::fromUtf8(processo.readAllStandardOutput()),
+            QString::fromUtf8(processo.readAllStandardError()) };
+    };
+
+    Resposta resposta = roda(QStringLiteral("--importar"), QStringLiteral("nome\\377.vcf"));
+    const Resposta exportacao = roda(QStringLiteral("--exportar"), QStringLiteral("saida\\377.csv"));
+    const QByteArray exportado = Le_Nativo(pasta + "saida\xff.csv");
+    ::unlink(pasta + "nome\xff.vcf");
+    ::unlink(pasta + "saida\xff.csv");
+
+    QCOMPARE(resposta.erros, QString());
+    QCOMPARE(resposta.saida, QStringLiteral("1 importados, 0 já existentes, 0 não importados\n"));
+    QCOMPARE(resposta.status, 0);
+    QVERIFY(Le_Bytes(copia.Caminho(QStringLiteral("Dat/A/1.dat"))).contains("Nome0=Ana\r\n"));
+    QVERIFY(Le_Bytes(copia.Caminho(QStringLiteral("Dat/B/1.dat"))).contains("Nome0=\r\n"));
+
+    QCOMPARE(exportacao.erros, QString());
+    QCOMPARE(exportacao.saida, QStringLiteral("1 contato exportado para saida\\xFF.csv.\n"));
+    QCOMPARE(exportacao.status, 0);
+    QVERIFY2(exportado.contains("\r\nAna,,A,1,1\r\n"), exportado.constData());
+    QCOMPARE(Le_Nativo(pasta + "saida\xef\xbf\xbd.csv"), QByteArray("de outro programa"));
 }
 
 QTEST_GUILESS_MAIN(tst_Contatos_Programa)

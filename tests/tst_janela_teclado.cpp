@@ -5,6 +5,7 @@
 #include "frmvarnelo.h"
 #include "janela_teste.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QHelpEvent>
@@ -214,7 +215,8 @@ private slots:
         QCOMPARE(Loja_Teste::Bytes(u'A', 1), Bytes_Pagina(1, esperadas));
     }
 
-    // The open panel's two boxes still take keys, and Tab moves only between them.
+    // The open panel's two boxes still take keys, also after a round of Tab through its
+    // labels, where the letters typed press nothing.
     void teclas_no_painel_aberto()
     {
         Cena cena;
@@ -225,11 +227,15 @@ private slots:
 
         Pressiona(janela.lblNome[4]);
         Preenche(janela, janela.txtNome[4], QStringLiteral("Alberto"));
-        for (int vez = 0; vez < 3; ++vez) {
+        for (int vez = 0; vez < 7; ++vez) {
             Tecla(janela, Qt::Key_Tab);
-            QWidget *foco = janela.focusWidget();
-            QVERIFY(foco == janela.txtNome[4] || foco == janela.txtFone[4]);
+            if (qobject_cast<Rotulo *>(janela.focusWidget()))
+                Escreve(janela, QStringLiteral("bx"));
         }
+        QCOMPARE(janela.focusWidget(), janela.txtNome[4]);
+        QCOMPARE(janela.txtNome[4]->text(), QStringLiteral("Alberto"));
+        QCOMPARE(janela.Letra_Atual(), QChar(u'A'));
+        Tecla(janela, Qt::Key_Tab);
         QCOMPARE(janela.focusWidget(), janela.txtFone[4]);
         Tecla(janela, Qt::Key_A, Qt::ControlModifier);
         Escreve(janela, QStringLiteral("5050"));
@@ -240,46 +246,91 @@ private slots:
     }
 
     // Tab and Shift+Tab go through what can be pressed, in reading order: the letter bar
-    // once (on its current letter), the rows, the arrows the page allows, the commands.
+    // once (on its current letter), the rows, the arrows the page allows, the commands. With
+    // a row open: its name, its phone, its "Voltar...", then the commands enabled, round to
+    // the name again. Each stop reads as something a press or typing acts on.
     void ordem_do_tab_data()
     {
         QTest::addColumn<QString>("onde");
+        QTest::addColumn<int>("aberta"); // the row opened first, or -1
         QTest::addColumn<QStringList>("ordem");
 
         const QStringList linhas = { "lblNome(0)", "lblNome(1)", "lblNome(2)", "lblNome(3)", "lblNome(4)" };
         const QStringList comandos = { "lblPesquisar", "lblSobre", "lblSair" };
-        QTest::newRow("A, página 1") << "A1"
+        QTest::newRow("A, página 1") << "A1" << -1
                                      << QStringList { "A" } + linhas + QStringList { "Proximo", "Ultimo" }
                 + comandos;
-        QTest::newRow("M, página 5") << "M5"
+        QTest::newRow("M, página 5") << "M5" << -1
                                      << QStringList { "M" } + linhas
                 + QStringList { "Primeiro", "Anterior", "Proximo", "Ultimo" } + comandos;
         QTest::newRow("Y, página 10")
-            << "Y10" << QStringList { "YA" } + linhas + QStringList { "Primeiro", "Anterior" } + comandos;
+            << "Y10" << -1
+            << QStringList { "YA" } + linhas + QStringList { "Primeiro", "Anterior" } + comandos;
+
+        // The panels inside the page view (0, 3, 4) and on the window (1, 2).
+        const QStringList edicao = { "lblIncluir", "lblExcluir", "lblSobre", "lblSair" };
+        for (const int s : { 0, 1, 2, 4 }) {
+            const QString linha = QString::number(s);
+            QTest::addRow("M, página 5, linha %d aberta", s)
+                << "M5" << s
+                << QStringList { "txtFone(" + linha + ")",
+                       QStringLiteral("lblVoltar(%1)").arg(Indice_Voltar[s]) }
+                    + edicao + QStringList { "txtNome(" + linha + ")" };
+        }
     }
 
     void ordem_do_tab()
     {
         QFETCH(QString, onde);
+        QFETCH(int, aberta);
         QFETCH(QStringList, ordem);
 
         Cena cena;
+        Loja_Teste::Grava(u'M', 5, { Entrada { QStringLiteral("Mara"), QStringLiteral("111") } });
         frmVarnelo &janela = cena.Abre();
         janela.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&janela));
         Vai_Para(janela, onde.front(), onde.mid(1).toInt());
         janela.setFocus(Qt::OtherFocusReason);
+        if (aberta >= 0) {
+            for (int vez = 0; vez <= aberta + 1; ++vez)
+                Tecla(janela, Qt::Key_Tab);
+            Tecla(janela, Qt::Key_Space);
+            QCOMPARE(Painel_Aberto(janela), aberta);
+            QCOMPARE(janela.focusWidget(), janela.txtNome[aberta]);
+        }
 
+        const auto Confere_Parada = [&janela](const QString &nome) {
+            QWidget *foco = janela.focusWidget();
+            QCOMPARE(foco->objectName(), nome);
+            QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(foco);
+            QVERIFY(interface);
+            QVERIFY(interface->state().focused);
+            const QAccessible::Role papel = interface->role();
+            QVERIFY2(
+                papel == (qobject_cast<QLineEdit *>(foco) ? QAccessible::EditableText : QAccessible::Button),
+                qPrintable(nome));
+            QVERIFY2(!interface->text(QAccessible::Name).isEmpty(), qPrintable(nome));
+        };
         for (int volta = 0; volta < 2; ++volta)
             for (const QString &nome : ordem) {
                 Tecla(janela, Qt::Key_Tab);
-                QCOMPARE(janela.focusWidget()->objectName(), nome);
+                Confere_Parada(nome);
+                if (QTest::currentTestFailed())
+                    return;
+                if (QTest::currentTestFailed())
+                    return;
             }
         std::reverse(ordem.begin(), ordem.end());
-        for (const QString &nome : ordem.mid(1)) {
+        for (const QString &nome : ordem.mid(1) + ordem.mid(0, 1)) {
             Tecla(janela, Qt::Key_Tab, Qt::ShiftModifier);
-            QCOMPARE(janela.focusWidget()->objectName(), nome);
+            Confere_Parada(nome);
+            if (QTest::currentTestFailed())
+                return;
         }
+        QCOMPARE(Painel_Aberto(janela), aberta);
+        QCOMPARE(Loja_Teste::Bytes(u'M', 5),
+            Bytes_Pagina(5, { Entrada { QStringLiteral("Mara"), QStringLiteral("111") } }));
     }
 
     // Left, Right, Home and End along the bar, Space presses the letter, and Tab then
@@ -508,13 +559,48 @@ private slots:
         QCOMPARE(Loja_Teste::Bytes(u'A', 1), Bytes_Pagina(1, esperadas));
         QCOMPARE(janela.focusWidget(), janela.lblNome[1]);
 
-        // Delete by the keyboard: Tab from the name reaches no command, so "Excluir" is a
-        // press of its own label; the focus is back on the row after.
+        // Tab to "Voltar..." and Return there cancels: Return saves only from a box.
         Tecla(janela, Qt::Key_Space);
-        janela.lblExcluir->Aciona();
-        esperadas[1] = {};
+        Escreve(janela, QStringLiteral("XYZ"));
+        Tecla(janela, Qt::Key_Tab);
+        Tecla(janela, Qt::Key_Tab);
+        QCOMPARE(janela.focusWidget(), janela.lblVoltar[Indice_Voltar[1]]);
+        Tecla(janela, Qt::Key_Return);
+        QVERIFY(!Visivel(janela.fraCampos[1]));
+        QCOMPARE(janela.txtNome[1]->text(), QStringLiteral("Abel Lima"));
         QCOMPARE(Loja_Teste::Bytes(u'A', 1), Bytes_Pagina(1, esperadas));
         QCOMPARE(janela.focusWidget(), janela.lblNome[1]);
+
+        // Escape from a label cancels too, and "Sobre" pressed from the keyboard leaves the
+        // panel open with the focus where it was.
+        Tecla(janela, Qt::Key_Space);
+        Escreve(janela, QStringLiteral("XYZ"));
+        Tecla(janela, Qt::Key_Tab, Qt::ShiftModifier);
+        Tecla(janela, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(janela.focusWidget(), janela.lblSobre);
+        Tecla(janela, Qt::Key_Space);
+        QCOMPARE(cena.loja.plataforma.mensagens.size(), 2);
+        QVERIFY(Visivel(janela.fraCampos[1]));
+        QCOMPARE(janela.focusWidget(), janela.lblSobre);
+        Tecla(janela, Qt::Key_Escape);
+        QVERIFY(!Visivel(janela.fraCampos[1]));
+        QCOMPARE(janela.txtNome[1]->text(), QStringLiteral("Abel Lima"));
+        QCOMPARE(janela.focusWidget(), janela.lblNome[1]);
+
+        // Delete by the keyboard alone: Tab on from the phone reaches "Excluir", Space presses
+        // it, whatever was typed; the focus is back on the row after.
+        Tecla(janela, Qt::Key_Space);
+        Escreve(janela, QStringLiteral("XYZ"));
+        for (int vez = 0; vez < 4; ++vez)
+            Tecla(janela, Qt::Key_Tab);
+        QCOMPARE(janela.focusWidget(), janela.lblExcluir);
+        Tecla(janela, Qt::Key_Space);
+        esperadas[1] = {};
+        QCOMPARE(Loja_Teste::Bytes(u'A', 1), Bytes_Pagina(1, esperadas));
+        QVERIFY(!Visivel(janela.fraCampos[1]));
+        QVERIFY(!janela.lblExcluir->isEnabled());
+        QCOMPARE(janela.focusWidget(), janela.lblNome[1]);
+        QCOMPARE(cena.loja.plataforma.mensagens.size(), 2);
     }
 
     // The focus is drawn once the keyboard is used, and not after a mouse press: a mouse

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -27,6 +28,8 @@ private slots:
     void linha_errada();
     void sem_tela_data();
     void sem_tela();
+    void falha_grafica_data();
+    void falha_grafica();
     void atalho_data();
     void atalho();
     void atalho_reinstalado();
@@ -152,10 +155,8 @@ void tst_Linha_Comando::sem_janela_data()
     QTest::newRow("--version") << QStringList { "--version" } << versao;
     QTest::newRow("-v") << QStringList { "-v" } << versao;
     QTest::newRow("--version com opcao do Qt") << QStringList { "-platform", "xcb", "--version" } << versao;
-    // The help answers whatever else is asked with it.
     QTest::newRow("--help") << QStringList { "--help" } << QString();
     QTest::newRow("-h") << QStringList { "-h" } << QString();
-    QTest::newRow("--help com outra opcao") << QStringList { "--instalar-atalho", "--help" } << QString();
 }
 
 // Without a display at all: were a QApplication made, the run would end with status 1.
@@ -236,7 +237,26 @@ void tst_Linha_Comando::linha_errada_data()
                                      << "varnelo: argumento inesperado: agenda.txt\n";
     QTest::newRow("duas acoes") << QStringList { "--version", "--remover-atalho" }
                                 << "varnelo: use uma opção de cada vez (--version, --remover-atalho)\n";
+    // The help is an option like the others: with another one, neither runs.
+    QTest::newRow("ajuda e versao") << QStringList { "--help", "--version" }
+                                    << "varnelo: use uma opção de cada vez (--help, --version)\n";
+    QTest::newRow("atalho e ajuda") << QStringList { "--instalar-atalho", "-h" }
+                                    << "varnelo: use uma opção de cada vez (--help, --instalar-atalho)\n";
+    QTest::newRow("argumento com ESC")
+        << QStringList { "a\x1B[2Jb" } << "varnelo: argumento inesperado: a\\x1B[2Jb\n";
     QTest::newRow("opcao do Qt sem seu valor") << QStringList { "-platform" } << "varnelo: falta o valor de ";
+    QTest::newRow("sincronia sem usuario") << QStringList { "--configurar-sincronia", "http://127.0.0.1:1/" }
+                                           << "varnelo: falta o valor de --configurar-sincronia\n";
+    QTest::newRow("sincronia com argumento a mais") << QStringList { "--configurar-sincronia",
+        "http://127.0.0.1:1/", "ana", "bea" } << "varnelo: argumento inesperado: bea\n";
+    QTest::newRow("certificado sozinho") << QStringList { "--certificado",
+        "ca.pem" } << "varnelo: a opção --certificado só vale com --configurar-sincronia\n";
+    QTest::newRow("certificado com outra opcao") << QStringList { "--sincronizar", "--certificado",
+        "ca.pem" } << "varnelo: a opção --certificado só vale com --configurar-sincronia\n";
+    QTest::newRow("sincronizar e importar") << QStringList { "--sincronizar", "--importar",
+        "a.vcf" } << "varnelo: use uma opção de cada vez (--importar, --sincronizar)\n";
+    QTest::newRow("sincronizar com argumento")
+        << QStringList { "--sincronizar", "agora" } << "varnelo: argumento inesperado: agora\n";
 }
 
 void tst_Linha_Comando::linha_errada()
@@ -285,6 +305,56 @@ void tst_Linha_Comando::sem_tela()
         qPrintable(resultado.erros));
     // Qt's own English words are held back, not printed before ours.
     QVERIFY2(!resultado.erros.contains(QStringLiteral("could not")), qPrintable(resultado.erros));
+    QVERIFY(!copia.Tem_Loja());
+}
+
+void tst_Linha_Comando::falha_grafica_data()
+{
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<QString>("plugin"); // that must be installed for the case, or empty
+    QTest::addColumn<QString>("inicio");
+    QTest::addColumn<QString>("qt"); // Qt's words that say what happened, or empty
+
+    QTest::newRow("plugin que não existe")
+        << QStringList { "-platform", "naoexiste" } << QString()
+        << QStringLiteral("varnelo: não foi possível abrir uma janela: o Qt não tem o plugin de plataforma "
+                          "«naoexiste». Os que ele tem: ")
+        << QString();
+    // eglfs finds no DRM device where its configuration says: a fatal error of another kind.
+    QTest::newRow("eglfs sem o seu dispositivo")
+        << QStringList { "-platform", "eglfs" } << QStringLiteral("libqeglfs.so")
+        << QStringLiteral("varnelo: não foi possível abrir uma janela: o Qt parou ao iniciar a interface "
+                          "gráfica. O que ele disse:\n  ")
+        << QStringLiteral("Could not open DRM device");
+}
+
+// A fatal error of Qt's start that is not a missing display is not reported as one.
+void tst_Linha_Comando::falha_grafica()
+{
+    QFETCH(QStringList, argumentos);
+    QFETCH(QString, plugin);
+    QFETCH(QString, inicio);
+    QFETCH(QString, qt);
+    if (!plugin.isEmpty()
+        && !QFileInfo::exists(
+            QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/") + plugin))
+        QSKIP("this Qt has no such platform plugin");
+
+    Copia copia;
+    const QTemporaryDir execucao;
+    const QString configuracao = QDir(execucao.path()).filePath(QStringLiteral("kms.json"));
+    QFile arquivo(configuracao);
+    QVERIFY(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(R"({ "device": "/nao/existe/card0" })");
+    arquivo.close();
+    const Saida resultado = copia.Roda(argumentos,
+        { "QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR=" + execucao.path(), "QT_QPA_EGLFS_INTEGRATION=eglfs_kms",
+            "QT_QPA_EGLFS_KMS_CONFIG=" + configuracao });
+    QCOMPARE(resultado.status, 1);
+    QCOMPARE(resultado.saida, QString());
+    QVERIFY2(resultado.erros.startsWith(inicio), qPrintable(resultado.erros));
+    QVERIFY2(resultado.erros.contains(qt), qPrintable(resultado.erros));
+    QVERIFY2(!resultado.erros.contains(QStringLiteral("tela gráfica")), qPrintable(resultado.erros));
     QVERIFY(!copia.Tem_Loja());
 }
 

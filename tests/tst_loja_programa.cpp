@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,8 +204,9 @@ void tst_Loja_Programa::limite_de_tamanho_na_importacao()
         varnelo, { QStringLiteral("--importar"), cartoes }, { prlimit, QStringLiteral("--fsize=") + limite });
     QVERIFY2(!importa.caiu, "ended by a signal");
     QCOMPARE(importa.status, 1);
-    // The message's own lines end in CR LF, as every message of the program.
-    const QStringList linhas = importa.erros.split(QRegularExpression(QStringLiteral("\r?\n")));
+    // What failed, then why in our words, on lines a terminal ends with LF.
+    QVERIFY2(!importa.erros.contains(u'\r'), qPrintable(importa.erros));
+    const QStringList linhas = importa.erros.split(u'\n');
     QVERIFY2(linhas.size() >= 2, qPrintable(importa.erros));
     QCOMPARE(linhas[0], primeira_linha);
     QCOMPARE(linhas[1], QStringLiteral("O arquivo ficaria maior do que o sistema permite."));
@@ -229,8 +229,9 @@ void tst_Loja_Programa::importacao_alem_do_limite_da_pagina()
     const Resposta importa = Roda(varnelo, { QStringLiteral("--importar"), cartoes });
     QVERIFY(!importa.caiu);
     QCOMPARE(importa.status, 1);
-    QVERIFY2(
-        importa.erros.contains(QStringLiteral("A página ficaria com ")), qPrintable(importa.erros.left(300)));
+    // The import's plan refuses the contact and its report says why.
+    QVERIFY2(importa.saida.contains(QStringLiteral("A página ficaria com ")),
+        qPrintable(importa.saida.right(300)));
     QCOMPARE(Retrato(pasta->filePath(QStringLiteral("Dat"))), antes);
     const Resposta exporta
         = Roda(varnelo, { QStringLiteral("--exportar"), pasta->filePath(QStringLiteral("agenda.vcf")) });

@@ -182,6 +182,7 @@ private:
     void Mostra_Foco_Do_Teclado();
     // The slot whose panel is open, or -1.
     int Painel_Aberto() const;
+    std::array<QWidget *, 8> Ordem_Do_Painel(int posicao) const;
     void Devolve_Foco(int posicao);
     Anuncio *anuncio = nullptr;
 

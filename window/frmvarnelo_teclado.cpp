@@ -3,8 +3,9 @@
 // Return press the focused label, through the very handler a mouse press reaches. The other
 // keys press the label that does the same with the mouse, which does nothing while it is
 // disabled: each key acts in exactly the modes its label does. In an open panel Tab goes
-// between its two boxes, Return saves and Escape cancels. No key ever reaches a box while no
-// panel is open: the focus is on a label or on the window then.
+// from its two boxes on through the labels then enabled, in reading order, and back to the
+// name; Return in a box saves and Escape cancels. No key ever reaches a box while no panel
+// is open: the focus is on a label or on the window then.
 
 #include "frmvarnelo.h"
 
@@ -25,6 +26,9 @@ void frmVarnelo::Prepara_Teclado()
         controle->setFocusPolicy(Qt::TabFocus);
     for (size_t i = 0; i + 1 < ordem.size(); ++i)
         setTabOrder(ordem[i], ordem[i + 1]);
+    // Reached only through an open panel's own order (Ordem_Do_Painel).
+    for (const auto &[indice, voltar] : lblVoltar)
+        voltar->setFocusPolicy(Qt::TabFocus);
     Define_Parada_Letras(Barra_Letras.front());
     Rotulo::Define_Foco_Visivel(false);
 }
@@ -53,16 +57,33 @@ void frmVarnelo::Devolve_Foco(int posicao)
     lblNome[posicao]->setFocus(Qt::OtherFocusReason);
 }
 
+// Reading order in an open panel: its boxes, its "Voltar..." below them, then the strip.
+std::array<QWidget *, 8> frmVarnelo::Ordem_Do_Painel(int posicao) const
+{
+    return { txtNome[posicao], txtFone[posicao], lblVoltar.at(Indice_Voltar[posicao]), lblPesquisar,
+        lblIncluir, lblExcluir, lblSobre, lblSair };
+}
+
 bool frmVarnelo::focusNextPrevChild(bool proximo)
 {
     Mostra_Foco_Do_Teclado();
     const int aberto = Painel_Aberto();
-    if (aberto >= 0 && fraCampos[aberto]->isEnabled()) {
-        QLineEdit *outra = focusWidget() == txtNome[aberto] ? txtFone[aberto] : txtNome[aberto];
-        outra->setFocus(proximo ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
+    if (aberto < 0 || !fraCampos[aberto]->isEnabled())
+        return QWidget::focusNextPrevChild(proximo);
+    const std::array<QWidget *, 8> ordem = Ordem_Do_Painel(aberto);
+    const int total = int(ordem.size());
+    const auto atual = std::find(ordem.begin(), ordem.end(), focusWidget());
+    // From outside the order, Tab starts at the name and Shift+Tab at the last stop.
+    int indice = atual != ordem.end() ? int(atual - ordem.begin()) : (proximo ? -1 : total);
+    for (int passo = 0; passo < total; ++passo) {
+        indice = (indice + (proximo ? 1 : -1) + total) % total;
+        QWidget *parada = ordem[indice];
+        if (parada->isEnabled() && parada->isVisibleTo(this)) {
+            parada->setFocus(proximo ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
     }
-    return QWidget::focusNextPrevChild(proximo);
+    return false;
 }
 
 void frmVarnelo::keyPressEvent(QKeyEvent *evento)

@@ -525,7 +525,7 @@ class Cenarios(unittest.TestCase):
     def test_so_teclado(self, s):
         # A whole session with the keyboard alone, under a window manager: a letter by its
         # key, two pages down, Tab to a row, open it, type, save with Return, find the entry
-        # with Ctrl+F, cancel an edit with Escape, leave with Alt+F4.
+        # with Ctrl+F, cancel an edit with Escape, delete it by Tab and Space, leave with Alt+F4.
         s.inicia_gerenciador()
         s.cria_loja(paginas={("M", 3): {0: ("Mara", "111")}})
         self.inicia_janela(s)
@@ -577,6 +577,16 @@ class Cenarios(unittest.TestCase):
         s.tecla("Escape")
         s.espera_habilitados({**VISUALIZACAO, **setas(3)})
         self.assertEqual(s.le("M", 3), bytes_pagina(3, esperado))
+
+        # Delete by the keyboard alone: open the row again, Tab from the name on past the
+        # phone, "Voltar..." and "Salvar" to "Excluir", and press it with Space.
+        s.tecla("space")
+        s.espera_habilitados({**EDICAO, **dict.fromkeys(SETAS, False)})
+        s.digita("XYZ")
+        s.tecla("Tab", "Tab", "Tab", "Tab", "space")
+        del esperado[1]
+        s.espera_arquivo("M", 3, bytes_pagina(3, esperado))
+        s.espera_habilitados({**VISUALIZACAO, **setas(3)})
 
         s.tecla("alt+F4")
         self.assertEqual(s.espera_fim(), 0)

@@ -1,0 +1,59 @@
+#include "terminal.h"
+
+#include "nome_arquivo.h"
+
+#include <QTextStream>
+
+namespace
+{
+
+QString Hexadecimal(uint valor, int digitos)
+{
+    return QString::number(valor, 16).toUpper().rightJustified(digitos, u'0');
+}
+
+} // namespace
+
+QString Para_Terminal(QStringView texto)
+{
+    QString escrito;
+    escrito.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto[i];
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < texto.size() && texto[i + 1].isLowSurrogate()) {
+            escrito.append(texto.sliced(i, 2));
+            ++i;
+            continue;
+        }
+        int byte = Byte_Escapado(c);
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            byte = u;
+        if (u == u'\t')
+            escrito.append(u"\\t");
+        else if (u == u'\r')
+            escrito.append(u"\\r");
+        else if (u == u'\n')
+            escrito.append(u"\\n");
+        else if (byte >= 0)
+            escrito.append(u"\\x").append(Hexadecimal(uint(byte), 2));
+        else if (u == 0x2028 || u == 0x2029 || c.isSurrogate())
+            escrito.append(u"\\u").append(Hexadecimal(u, 4));
+        else
+            escrito.append(c);
+    }
+    return escrito;
+}
+
+void Escreve_Linhas(QTextStream &saida, QString texto)
+{
+    texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    saida << texto << '\n';
+    saida.flush();
+}
+
+QString Mensagem_Terminal(Falha falha)
+{
+    falha.relativo = Para_Terminal(falha.relativo);
+    return falha.Mensagem().replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}

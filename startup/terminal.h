@@ -1,0 +1,24 @@
+#pragma once
+
+#include "falha.h"
+
+#include <QString>
+#include <QStringView>
+
+class QTextStream;
+
+// What the command line prints goes to a terminal, which takes control characters as commands:
+// a name from a file could clear a line and write a forged one. Every text that came from
+// outside (names, file names, a reader's reasons) is escaped before it is printed.
+
+// C0 and C1 controls and DEL as \xHH (tab, CR and LF as \t, \r and \n), the line and paragraph
+// separators as \u2028 and \u2029, and a byte of a file name that is not UTF-8 as the byte it
+// stands for, \xHH (nome_arquivo.h).
+QString Para_Terminal(QStringView texto);
+
+// A text of ours, whose lines may be joined with CR LF as the window's boxes take them, written
+// with LF line ends and a final LF.
+void Escreve_Linhas(QTextStream &saida, QString texto);
+
+// The store's message for a failure, the name it is about escaped, with LF line ends.
+QString Mensagem_Terminal(Falha falha);

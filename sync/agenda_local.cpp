@@ -1,0 +1,201 @@
+#include "agenda_local.h"
+
+#include "armazenamento.h"
+#include "letras.h"
+#include "pagina.h"
+#include "pastas.h"
+#include "sistema.h"
+#include "trava.h"
+#include "vcard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace
+{
+
+int Letra_Da_Vaga(int vaga)
+{
+    return vaga / Vagas_Por_Letra;
+}
+int Pagina_Da_Vaga(int vaga)
+{
+    return vaga % Vagas_Por_Letra / Posicoes_Por_Pagina + 1;
+}
+int Posicao_Da_Vaga(int vaga)
+{
+    return vaga % Posicoes_Por_Pagina;
+}
+
+// What an interrupted write of a sync file leaves: its temporary name, as the store makes
+// them (".sincronia.json.varnelo-tmp-" and 16 hexadecimal digits), on a plain file.
+void Remove_Sobras_Sincronia()
+{
+    const QDir pasta(Pasta_Agenda());
+    for (const QFileInfo &info : pasta.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString nome = info.fileName();
+        const std::optional<QStringView> base = Base_Do_Temporario(nome);
+        if (!base
+            || (*base != QLatin1String("sincronia.json") && *base != QLatin1String("sincronia-estado.json"))
+            || info.isSymLink() || !info.isFile())
+            continue;
+        QFile::remove(info.filePath());
+    }
+}
+
+} // namespace
+
+std::optional<int> Letra_Do_Nome(QStringView nome)
+{
+    const std::optional<QChar> letra = Letra_Da_Inicial(nome);
+    if (!letra)
+        return std::nullopt;
+    for (int i = 0; i < int(Letras.size()); ++i)
+        if (Letras[i] == *letra)
+            return i;
+    return std::nullopt;
+}
+
+QChar Letra_Da_Barra(int indice)
+{
+    return Letras[indice];
+}
+
+std::optional<QString> Motivo_Recusa(const Valores &valores)
+{
+    // A page of ten such values (one byte a character) stays below what the store reads.
+    static_assert(Posicoes_Por_Pagina * 2 * qint64(Tamanho_Maximo_Valor) < Tamanho_Maximo_Pagina);
+    if (valores.nome.size() > Tamanho_Maximo_Valor)
+        return QStringLiteral("o nome passa de %1 caracteres").arg(Tamanho_Maximo_Valor);
+    if (valores.telefone.size() > Tamanho_Maximo_Valor)
+        return QStringLiteral("o telefone passa de %1 caracteres").arg(Tamanho_Maximo_Valor);
+    Entradas entradas {};
+    entradas[0] = { valores.nome, valores.telefone };
+    const std::optional<Recusa> recusa = Confere_Entradas(entradas);
+    if (!recusa)
+        return std::nullopt;
+    const QString campo
+        = recusa->campo == Recusa::Campo::Nome ? QStringLiteral("o nome") : QStringLiteral("o telefone");
+    const char32_t c = recusa->caractere;
+    if (c == U'\r' || c == U'\n' || c == 0x2028 || c == 0x2029)
+        return campo + QStringLiteral(" tem uma quebra de linha");
+    return campo
+        + QStringLiteral(" tem o caractere U+%1, que a agenda não guarda")
+              .arg(QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper());
+}
+
+QString Descreve_Vaga(int vaga)
+{
+    return QStringLiteral("%1, página %2, posição %3")
+        .arg(Letras[Letra_Da_Vaga(vaga)])
+        .arg(Pagina_Da_Vaga(vaga))
+        .arg(Posicao_Da_Vaga(vaga) + 1);
+}
+
+QString Nome_Do_Cartao(const QByteArray &cartao)
+{
+    const Leitura_Contatos leitura = Le_Vcard(cartao);
+    if (leitura.contatos.isEmpty() || !leitura.contatos.first().problema.isEmpty())
+        return {};
+    return leitura.contatos.first().contato.nome;
+}
+
+QString Apara(QStringView texto)
+{
+    return Apara_Valor(texto);
+}
+
+bool Toma_Agenda(QString &erro)
+{
+    Trava trava = Trava::Ocupada;
+    if (Resultado falha = Abre_Armazenamento(trava)) {
+        erro = falha->Mensagem();
+        return false;
+    }
+    if (trava == Trava::Ocupada) {
+        erro = Mensagem_Agenda_Aberta() + QStringLiteral(" Feche a agenda e tente de novo: nada foi mudado.");
+        return false;
+    }
+    Remove_Sobras_Sincronia();
+    return true;
+}
+
+bool Le_Agenda(Agenda &agenda, QString &erro)
+{
+    agenda.assign(Total_Vagas, {});
+    for (int letra = 0; letra < int(Letras.size()); ++letra)
+        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
+            Entradas entradas;
+            if (Resultado falha = Le_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas)) {
+                erro = falha->Mensagem();
+                return false;
+            }
+            for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
+                agenda[letra * Vagas_Por_Letra + Numero_Entrada(pagina, posicao)]
+                    = { entradas[posicao].nome, entradas[posicao].telefone };
+        }
+    return true;
+}
+
+bool Grava_Agenda(const Agenda &antes, const Agenda &depois, QString &erro)
+{
+    Agenda atual = antes;
+    for (int passo = 0; passo < 2; ++passo)
+        for (int letra = 0; letra < int(Letras.size()); ++letra)
+            for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
+                const int primeira = letra * Vagas_Por_Letra + Numero_Entrada(pagina, 0);
+                bool muda = false;
+                for (int vaga = primeira; vaga < primeira + Posicoes_Por_Pagina; ++vaga)
+                    if (atual[vaga] != depois[vaga] && (passo == 1 || atual[vaga].Vazia())) {
+                        atual[vaga] = depois[vaga];
+                        muda = true;
+                    }
+                if (!muda)
+                    continue;
+                Entradas entradas;
+                for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
+                    entradas[posicao]
+                        = { atual[primeira + posicao].nome, atual[primeira + posicao].telefone };
+                if (Resultado falha
+                    = Grava_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas)) {
+                    erro = falha->Mensagem();
+                    return false;
+                }
+            }
+    return true;
+}
+
+std::optional<QByteArray> Le_Arquivo_Sincronia(const QString &nome, QString &erro)
+{
+    const QString relativo = u'\\' + nome;
+    QFile arquivo(Caminho_Completo(relativo));
+    const QFileInfo info(arquivo.fileName());
+    if (!info.exists())
+        return QByteArray();
+    if (!info.isFile()) {
+        erro = QStringLiteral("%1 não é um arquivo comum").arg(relativo);
+        return std::nullopt;
+    }
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        erro = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(relativo, arquivo.errorString());
+        return std::nullopt;
+    }
+    QByteArray bytes = arquivo.read(Tamanho_Maximo_Arquivo_Sincronia + 1);
+    if (bytes.size() > Tamanho_Maximo_Arquivo_Sincronia) {
+        erro = QStringLiteral("O arquivo %1 passa de %2 MiB")
+                   .arg(relativo)
+                   .arg(Tamanho_Maximo_Arquivo_Sincronia >> 20);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool Grava_Arquivo_Sincronia(const QString &nome, const QByteArray &bytes, QString &erro)
+{
+    if (Resultado falha = Substitui_Arquivo(u'\\' + nome, bytes)) {
+        erro = falha->Mensagem();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+// The sync's one door to the phone book on disk and to the import's rules: every other file of
+// the sync works on these plain values. A slot ("vaga") is numbered 0 to 1,249 in the store's
+// order: letter by letter as the letter bar has them, page by page, top to bottom.
+
+inline constexpr int Total_Vagas = 1250;
+inline constexpr int Vagas_Por_Letra = 50;
+
+struct Valores {
+    QString nome;
+    QString telefone;
+    bool Vazia() const { return nome.isEmpty() && telefone.isEmpty(); }
+    bool operator==(const Valores &) const = default;
+};
+using Agenda = std::vector<Valores>; // Total_Vagas entries
+
+// The letter (0..24, in the letter bar's order) a name is filed under, as the import files it.
+std::optional<int> Letra_Do_Nome(QStringView nome);
+// The letter itself, from its number in the letter bar.
+QChar Letra_Da_Barra(int indice);
+// The longest name or phone a card may bring: a page of such values stays readable.
+inline constexpr int Tamanho_Maximo_Valor = 1000000;
+// Why a page cannot hold these values (a line break, a character Windows-1252 lacks), or nothing.
+std::optional<QString> Motivo_Recusa(const Valores &valores);
+// "M, página 3, posição 2"
+QString Descreve_Vaga(int vaga);
+// The name a card gives (FN, or N), by the import's own vCard reader; empty when it has none.
+QString Nome_Do_Cartao(const QByteArray &cartao);
+// Spaces trimmed as the store trims them.
+QString Apara(QStringView texto);
+
+// Takes the store as the import does (the lock, leftovers cleared, the store made if missing).
+// On failure `erro` says why; a store held by a window is a failure too.
+bool Toma_Agenda(QString &erro);
+bool Le_Agenda(Agenda &agenda, QString &erro);
+// Writes each page whose slots differ, through the store's atomic save. Pages that only fill
+// free slots go first, so that a kill between two pages can leave a value twice, never lose one.
+bool Grava_Agenda(const Agenda &antes, const Agenda &depois, QString &erro);
+
+// The sync's own files beside the store ("sincronia.json"), written as a page is.
+inline constexpr qint64 Tamanho_Maximo_Arquivo_Sincronia = qint64(16) << 20;
+// An empty array when there is no such file.
+std::optional<QByteArray> Le_Arquivo_Sincronia(const QString &nome, QString &erro);
+bool Grava_Arquivo_Sincronia(const QString &nome, const QByteArray &bytes, QString &erro);

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "http.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+// The CardDAV side of a sync (RFC 6352, RFC 6578, RFC 4918): finding the address book,
+// reading what changed, fetching cards and writing them with preconditions. Every href a
+// server answers is reduced to a member name of the address book's own collection; any
+// other href is dropped, so a hostile answer cannot make us read or write elsewhere.
+
+// One <D:response> of a multistatus: its href (decoded path) and, per property, what it held.
+struct Propriedade_Dav {
+    int status = 0;
+    QString texto; // the element's own text (an ETag, a token, the card's text)
+    QStringList filhos; // "namespace local-name" of its child elements (resourcetype)
+    QStringList hrefs; // the hrefs inside it (current-user-principal, addressbook-home-set)
+};
+struct Resposta_Dav {
+    QString href;
+    int status = 0; // the response's own status, 0 when it gave propstats instead
+    QMap<QString, Propriedade_Dav> propriedades; // by "namespace local-name"
+};
+struct Multistatus {
+    QList<Resposta_Dav> respostas;
+    QString sync_token;
+    bool valido = false;
+    QString erro;
+};
+
+inline const QString Ns_Dav = QStringLiteral("DAV:");
+inline const QString Ns_Carddav = QStringLiteral("urn:ietf:params:xml:ns:carddav");
+inline const QString Ns_Cs = QStringLiteral("http://calendarserver.org/ns/");
+inline QString Chave_Dav(const QString &ns, const QString &nome)
+{
+    return ns + u' ' + nome;
+}
+
+// Parses a 207 body with QXmlStreamReader; bounded in depth and in count of responses.
+Multistatus Le_Multistatus(const QByteArray &xml);
+// The precondition names of a <D:error> body ("valid-sync-token").
+QStringList Le_Erro_Dav(const QByteArray &xml);
+
+// The member name of `href` in the collection at path `colecao` ("/ana/agenda/"), or nothing
+// when the href is not exactly one member of it (another collection, "..", the collection itself).
+std::optional<QString> Membro_Da_Colecao(const QString &href, const QUrl &livro);
+
+struct Cartao_Remoto {
+    QString etag;
+    QByteArray texto; // empty when only its ETag is known
+};
+using Cartoes_Remotos = QMap<QString, Cartao_Remoto>; // by member name
+
+struct Mudancas {
+    bool ok = false;
+    bool token_invalido = false; // 403/409 valid-sync-token: a full listing is needed
+    bool sem_sync_collection = false;
+    QString erro;
+    QString token;
+    Cartoes_Remotos alterados; // ETag only
+    QStringList removidos;
+};
+
+struct Livro_Encontrado {
+    QUrl livro; // empty when none was found
+    QList<QUrl> outros;
+    QString erro;
+    bool senha_recusada = false;
+    bool tls = false;
+};
+
+class Cliente_Carddav
+{
+public:
+    Cliente_Carddav(Cliente_Http &http, const QUrl &livro);
+
+    // From `url` (the book, the server's root, a principal or anything that leads to one).
+    static Livro_Encontrado Descobre_Livro(Cliente_Http &http, const QUrl &url);
+
+    // sync-collection from `token` (empty: everything), following truncated answers (507).
+    Mudancas Le_Mudancas(const QString &token);
+    // getctag of the collection; nothing on failure (erro says why).
+    std::optional<QString> Le_Ctag(QString &erro);
+    // Depth 1 listing of every card's ETag; nothing on failure.
+    std::optional<Cartoes_Remotos> Lista_Etags(QString &erro);
+    // addressbook-multiget in batches; cards the server no longer has are left out.
+    bool Busca_Cartoes(const QStringList &membros, Cartoes_Remotos &cartoes, QString &erro);
+
+    // PUT with If-None-Match: * (etag_esperada empty) or If-Match.
+    Resposta_Http Grava_Cartao(const QString &membro, const QByteArray &texto, const QString &etag_esperada);
+    Resposta_Http Apaga_Cartao(const QString &membro, const QString &etag_esperada);
+
+    QUrl Url_Membro(const QString &membro) const;
+    static constexpr int Lote_Multiget = 200;
+
+private:
+    Cliente_Http &http;
+    QUrl livro;
+};
+
+// A failure as the user reads it, from an answer that was not what was asked for.
+QString Descreve_Falha(const Resposta_Http &resposta);

@@ -1,0 +1,142 @@
+#include "http.h"
+
+#include <QBuffer>
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QTimer>
+
+namespace
+{
+// Silence this long fails a request; so does any request that lasts longer than the whole bound,
+// however slowly the server keeps it alive.
+constexpr int Tempo_Maximo_Ms = 30000;
+constexpr int Tempo_Total_Maximo_Ms = 10 * 60 * 1000;
+constexpr int Redirecoes_Maximas = 5;
+} // namespace
+
+bool Mesma_Origem(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+        == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+Cliente_Http::Cliente_Http(
+    const QString &usuario, const QString &senha, const QList<QSslCertificate> &confiaveis)
+    : autorizacao("Basic " + (usuario.toUtf8() + ':' + senha.toUtf8()).toBase64())
+    , confiaveis(confiaveis)
+{
+    rede.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    rede.setAutoDeleteReplies(false);
+}
+
+Resposta_Http Cliente_Http::Pede(
+    const QByteArray &metodo, const QUrl &url, const QByteArray &corpo, const Cabecalhos &cabecalhos)
+{
+    QUrl atual = url;
+    for (int i = 0;; ++i) {
+        QUrl redirecao;
+        Resposta_Http resposta = Pede_Uma_Vez(metodo, atual, corpo, cabecalhos, redirecao);
+        if (redirecao.isEmpty())
+            return resposta;
+        const QUrl proxima = atual.resolved(redirecao);
+        // The password goes only where it was meant to go.
+        if (i >= Redirecoes_Maximas || !Mesma_Origem(proxima, url)) {
+            resposta.erro = QStringLiteral("o servidor redirecionou para outro endereço (%1)")
+                                .arg(proxima.toString(QUrl::RemoveUserInfo));
+            resposta.status = 0;
+            return resposta;
+        }
+        atual = proxima;
+    }
+}
+
+Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &url, const QByteArray &corpo,
+    const Cabecalhos &cabecalhos, QUrl &redirecao)
+{
+    ++pedidos;
+    QNetworkRequest pedido(url);
+    pedido.setRawHeader("Authorization", autorizacao);
+    pedido.setRawHeader("User-Agent", "Varnelo");
+    for (const auto &[nome, valor] : cabecalhos)
+        pedido.setRawHeader(nome, valor);
+    pedido.setTransferTimeout(Tempo_Maximo_Ms);
+    if (url.scheme() == QLatin1String("https")) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        if (!confiaveis.isEmpty())
+            tls.addCaCertificates(confiaveis);
+        tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        pedido.setSslConfiguration(tls);
+    }
+
+    QBuffer envio;
+    envio.setData(corpo);
+    envio.open(QIODevice::ReadOnly);
+    QNetworkReply *resposta = rede.sendCustomRequest(pedido, metodo, &envio);
+
+    Resposta_Http resultado;
+    QEventLoop laco;
+    bool grande = false;
+    QObject::connect(resposta, &QNetworkReply::finished, &laco, &QEventLoop::quit);
+    QObject::connect(resposta, &QNetworkReply::readyRead, &laco, [&] {
+        if (resultado.corpo.size() + resposta->bytesAvailable() > Tamanho_Maximo_Resposta) {
+            grande = true;
+            resposta->abort();
+            return;
+        }
+        resultado.corpo += resposta->readAll();
+    });
+    QObject::connect(resposta, &QNetworkReply::sslErrors, &laco, [&](const QList<QSslError> &erros) {
+        QStringList textos;
+        for (const QSslError &erro : erros)
+            textos << erro.errorString();
+        resultado.erro = textos.join(QStringLiteral("; "));
+        resultado.tls = true;
+    });
+    bool demorou = false;
+    QTimer prazo;
+    prazo.setSingleShot(true);
+    QObject::connect(&prazo, &QTimer::timeout, &laco, [&] {
+        demorou = true;
+        resposta->abort();
+    });
+    prazo.start(Tempo_Total_Maximo_Ms);
+    if (!resposta->isFinished())
+        laco.exec();
+    prazo.stop();
+    if (!grande && resposta->bytesAvailable() > 0) {
+        if (resultado.corpo.size() + resposta->bytesAvailable() > Tamanho_Maximo_Resposta)
+            grande = true;
+        else
+            resultado.corpo += resposta->readAll();
+    }
+
+    const QVariant status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    resultado.status = status.isValid() ? status.toInt() : 0;
+    resultado.etag = resposta->rawHeader("ETag");
+    if (demorou) {
+        resultado.status = 0;
+        resultado.corpo.clear();
+        resultado.erro = QStringLiteral("o servidor levou mais de %1 minutos para responder")
+                             .arg(Tempo_Total_Maximo_Ms / 60000);
+    } else if (grande) {
+        resultado.status = 0;
+        resultado.corpo.clear();
+        resultado.erro
+            = QStringLiteral("a resposta do servidor passa de %1 MiB").arg(Tamanho_Maximo_Resposta >> 20);
+    } else if (resultado.status == 0) {
+        if (resultado.erro.isEmpty())
+            resultado.erro = resposta->errorString();
+        const auto codigo = resposta->error();
+        if (codigo == QNetworkReply::SslHandshakeFailedError)
+            resultado.tls = true;
+    } else if (resultado.status >= 300 && resultado.status < 400 && resultado.status != 304) {
+        redirecao = QUrl::fromEncoded(resposta->rawHeader("Location"));
+    }
+    delete resposta;
+    return resultado;
+}

@@ -1,0 +1,636 @@
+"""The two-way sync against a real Radicale, with a keyring of its own and a phone played with
+plain HTTP requests. Run under CTest, one scenario class per test."""
+import argparse
+import json
+import os
+import random
+import re
+import shutil
+import signal
+import ssl
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import apoio
+from apoio import SENHA, USUARIO, vcard, valores
+
+FERRAMENTAS = {}
+
+
+class Base(unittest.TestCase):
+    tls = False
+
+    def setUp(self):
+        self.pasta = tempfile.mkdtemp(prefix="varnelo-sinc-")
+        self.addCleanup(shutil.rmtree, self.pasta, True)
+        tls = None
+        if self.tls:
+            cert = os.path.join(self.pasta, "servidor.pem")
+            chave = os.path.join(self.pasta, "servidor.key")
+            subprocess.run([FERRAMENTAS["openssl"], "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                            "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                            "-keyout", chave, "-out", cert], check=True, capture_output=True)
+            tls = (cert, chave)
+            self.certificado = cert
+        self.servidor = apoio.Servidor(os.path.join(self.pasta, "servidor"), FERRAMENTAS["radicale"],
+                                       FERRAMENTAS["htpasswd"], tls)
+        self.servidor.inicia()
+        self.addCleanup(self.servidor.para)
+        contexto = ssl.create_default_context(cafile=tls[0]) if tls else None
+        self.telefone = apoio.Telefone(self.servidor.livro, contexto=contexto)
+        self.assertEqual(self.telefone.mkcol(), 201)
+        self.chaveiro = apoio.Chaveiro(os.path.join(self.pasta, "chaveiro"), FERRAMENTAS["dbus-daemon"],
+                                       FERRAMENTAS["gnome-keyring-daemon"])
+        self.addCleanup(self.chaveiro.para)
+        self.programa = apoio.Programa(os.path.join(self.pasta, "programa"), FERRAMENTAS["varnelo"])
+        self.programa.cria_agenda()
+
+    def roda(self, *args, entrada=None, env=None):
+        r = self.programa.roda(*args, entrada=entrada, env=env or self.chaveiro.env)
+        saida, erros = r.stdout.decode("utf-8", "replace"), r.stderr.decode("utf-8", "replace")
+        self.assertNotIn(SENHA, saida + erros)
+        return r.returncode, saida, erros
+
+    def configura(self, url=None, senha=SENHA, *extra):
+        return self.roda("--configurar-sincronia", url or self.servidor.livro, USUARIO, *extra,
+                         entrada=(senha + "\n").encode())
+
+    def sincroniza(self, esperado=0):
+        status, saida, erros = self.roda("--sincronizar")
+        self.assertEqual(status, esperado, saida + erros)
+        return saida + erros
+
+    def configura_ok(self, *extra):
+        status, saida, erros = self.configura(None, SENHA, *extra)
+        self.assertEqual(status, 0, saida + erros)
+
+    def estado(self):
+        with open(os.path.join(self.programa.pasta, "sincronia-estado.json"), "rb") as f:
+            return json.load(f)
+
+    def lado_servidor(self):
+        """[(FN, TEL joined)] of every card, sorted"""
+        saida = []
+        for nome, (texto, _) in self.telefone.cartoes().items():
+            saida.append((valores(texto, "FN")[0], " / ".join(valores(texto, "TEL"))))
+        return sorted(saida)
+
+    def lado_local(self):
+        return sorted(self.programa.entradas().values())
+
+    def assertIguais(self):
+        servidor, local = self.lado_servidor(), self.lado_local()
+        self.assertEqual(servidor, local)
+        self.assertEqual(len(set(local)), len(local), "duplicates")
+
+
+class Configuracao(Base):
+    def test_configuracao(self):
+        # The server's root: /.well-known/carddav, current-user-principal, addressbook-home-set.
+        self.assertEqual(self.telefone.mkcol("trabalho", "Trabalho"), 201)
+        status, saida, erros = self.configura(self.servidor.raiz)
+        self.assertEqual(status, 0, saida + erros)
+        self.assertIn("/ana/agenda/", saida)
+        self.assertIn("Outros catálogos", saida)
+        self.assertIn("/ana/trabalho/", saida)
+        with open(os.path.join(self.programa.pasta, "sincronia.json"), "rb") as f:
+            configuracao = json.load(f)
+        self.assertEqual(configuracao["livro"], self.servidor.livro)
+        self.assertEqual(configuracao["usuario"], USUARIO)
+        # The password is nowhere beside the store.
+        for raiz, _, arquivos in os.walk(self.programa.pasta):
+            for a in arquivos:
+                with open(os.path.join(raiz, a), "rb") as f:
+                    self.assertNotIn(SENHA.encode(), f.read(), a)
+        # The book itself works too, and a sync runs.
+        status, saida, erros = self.configura(self.servidor.livro)
+        self.assertEqual(status, 0, saida + erros)
+        self.sincroniza()
+
+    def test_senha_do_terminal(self):
+        # From a terminal the password is read without echo.
+        import pty
+        mestre, escravo = pty.openpty()
+        p = subprocess.Popen([self.programa.exe, "--configurar-sincronia", self.servidor.livro, USUARIO],
+                             stdin=escravo, stdout=escravo, stderr=escravo, env=self.chaveiro.env,
+                             cwd=self.programa.pasta)
+        os.close(escravo)
+        visto = b""
+        while b"Senha:" not in visto:
+            visto += os.read(mestre, 1024)
+        os.write(mestre, (SENHA + "\n").encode())
+        while True:
+            try:
+                pedaco = os.read(mestre, 1024)
+            except OSError:
+                break
+            if not pedaco:
+                break
+            visto += pedaco
+        self.assertEqual(p.wait(60), 0, visto)
+        os.close(mestre)
+        self.assertNotIn(SENHA.encode(), visto)
+        self.assertIn("Sincronia configurada".encode(), visto)
+        self.sincroniza()
+
+    def test_falhas(self):
+        sem_config = self.sincroniza(1)
+        self.assertIn("não está configurada", sem_config)
+        # A wrong password stores nothing.
+        status, saida, erros = self.configura(None, "errada")
+        self.assertEqual(status, 1)
+        self.assertIn("recusou o usuário ou a senha", erros)
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
+        # No keyring: refused, nothing stored.
+        status, saida, erros = self.roda("--configurar-sincronia", self.servidor.livro, USUARIO,
+                                         entrada=(SENHA + "\n").encode(), env=self.chaveiro.sem_chaveiro())
+        self.assertEqual(status, 1)
+        self.assertIn("chaveiro", erros)
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
+        # While the window holds the store, nothing is done.
+        janela = self.programa.inicia(env=dict(self.chaveiro.env, QT_QPA_PLATFORM="offscreen"))
+        self.addCleanup(lambda: (janela.kill(), janela.wait()))
+        prazo = time.time() + 30
+        while not self.programa.agenda_ocupada():
+            self.assertLess(time.time(), prazo, "the window never took the store")
+            time.sleep(0.05)
+        status, _, erros = self.configura()
+        self.assertEqual(status, 1)
+        self.assertIn("já está aberto", erros)
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
+        janela.kill()
+        janela.wait()
+        # No password on standard input.
+        status, _, erros = self.roda("--configurar-sincronia", self.servidor.livro, USUARIO, entrada=b"")
+        self.assertEqual(status, 1)
+        # A dead server: configuring and syncing fail with 1, nothing changed.
+        self.configura_ok()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1111")
+        self.servidor.para()
+        antes = self.lado_local()
+        saida = self.sincroniza(1)
+        self.assertEqual(self.lado_local(), antes)
+        status, _, _ = self.configura()
+        self.assertEqual(status, 1)
+
+    def test_senha_mudada_no_servidor(self):
+        self.configura_ok()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1111")
+        subprocess.run([FERRAMENTAS["htpasswd"], "-i", "-B", "-C", "5", os.path.join(self.servidor.pasta, "users"),
+                        USUARIO], input=b"outra-senha", check=True, capture_output=True)
+        saida = self.sincroniza(1)
+        self.assertIn("recusou o usuário ou a senha", saida)
+        self.assertEqual(self.telefone.pede("PROPFIND", "/ana/agenda/")[0], 401)
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia-estado.json")))
+
+
+class Dois_Sentidos(Base):
+    def test_dois_sentidos(self):
+        self.configura_ok()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1111 / 2222")
+        self.programa.poe("B", 3, 4, "Bruno Sá", "3333")
+        foto = "PHOTO;ENCODING=b;TYPE=JPEG:" + "QUJD" * 40
+        self.telefone.poe("carla.vcf", vcard("Carla Dias", "4444", uid="carla",
+                                             extra=["EMAIL;TYPE=INTERNET:carla@exemplo.org", foto,
+                                                    "BDAY:1990-01-02", "item1.X-ABLabel:casa"]))
+        self.telefone.poe("davi.vcf", vcard("Davi Reis", "5555", uid="davi"))
+        saida = self.sincroniza()
+        self.assertIn("2 recebidos, 2 enviados", saida)
+        self.assertIguais()
+        self.assertEqual(self.programa.pagina("C", 1)[0], ("Carla Dias", "4444"))
+        # New cards: 3.0, UTF-8, CR LF, UID, FN, N, one TEL per part; href <uid>.vcf.
+        estado = self.estado()
+        ana = [r for r in estado["registros"] if r["nome"] == "Ana Lima"][0]
+        self.assertEqual(ana["href"], ana["uid"] + ".vcf")
+        st, _, bruto = self.telefone.pede("GET", self.telefone.href(ana["href"]))
+        self.assertEqual(st, 200)
+        texto = bruto.decode("utf-8")
+        self.assertIn("VERSION:3.0", texto)
+        self.assertEqual(valores(texto, "TEL"), ["1111", "2222"])
+        self.assertEqual(valores(texto, "UID"), [ana["uid"]])
+        self.assertTrue(all(l == "" or l.endswith("\r") for l in texto.split("\n")))
+        bruno = [r for r in estado["registros"] if r["nome"] == "Bruno Sá"][0]
+        self.assertIn("FN:Bruno Sá".encode("utf-8"), self.telefone.pede("GET", self.telefone.href(bruno["href"]))[2])
+
+        # Nothing changed: nothing moves.
+        self.assertIn("0 recebidos, 0 enviados, 0 apagados aqui, 0 apagados no servidor, 0 conflitos",
+                      self.sincroniza())
+
+        # Changes on both sides, none on the same entry.
+        texto, etag = self.telefone.cartao("carla.vcf")
+        self.telefone.poe("carla.vcf", texto.replace("4444", "4444-9"), etag)
+        _, etag = self.telefone.cartao("davi.vcf")
+        self.telefone.apaga("davi.vcf", etag)
+        self.programa.poe("A", 1, 0, "Ana Lima Souza", "1111 / 2222")
+        self.programa.poe("B", 3, 4, "", "")
+        self.programa.poe("E", 1, 0, "Elisa Nunes", "6666")
+        saida = self.sincroniza()
+        self.assertIn("1 recebidos, 2 enviados, 1 apagados aqui, 1 apagados no servidor, 0 conflitos", saida)
+        self.assertIguais()
+        self.assertNotIn("Bruno Sá", str(self.lado_servidor()))
+
+        # A change from here keeps what the card holds beyond the name and the phone.
+        self.programa.poe("C", 1, 0, "Carla Dias Melo", "7777")
+        self.sincroniza()
+        texto, _ = self.telefone.cartao("carla.vcf")
+        self.assertEqual(valores(texto, "FN"), ["Carla Dias Melo"])
+        self.assertEqual(valores(texto, "TEL"), ["7777"])
+        self.assertEqual(valores(texto, "EMAIL"), ["carla@exemplo.org"])
+        self.assertEqual(valores(texto, "BDAY"), ["1990-01-02"])
+        self.assertEqual(valores(texto, "X-ABLABEL"), ["casa"])
+        self.assertEqual(valores(texto, "PHOTO"), ["QUJD" * 40])
+        self.assertEqual(valores(texto, "UID"), ["carla"])
+        self.assertIguais()
+
+
+class Conflitos(Base):
+    def test_conflitos(self):
+        self.configura_ok()
+        for i, nome in enumerate(["Fabio Alves", "Gil Prado", "Hugo Rosa", "Iara Luz"]):
+            self.telefone.poe("c%d.vcf" % i, vcard(nome, "100%d" % i, uid="c%d" % i))
+        self.sincroniza()
+        muda = lambda href, velho, novo: self.telefone.poe(
+            href, self.telefone.cartao(href)[0].replace(velho, novo), self.telefone.cartao(href)[1])
+        # Both changed, to different values: both survive.
+        muda("c0.vcf", "1000", "2000")
+        self.programa.poe("F", 1, 0, "Fabio Alves", "3000")
+        # Both changed, to the same values once normalised: no conflict.
+        muda("c1.vcf", "1001", "(11) 5555-1001")
+        self.programa.poe("G", 1, 0, "Gil Prado", "11 5555 1001")
+        # Deleted on the phone, changed here: made again.
+        self.telefone.apaga("c2.vcf", self.telefone.cartao("c2.vcf")[1])
+        self.programa.poe("H", 1, 0, "Hugo Rosa", "9002")
+        # Emptied here, changed on the server: it comes back with the server's version.
+        muda("c3.vcf", "1003", "8003")
+        self.programa.poe("I", 1, 0, "", "")
+        saida = self.sincroniza()
+        self.assertIn("1 conflitos", saida)
+        self.assertIn("Fabio Alves (2000)", saida)
+        self.assertIn("Fabio Alves (3000)", saida)
+        local = self.lado_local()
+        self.assertIn(("Fabio Alves", "2000"), local)
+        self.assertIn(("Fabio Alves", "3000"), local)
+        self.assertEqual(self.programa.pagina("F", 1)[0], ("Fabio Alves", "2000"))
+        self.assertEqual(self.programa.pagina("G", 1)[0], ("Gil Prado", "11 5555 1001"))
+        self.assertIn(("Hugo Rosa", "9002"), self.lado_servidor())
+        self.assertEqual(self.programa.pagina("I", 1)[0], ("Iara Luz", "8003"))
+        self.assertEqual(len([s for s in self.lado_servidor() if s[0] == "Gil Prado"]), 1)
+        self.sincroniza()
+        # Compared normalised, the two Gil phones are one.
+        servidor = [s for s in self.lado_servidor() if s[0] != "Gil Prado"]
+        local = [s for s in self.lado_local() if s[0] != "Gil Prado"]
+        self.assertEqual(servidor, local)
+        self.assertIn("0 recebidos, 0 enviados, 0 apagados aqui, 0 apagados no servidor, 0 conflitos",
+                      self.sincroniza())
+
+
+class Sem_Lugar(Base):
+    def test_sem_lugar(self):
+        self.configura_ok()
+        for p in range(1, 11):
+            self.programa.grava_pagina("Z", p, [("Zeca %d-%d" % (p, s), "") for s in range(5)])
+        self.sincroniza()
+        self.telefone.poe("k.vcf", vcard("Karen Kopp", "1", uid="k"))
+        self.telefone.poe("z.vcf", vcard("Zilda Mais", "2", uid="z"))
+        self.telefone.poe("emoji.vcf", vcard("Olga 😀", "3", uid="emoji"))
+        self.telefone.poe("l.vcf", vcard("Lia Paz", "4", uid="l"))
+        saida = self.sincroniza()
+        self.assertIn("Karen Kopp", saida)
+        self.assertIn("Zilda Mais", saida)
+        self.assertIn("Olga", saida)
+        self.assertIn("3 não colocados", saida)
+        self.assertIn(("Lia Paz", "4"), self.lado_local())
+        for href in ("k.vcf", "z.vcf", "emoji.vcf"):
+            self.assertIsNotNone(self.telefone.cartao(href)[0], href)
+        self.assertNotIn("Karen", str(self.lado_local()))
+        # Once the letter has room, the card left out finds its place; the others are told again.
+        self.programa.poe("Z", 10, 4, "", "")
+        saida = self.sincroniza()
+        self.assertIn(("Zilda Mais", "2"), self.lado_local(), saida)
+        self.assertIn("Karen Kopp", saida)
+        self.assertIn("2 não colocados", saida)
+
+
+class Servidor_Vazio(Base):
+    def test_servidor_vazio(self):
+        self.configura_ok()
+        self.programa.poe("M", 1, 0, "Mara Dutra", "1")
+        self.programa.poe("N", 1, 0, "Nelson Lobo", "2")
+        self.sincroniza()
+        for href, etag in self.telefone.lista().items():
+            self.telefone.apaga(href, etag)
+        saida = self.sincroniza(1)
+        self.assertIn("nada foi apagado", saida)
+        self.assertEqual(len(self.lado_local()), 2)
+        # Emptied on both sides: nothing would be deleted here, and the sync goes through.
+        self.programa.poe("M", 1, 0, "", "")
+        self.programa.poe("N", 1, 0, "", "")
+        self.sincroniza()
+        self.assertEqual(self.estado()["registros"], [])
+        self.assertIguais()
+
+
+class Estado_Perdido(Base):
+    def test_estado_perdido(self):
+        self.configura_ok()
+        for i in range(12):
+            self.programa.poe("O", 1 + i // 5, i % 5, "Otto %02d" % i, "9%03d" % i)
+        self.telefone.poe("p.vcf", vcard("Paula Reis", "77", uid="p"))
+        self.sincroniza()
+        os.remove(os.path.join(self.programa.pasta, "sincronia-estado.json"))
+        self.telefone.poe("q.vcf", vcard("Quico Leal", "88", uid="q"))
+        self.sincroniza()
+        self.assertIguais()
+        self.assertEqual(len(self.lado_servidor()), 14)
+        # A damaged state file too.
+        with open(os.path.join(self.programa.pasta, "sincronia-estado.json"), "wb") as f:
+            f.write(b"{ nada")
+        saida = self.sincroniza()
+        self.assertIn("danificado", saida)
+        self.assertIguais()
+        self.assertEqual(len(self.lado_servidor()), 14)
+
+    def test_sobras_de_uma_gravacao_cortada(self):
+        self.configura_ok()
+        pasta = self.programa.pasta
+        sobra = os.path.join(pasta, ".sincronia-estado.json.varnelo-tmp-0123456789abcdef")
+        do_usuario = [os.path.join(pasta, n) for n in ("sincronia-estado.json.copia",
+                                                       ".sincronia-estado.json.varnelo-tmp-0123",
+                                                       ".outro.json.varnelo-tmp-0123456789abcdef")]
+        pasta_do_usuario = os.path.join(pasta, ".sincronia.json.varnelo-tmp-fedcba9876543210")
+        ligacao = os.path.join(pasta, ".sincronia.json.varnelo-tmp-00000000000000ff")
+        alvo = os.path.join(self.pasta, "alvo")
+        for caminho in [sobra, alvo] + do_usuario:
+            with open(caminho, "w") as f:
+                f.write("{}")
+        os.mkdir(pasta_do_usuario)
+        os.symlink(alvo, ligacao)
+        self.sincroniza()
+        self.assertFalse(os.path.exists(sobra))
+        for caminho in do_usuario + [pasta_do_usuario, alvo]:
+            self.assertTrue(os.path.exists(caminho), caminho)
+        self.assertTrue(os.path.islink(ligacao))
+
+    def test_token_invalido(self):
+        self.configura_ok()
+        self.programa.poe("R", 1, 0, "Rita Maia", "1")
+        self.telefone.poe("s.vcf", vcard("Sara Nery", "2", uid="s"))
+        self.sincroniza()
+        caminho = os.path.join(self.programa.pasta, "sincronia-estado.json")
+        estado = self.estado()
+        self.assertTrue(estado["token"])
+        estado["token"] = "http://radicale.org/ns/sync/" + "0" * 64
+        with open(caminho, "w") as f:
+            json.dump(estado, f)
+        texto, etag = self.telefone.cartao("s.vcf")
+        self.telefone.poe("s.vcf", texto.replace(":2\r", ":22\r"), etag)
+        self.telefone.poe("t.vcf", vcard("Tito Vaz", "3", uid="t"))
+        self.sincroniza()
+        self.assertIguais()
+        self.assertIn(("Sara Nery", "22"), self.lado_local())
+        self.assertEqual(len(self.lado_servidor()), 3)
+        self.assertNotEqual(self.estado()["token"], estado["token"])
+
+
+class Https(Base):
+    tls = True
+
+    def test_https(self):
+        status, saida, erros = self.configura()
+        self.assertEqual(status, 1)
+        self.assertIn("certificado", erros)
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
+        self.configura_ok("--certificado", self.certificado)
+        self.programa.poe("U", 1, 0, "Ulisses Pena", "1")
+        self.telefone.poe("v.vcf", vcard("Vera Cruz", "2", uid="v"))
+        self.sincroniza()
+        self.assertIguais()
+        # Another certificate on the same address is refused.
+        outro = os.path.join(self.pasta, "outro.pem")
+        subprocess.run([FERRAMENTAS["openssl"], "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", os.path.join(self.pasta, "outro.key"), "-out", outro],
+                       check=True, capture_output=True)
+        status, _, erros = self.configura(None, SENHA, "--certificado", outro)
+        self.assertEqual(status, 1)
+
+
+class Queda(Base):
+    def test_queda(self):
+        self.configura_ok()
+        rng = random.Random(int(os.environ.get("VARNELO_SEMENTE", "24")))
+        for i in range(40):
+            self.programa.poe("A", 1 + i // 5, i % 5, "Alvo %02d" % i, "1%03d" % i)
+        for i in range(40):
+            self.telefone.poe("b%02d.vcf" % i, vcard("Beto %02d" % i, "2%03d" % i, uid="b%02d" % i))
+        # The first sync, killed at random moments until one finishes.
+        self.duracao = 0.5
+        self.mata_e_termina(rng)
+        self.assertIguais()
+        # Changes on both sides, including conflicts, and more kills.
+        for rodada in range(3):
+            edicoes = []
+            for i in rng.sample(range(40), 8):
+                href = "b%02d.vcf" % i
+                texto, etag = self.telefone.cartao(href)
+                if texto:
+                    novo = "9%d%03d" % (rodada, i)
+                    novo_texto = re.sub(r"\nTEL[^:\r]*:[^\r]*\r", "\nTEL;TYPE=CELL:%s\r" % novo, texto)
+                    self.assertNotEqual(novo_texto, texto)
+                    self.telefone.poe(href, novo_texto, etag)
+                    edicoes.append(("Beto %02d" % i, novo))
+            for i in rng.sample(range(40), 8):
+                edicoes.append(("Alvo %02d" % i, "novo %d %d" % (rodada, i)))
+                self.programa.poe("A", 1 + i // 5, i % 5, *edicoes[-1])
+            for i in rng.sample(range(40), 4):
+                edicoes.append(("Beto %02d" % i, "local %d %d" % (rodada, i)))
+                self.programa.poe("B", 1 + i // 5, i % 5, *edicoes[-1])
+            edicoes.append(("Nina %d" % rodada, "5"))
+            self.telefone.poe("n%d.vcf" % rodada, vcard(*edicoes[-1], uid="n%d" % rodada))
+            self.mata_e_termina(rng)
+            self.assertIguais()
+            # No edit is lost, whichever side made it.
+            final = self.lado_local()
+            for e in edicoes:
+                self.assertIn(e, final)
+            self.assertEqual(len([e for e in final if e[0].startswith("Alvo")]), 40)
+
+    def mata_e_termina(self, rng):
+        # Kills at random moments across what a sync takes here.
+        for _ in range(8):
+            inicio = time.monotonic()
+            p = self.programa.inicia("--sincronizar", env=self.chaveiro.env)
+            time.sleep(rng.uniform(0.0, self.duracao))
+            if p.poll() is None:
+                p.send_signal(signal.SIGKILL)
+            else:
+                self.duracao = max(self.duracao, time.monotonic() - inicio)
+            saida, erros = p.communicate()
+            if os.environ.get("VARNELO_DEPURA"):
+                print("kill", p.returncode, saida.decode(), erros.decode(), file=sys.stderr)
+        self.sincroniza()
+        saida = self.sincroniza()
+        self.assertIn("0 recebidos, 0 enviados, 0 apagados aqui, 0 apagados no servidor, 0 conflitos", saida)
+        # What the killed runs left half-written is gone once a sync has run.
+        for raiz, pastas, arquivos in os.walk(self.programa.pasta):
+            for nome in pastas + arquivos:
+                self.assertNotIn("varnelo-tmp", nome, raiz)
+
+
+class Protocolo(Base):
+    """The server's side of the protocol, bent by a server in front of Radicale."""
+
+    def setUp(self):
+        super().setUp()
+        self.meio = apoio.Intermediario(self.servidor)
+        self.addCleanup(self.meio.para)
+
+    def configura_meio(self):
+        status, saida, erros = self.configura(self.meio.livro)
+        self.assertEqual(status, 0, saida + erros)
+
+    def test_sem_sync_collection(self):
+        self.meio.sem_sync_collection = True
+        self.configura_meio()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1")
+        self.telefone.poe("b.vcf", vcard("Bia Reis", "2", uid="b"))
+        self.sincroniza()
+        self.assertIguais()
+        self.sincroniza()
+        self.assertTrue(self.estado()["ctag"])
+        # Nothing changed: once a sync has seen the ctag with no write of its own, the ctag alone answers.
+        self.sincroniza()
+        del self.meio.pedidos[:]
+        self.sincroniza()
+        self.assertEqual([m for m, _, _ in self.meio.pedidos], ["REPORT", "PROPFIND"])
+        texto, etag = self.telefone.cartao("b.vcf")
+        self.telefone.poe("b.vcf", texto.replace(":2\r", ":22\r"), etag)
+        self.telefone.poe("c.vcf", vcard("Caio Melo", "3", uid="c"))
+        self.sincroniza()
+        self.assertIguais()
+        self.assertIn(("Bia Reis", "22"), self.lado_local())
+
+    def test_resposta_truncada(self):
+        self.configura_meio()
+        self.sincroniza()
+        for i in range(10):
+            self.telefone.poe("d%d.vcf" % i, vcard("Davi %d" % i, str(i), uid="d%d" % i))
+        self.meio.truncar = True
+        del self.meio.pedidos[:]
+        self.sincroniza()
+        self.assertIguais()
+        self.assertEqual(len(self.lado_local()), 10)
+        colecao = [c for m, _, c in self.meio.pedidos if m == "REPORT" and b"sync-collection" in c]
+        self.assertEqual(len(colecao), 2)
+
+    def test_etag_fraca_ou_ausente(self):
+        self.configura_meio()
+        for modo in ("fraca", "ausente"):
+            self.meio.etag_fraca = modo
+            self.programa.poe("E", 1, 0, "Eva " + modo, "1")
+            self.sincroniza()
+            etags = self.telefone.lista()
+            for r in self.estado()["registros"]:
+                self.assertEqual(r["etag"], etags[r["href"]], modo)
+        self.meio.etag_fraca = False
+        self.assertIn("0 recebidos, 0 enviados", self.sincroniza())
+
+    def test_conflito_durante_a_escrita(self):
+        self.configura_meio()
+        self.telefone.poe("f.vcf", vcard("Fabio Alves", "1", uid="f"))
+        self.sincroniza()
+        self.programa.poe("F", 1, 0, "Fabio Alves", "2")
+
+        def telefone_escreve(caminho):
+            texto, etag = self.telefone.cartao("f.vcf")
+            self.telefone.poe("f.vcf", texto.replace("TEL;TYPE=CELL:1", "TEL;TYPE=CELL:3"), etag)
+
+        self.meio.antes_de_alterar = telefone_escreve
+        saida = self.sincroniza()
+        self.assertIn("1 conflitos", saida)
+        puts = [p for m, p, _ in self.meio.pedidos if m == "PUT" and p.endswith("/f.vcf")]
+        self.assertEqual(len(puts), 1, "a 412 is not retried blindly")
+        self.assertIn(("Fabio Alves", "3"), self.lado_local())
+        self.assertIn(("Fabio Alves", "2"), self.lado_local())
+        self.assertIguais()
+
+    def test_escritas_com_precondicao_e_leitura_em_lotes(self):
+        self.configura_meio()
+        for i in range(201):
+            self.telefone.poe("l%03d.vcf" % i, vcard("%sLia %03d" % (apoio.LETRAS[i % 25], i), str(i), uid="l%03d" % i))
+        self.programa.poe("M", 1, 0, "Mauro Reis", "1")
+        del self.meio.pedidos[:], self.meio.cabecalhos[:]
+        self.sincroniza()
+        puts = [h for (m, _, _), h in zip(self.meio.pedidos, self.meio.cabecalhos) if m == "PUT"]
+        self.assertEqual([(h.get("If-None-Match"), h.get("If-Match")) for h in puts], [("*", None)])
+        multigets = [c for m, _, c in self.meio.pedidos if m == "REPORT" and b"addressbook-multiget" in c]
+        self.assertEqual(len(multigets), 2)
+        self.assertEqual(sum(c.count(b"<d:href>") for c in multigets), 201)
+        self.assertEqual(len(self.lado_local()), 202)
+        # A change and a delete carry If-Match with the stored ETag; a new card If-None-Match: *.
+        estado = {r["href"]: r["etag"] for r in self.estado()["registros"]}
+        self.assertEqual(self.programa.pagina("A", 1)[:2], [("ALia 000", "0"), ("ALia 025", "25")])
+        self.programa.poe("A", 1, 0, "ALia 000", "999")
+        self.programa.poe("A", 1, 1, "", "")
+        del self.meio.pedidos[:], self.meio.cabecalhos[:]
+        self.sincroniza()
+        escritas = [(m, p.rsplit("/", 1)[1], h) for (m, p, _), h in zip(self.meio.pedidos, self.meio.cabecalhos)
+                    if m in ("PUT", "DELETE")]
+        self.assertEqual(sorted((m, n) for m, n, _ in escritas), [("DELETE", "l025.vcf"), ("PUT", "l000.vcf")])
+        for m, nome, h in escritas:
+            self.assertEqual(h.get("If-Match"), estado[nome])
+        self.assertIguais()
+
+    def test_hrefs_hostis(self):
+        self.meio.href_hostil = True
+        self.configura_meio()
+        self.telefone.poe("g.vcf", vcard("Gil Prado", "1", uid="g"))
+        self.programa.poe("H", 1, 0, "Hugo Rosa", "2")
+        self.sincroniza()
+        self.assertNotIn("Hostil", str(self.lado_local()))
+        fora = [p for m, p, _ in self.meio.pedidos if m in ("PUT", "DELETE", "GET") and not p.startswith("/ana/agenda/")]
+        self.assertEqual(fora, [])
+        self.assertIguais()
+
+    def test_resposta_grande_demais(self):
+        self.configura_meio()
+        self.programa.poe("J", 1, 0, "Joana Dias", "1")
+        self.meio.gigante = True
+        saida = self.sincroniza(1)
+        self.assertIn("passa de 64 MiB", saida)
+        self.assertEqual(self.telefone.lista(), {})
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia-estado.json")))
+
+    def test_cartao_recusado_pelo_servidor(self):
+        self.configura_meio()
+        self.programa.poe("P", 1, 0, "Paulo Recusado", "1")
+        self.programa.poe("Q", 1, 0, "Quitéria Aceita", "2")
+        self.programa.poe("R", 1, 0, "", "3")  # a phone and no name: not an entry
+        self.meio.recusa_put = "Paulo Recusado".encode()
+        saida = self.sincroniza()
+        self.assertIn("Paulo Recusado: o servidor recusou o cartão (400)", saida)
+        self.assertEqual(self.lado_servidor(), [("Quitéria Aceita", "2")])
+        self.assertIn("Paulo Recusado", self.sincroniza())
+        self.meio.recusa_put = None
+        self.sincroniza()
+        self.assertEqual(self.lado_servidor(), [("Paulo Recusado", "1"), ("Quitéria Aceita", "2")])
+        self.assertEqual(self.programa.pagina("R", 1)[0], ("", "3"))
+
+    def test_redirecao_para_outro_servidor(self):
+        self.meio.redireciona_para = "http://localhost:%d/ana/" % self.servidor.porta
+        status, saida, erros = self.configura("http://127.0.0.1:%d/" % self.meio.porta)
+        self.assertEqual(status, 1, saida + erros)
+        self.assertIn("redirecionou", erros)
+
+
+if __name__ == "__main__":
+    leitor = argparse.ArgumentParser()
+    for nome in ("varnelo", "radicale", "htpasswd", "dbus-daemon", "gnome-keyring-daemon", "openssl"):
+        leitor.add_argument("--" + nome, required=True)
+    args, resto = leitor.parse_known_args()
+    for nome in ("varnelo", "radicale", "htpasswd", "dbus-daemon", "gnome-keyring-daemon", "openssl"):
+        FERRAMENTAS[nome] = getattr(args, nome.replace("-", "_"))
+    unittest.main(argv=[sys.argv[0]] + resto, verbosity=2)
