@@ -37,7 +37,7 @@ public:
         Define_Pasta_Programa(pasta.path());
         bool ok = Cria_Acervo();
         for (int p = 1; p <= Paginas_Por_Letra; ++p)
-            ok = ok && !Grava_Pagina(Caminho_Relativo(u'M', p), p, Pagina_Cheia(p));
+            ok = ok && !Grava_Pagina(u'M', p, Pagina_Cheia(p));
         if (!ok) {
             std::fprintf(stderr, "varnelo_bench: não foi possível criar o acervo\n");
             std::exit(1);
@@ -155,7 +155,7 @@ void Exclusao(benchmark::State &estado)
     Pressiona(janela.M);
     for (auto _ : estado) {
         estado.PauseTiming();
-        Grava_Pagina(Caminho_Relativo(u'M', 1), 1, Cena::Pagina_Cheia(1));
+        Grava_Pagina(u'M', 1, Cena::Pagina_Cheia(1));
         Pressiona(janela.C);
         Pressiona(janela.M);
         Pressiona(janela.lblNome[3]);
@@ -345,7 +345,7 @@ void Grava_Pagina_Longa(int bytes)
 {
     Entradas e;
     e[0] = { QStringLiteral("M") + QString(bytes - 30, u'x'), QStringLiteral("1234") };
-    if (Grava_Pagina(Caminho_Relativo(u'M', 1), 1, e)) {
+    if (Grava_Pagina(u'M', 1, e)) {
         std::fprintf(stderr, "varnelo_bench: não foi possível gravar a página longa\n");
         std::exit(1);
     }

@@ -3,20 +3,18 @@
 #include "aplicativo.h"
 #include "falha.h"
 #include "pastas.h"
+#include "sistema.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QScopeGuard>
 #include <QTextStream>
-#include <vector>
-
-#ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstdio>
-#include <unistd.h>
-#endif
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace
 {
@@ -139,27 +137,24 @@ Resultado Grava_Arquivo(const QString &destino, const QByteArray &conteudo)
 {
     const QString pasta = QFileInfo(destino).path();
     const Falha falha { QStringLiteral("gravar o arquivo"), destino, QString() };
-    if (!QDir().mkpath(pasta))
-        return Falha { QStringLiteral("criar a pasta"), pasta,
-            QStringLiteral("A pasta não pôde ser criada.") };
-    QTemporaryFile temporario(pasta + QStringLiteral("/.varnelo-atalho-XXXXXX"));
-    if (!temporario.open() || temporario.write(conteudo) != conteudo.size() || !temporario.flush())
-        return Falha { falha.operacao, destino, temporario.errorString() };
+    if (Resultado sem_pasta = Cria_Caminho(pasta))
+        return sem_pasta;
+    QFile temporario(QDir(pasta).filePath(Nome_Temporario(QFileInfo(destino).fileName())));
+    // QFile leaves the system call's errno as it failed: our words for it, not Qt's English.
+    if (!temporario.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return Falha { falha.operacao, destino, Texto_Erro(errno) };
+    auto apaga = qScopeGuard([&temporario] { temporario.remove(); });
+    if (temporario.write(conteudo) != conteudo.size() || !temporario.flush())
+        return Falha { falha.operacao, destino, Texto_Erro(errno) };
     temporario.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-#ifdef Q_OS_UNIX
-    if (::fsync(temporario.handle()) != 0)
-        return Falha { falha.operacao, destino, Texto_Erro(errno) };
-    if (::rename(QFile::encodeName(temporario.fileName()).constData(), QFile::encodeName(destino).constData())
-        != 0)
-        return Falha { falha.operacao, destino, Texto_Erro(errno) };
-    temporario.setAutoRemove(false);
-#else // not compiled on these machines (Linux): other systems, through Qt
+    if (const int erro = Sincroniza_Arquivo(temporario.handle()))
+        return Falha { falha.operacao, destino, Texto_Erro(erro) };
     temporario.close();
-    QFile::remove(destino);
-    if (!temporario.rename(destino))
-        return Falha { falha.operacao, destino, temporario.errorString() };
-    temporario.setAutoRemove(false);
-#endif
+    std::error_code erro;
+    std::filesystem::rename(Caminho_Sistema(temporario.fileName()), Caminho_Sistema(destino), erro);
+    if (erro)
+        return Falha { falha.operacao, destino, Texto_Erro(erro) };
+    apaga.dismiss();
     return std::nullopt;
 }
 
@@ -212,6 +207,10 @@ int Instala_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
         const QString destino = Destino(pasta, Arquivos[i]);
         if (const Resultado falha = Grava_Arquivo(destino, conteudos[i])) {
             erros << "varnelo: " << Texto(*falha) << '\n';
+            if (gravados.isEmpty()) {
+                erros << "O atalho não foi instalado.\n";
+                return 1;
+            }
             for (const QString &gravado : gravados)
                 saida << "Gravado: " << gravado << '\n';
             erros << "O atalho ficou incompleto; --remover-atalho apaga o que foi gravado.\n";
@@ -243,9 +242,9 @@ int Remove_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
         if (alvo.remove()) {
             removidos << destino;
         } else {
+            const int erro = errno;
             erros << "varnelo: "
-                  << Texto(Falha { QStringLiteral("remover o arquivo"), destino, alvo.errorString() })
-                  << '\n';
+                  << Texto(Falha { QStringLiteral("remover o arquivo"), destino, Texto_Erro(erro) }) << '\n';
             status = 1;
         }
     }

@@ -3,6 +3,7 @@
 #include "pastas.h"
 
 #include <QDir>
+#include <QLocale>
 #include <cerrno>
 #include <cstring>
 
@@ -82,4 +83,9 @@ QString Texto_Erro(const std::error_code &erro)
     if (condicao.category() == std::generic_category())
         return Texto_Erro(condicao.value());
     return QString::fromLocal8Bit(erro.message());
+}
+
+QString Texto_Numero(qint64 numero)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(numero);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 #include <system_error>
 
@@ -25,3 +26,6 @@ using Resultado = std::optional<Falha>; // empty when the operation succeeded
 // the locale, and the system's for the rest.
 QString Texto_Erro(int erro);
 QString Texto_Erro(const std::error_code &erro);
+
+// A count as a reader of Portuguese writes it ("16.777.216"), whatever the locale.
+QString Texto_Numero(qint64 numero);

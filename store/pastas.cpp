@@ -150,27 +150,8 @@ Resultado Cria_Pasta_Agenda()
     if (!pastas().instalada)
         return std::nullopt;
     const QString agenda = pastas().agenda;
-#ifdef Q_OS_UNIX
     // Each missing folder on the way, as the XDG rules make $XDG_DATA_HOME itself.
-    const QByteArray nativa = QFile::encodeName(agenda);
-    for (qsizetype fim = nativa.indexOf('/', 1);; fim = nativa.indexOf('/', fim + 1)) {
-        const QByteArray parte = fim < 0 ? nativa : nativa.left(fim);
-        if (::mkdir(parte.constData(), 0700) != 0 && errno != EEXIST)
-            return Falha { QStringLiteral("criar a pasta"), agenda, Texto_Erro(errno) };
-        if (fim < 0)
-            break;
-    }
-    struct stat info;
-    if (::stat(nativa.constData(), &info) != 0)
-        return Falha { QStringLiteral("criar a pasta"), agenda, Texto_Erro(errno) };
-    if (!S_ISDIR(info.st_mode))
-        return Falha { QStringLiteral("criar a pasta"), agenda, Texto_Erro(ENOTDIR) };
-#else // not compiled on these machines (Linux): other systems, through Qt
-    if (!QDir().mkpath(agenda))
-        return Falha { QStringLiteral("criar a pasta"), agenda,
-            QStringLiteral("a pasta não pôde ser criada") };
-#endif
-    return std::nullopt;
+    return Cria_Caminho(agenda, 0700);
 }
 
 QString Caminho_Completo(const QString &relativo)

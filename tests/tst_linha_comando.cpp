@@ -1,3 +1,4 @@
+#include "falha.h"
 #include "linha_comando.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 // The built program's command line, each case in a folder of its own with a copy of the
 // executable: an option that needs no window must leave no store beside it.
@@ -35,6 +37,8 @@ private slots:
     void atalho_reinstalado();
     void atalho_alheio_data();
     void atalho_alheio();
+    void atalho_pasta_impedida_data();
+    void atalho_pasta_impedida();
     void atalho_caminho_que_o_menu_nao_abre_data();
     void atalho_caminho_que_o_menu_nao_abre();
     void remover_sem_atalho();
@@ -560,6 +564,48 @@ void tst_Linha_Comando::atalho_alheio()
     QCOMPARE(parcial.status, 0);
     QVERIFY(parcial.saida.startsWith(QStringLiteral("Atalho do Varnelo removido do menu:\n")));
     QCOMPARE(Retrato(casa.path()), antes);
+}
+
+void tst_Linha_Comando::atalho_pasta_impedida_data()
+{
+    QTest::addColumn<QString>("arquivo"); // a user's file where a folder of ours must go
+    QTest::addColumn<QString>("pasta"); // the folder the message names
+    QTest::addColumn<bool>("algo_gravado"); // the entry, written first, is in place
+    QTest::newRow("applications") << "applications"
+                                  << "applications" << false;
+    QTest::newRow("pasta de um ícone") << "icons/hicolor/48x48"
+                                       << "icons/hicolor/48x48/apps" << true;
+}
+
+// A folder that cannot be made is reported with the system's reason, and the file in its way stays.
+void tst_Linha_Comando::atalho_pasta_impedida()
+{
+    QFETCH(QString, arquivo);
+    QFETCH(QString, pasta);
+    QFETCH(bool, algo_gravado);
+    Copia copia;
+    const QTemporaryDir dados;
+    QVERIFY(Escreve(QDir(dados.path()).filePath(arquivo), "meu"));
+
+    const Saida resultado
+        = copia.Roda({ QStringLiteral("--instalar-atalho") }, { "XDG_DATA_HOME=" + dados.path() });
+    QCOMPARE(resultado.status, 1);
+    const QString esperado = QStringLiteral("varnelo: Não foi possível criar a pasta %1:\n%2\n")
+                                 .arg(QDir(dados.path()).filePath(pasta), Texto_Erro(ENOTDIR));
+    QVERIFY2(resultado.erros.startsWith(esperado), qPrintable(resultado.erros));
+    const QString entrada = QDir(dados.path()).filePath(Entrada_Relativa);
+    if (algo_gravado) {
+        QCOMPARE(resultado.saida, QStringLiteral("Gravado: %1\n").arg(entrada));
+        QVERIFY(resultado.erros.endsWith(
+            QStringLiteral("\nO atalho ficou incompleto; --remover-atalho apaga o que foi gravado.\n")));
+    } else {
+        QCOMPARE(resultado.saida, QString());
+        QCOMPARE(resultado.erros, esperado + QStringLiteral("O atalho não foi instalado.\n"));
+        QVERIFY(!QFileInfo::exists(entrada));
+    }
+    QFile estorvo(QDir(dados.path()).filePath(arquivo));
+    QVERIFY(estorvo.open(QIODevice::ReadOnly));
+    QCOMPARE(estorvo.readAll(), QByteArray("meu"));
 }
 
 void tst_Linha_Comando::atalho_caminho_que_o_menu_nao_abre_data()

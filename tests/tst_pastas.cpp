@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -193,26 +194,38 @@ void tst_Pastas::cria_pasta_agenda()
 void tst_Pastas::cria_pasta_agenda_recusada_data()
 {
     QTest::addColumn<QString>("no_caminho"); // what stands in the way, relative to XDG_DATA_HOME
-    QTest::newRow("arquivo no lugar da pasta") << "varnelo";
-    QTest::newRow("arquivo no caminho") << "";
+    QTest::addColumn<bool>("ligacao"); // a link to nowhere rather than a file
+    QTest::addColumn<int>("erro"); // the reason the message gives
+    QTest::newRow("arquivo no lugar da pasta") << "varnelo" << false << ENOTDIR;
+    QTest::newRow("arquivo no caminho") << "" << false << ENOTDIR;
+    QTest::newRow("ligação para lugar nenhum") << "varnelo" << true << ENOENT;
 }
 
 void tst_Pastas::cria_pasta_agenda_recusada()
 {
     QFETCH(QString, no_caminho);
+    QFETCH(bool, ligacao);
+    QFETCH(int, erro);
     const QString bin = Em(QStringLiteral("usr/bin"));
     QVERIFY(QDir().mkpath(bin));
     const QString xdg = Em(QStringLiteral("dados"));
     const QString estorvo = no_caminho.isEmpty() ? xdg : xdg + u'/' + no_caminho;
     QVERIFY(QDir().mkpath(QFileInfo(estorvo).path()));
-    QVERIFY(Escreve(estorvo, "do usuário"));
+    if (ligacao)
+        QVERIFY(QFile::link(Em(QStringLiteral("nenhum")), estorvo));
+    else
+        QVERIFY(Escreve(estorvo, "do usuário"));
 
     Define_Pasta_Programa(bin);
     const Resultado falha = Cria_Pasta_Agenda();
     QVERIFY(falha);
-    QVERIFY2(
-        falha->Mensagem().startsWith(QStringLiteral("Não foi possível criar a pasta %1/varnelo:").arg(xdg)),
-        qPrintable(falha->Mensagem()));
+    QCOMPARE(falha->Mensagem(),
+        QStringLiteral("Não foi possível criar a pasta %1/varnelo:\r\n%2").arg(xdg, Texto_Erro(erro)));
+    if (ligacao) {
+        QCOMPARE(QFileInfo(estorvo).symLinkTarget(), Em(QStringLiteral("nenhum")));
+        QVERIFY(!QFileInfo::exists(Em(QStringLiteral("nenhum"))));
+        return;
+    }
     QFile arquivo(estorvo);
     QVERIFY(arquivo.open(QIODevice::ReadOnly));
     QCOMPARE(arquivo.readAll(), QByteArray("do usuário"));
@@ -237,9 +250,9 @@ void tst_Pastas::loja_instalada_fora_do_programa()
     QVERIFY(!Cria_Armazenamento());
     Entradas entradas;
     entradas[2] = { QStringLiteral("Maria"), QStringLiteral("555-1234") };
-    QVERIFY(!Grava_Pagina(Caminho_Relativo(u'M', 3), 3, entradas));
+    QVERIFY(!Grava_Pagina(u'M', 3, entradas));
     Entradas lidas;
-    QVERIFY(!Le_Pagina(Caminho_Relativo(u'M', 3), 3, lidas));
+    QVERIFY(!Le_Pagina(u'M', 3, lidas));
     QCOMPARE(lidas[2].nome, QStringLiteral("Maria"));
 
     QCOMPARE(Retrato(Em(QStringLiteral("usr"))), antes);
@@ -274,7 +287,7 @@ void tst_Pastas::mensagem_nomeia_a_loja()
     // A folder in the page's place: the save fails before anything is replaced.
     QVERIFY(QFile::remove(Caminho_Completo(Caminho_Relativo(u'M', 3))));
     QVERIFY(QDir().mkdir(Caminho_Completo(Caminho_Relativo(u'M', 3))));
-    const Resultado falha = Grava_Pagina(Caminho_Relativo(u'M', 3), 3, Entradas {});
+    const Resultado falha = Grava_Pagina(u'M', 3, Entradas {});
     QVERIFY(falha);
     const QString esperado = nome.contains(u'%') ? nome.arg(Pasta_Agenda()) : nome;
     QVERIFY2(
