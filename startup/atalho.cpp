@@ -4,6 +4,7 @@
 #include "falha.h"
 #include "pastas.h"
 #include "sistema.h"
+#include "terminal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -158,12 +159,6 @@ Resultado Grava_Arquivo(const QString &destino, const QByteArray &conteudo)
     return std::nullopt;
 }
 
-// For a terminal: one line end, not the message boxes' CR LF.
-QString Texto(const Falha &falha)
-{
-    return falha.Mensagem().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
 // The contents of every file of the entry for `executavel`, once each place is known to
 // be free or ours: a refusal leaves the menu as it was.
 Resultado Prepara_Atalho(const QString &executavel, const QString &pasta, std::vector<QByteArray> &conteudos)
@@ -198,7 +193,7 @@ int Instala_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
     const QString pasta = Pasta_Dados_Usuario();
     std::vector<QByteArray> conteudos;
     if (const Resultado falha = Prepara_Atalho(executavel, pasta, conteudos)) {
-        erros << "varnelo: " << Texto(*falha) << "\nO atalho não foi instalado.\n";
+        erros << "varnelo: " << Mensagem_Terminal(*falha) << "\nO atalho não foi instalado.\n";
         return 1;
     }
 
@@ -206,21 +201,21 @@ int Instala_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
     for (std::size_t i = 0; i < conteudos.size(); ++i) {
         const QString destino = Destino(pasta, Arquivos[i]);
         if (const Resultado falha = Grava_Arquivo(destino, conteudos[i])) {
-            erros << "varnelo: " << Texto(*falha) << '\n';
+            erros << "varnelo: " << Mensagem_Terminal(*falha) << '\n';
             if (gravados.isEmpty()) {
                 erros << "O atalho não foi instalado.\n";
                 return 1;
             }
             for (const QString &gravado : gravados)
-                saida << "Gravado: " << gravado << '\n';
+                saida << "Gravado: " << Para_Terminal(gravado) << '\n';
             erros << "O atalho ficou incompleto; --remover-atalho apaga o que foi gravado.\n";
             return 1;
         }
         gravados << destino;
     }
-    saida << "Atalho do Varnelo instalado no menu, para " << executavel << ":\n";
+    saida << "Atalho do Varnelo instalado no menu, para " << Para_Terminal(executavel) << ":\n";
     for (const QString &gravado : gravados)
-        saida << "  " << gravado << '\n';
+        saida << "  " << Para_Terminal(gravado) << '\n';
     return 0;
 }
 
@@ -244,21 +239,23 @@ int Remove_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
         } else {
             const int erro = errno;
             erros << "varnelo: "
-                  << Texto(Falha { QStringLiteral("remover o arquivo"), destino, Texto_Erro(erro) }) << '\n';
+                  << Mensagem_Terminal(
+                         Falha { QStringLiteral("remover o arquivo"), destino, Texto_Erro(erro) })
+                  << '\n';
             status = 1;
         }
     }
     if (removidos.isEmpty() && status == 0)
-        saida << "Não há atalho do Varnelo em " << pasta << ": nada a remover.\n";
+        saida << "Não há atalho do Varnelo em " << Para_Terminal(pasta) << ": nada a remover.\n";
     if (!removidos.isEmpty()) {
         saida << "Atalho do Varnelo removido do menu:\n";
         for (const QString &removido : removidos)
-            saida << "  " << removido << '\n';
+            saida << "  " << Para_Terminal(removido) << '\n';
     }
     if (!alheios.isEmpty()) {
         saida << "Ficaram como estão, porque não foram gravados pelo Varnelo:\n";
         for (const QString &alheio : alheios)
-            saida << "  " << alheio << '\n';
+            saida << "  " << Para_Terminal(alheio) << '\n';
     }
     return status;
 }

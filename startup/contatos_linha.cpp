@@ -142,7 +142,7 @@ int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
     if (!Existe_Armazenamento())
         return Falha_Final(erros,
             QStringLiteral("Não há agenda para exportar: o arquivo %1 não existe.")
-                .arg(Caminho_Relativo(u'A', 1)),
+                .arg(Para_Terminal(Caminho_Para_Mensagem(Caminho_Relativo(u'A', 1)))),
             1);
 
     QList<Contato_Guardado> contatos;

@@ -36,7 +36,6 @@ void Main()
 {
     if (Pasta_Programa().isEmpty())
         Encerra_Se_Falhou(Localiza_Pasta_Programa());
-    Encerra_Se_Falhou(Cria_Pasta_Agenda());
     Instala_Traducao();
 
     // The store is taken before anything of it is looked at: a second program on it would

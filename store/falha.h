@@ -29,3 +29,7 @@ QString Texto_Erro(const std::error_code &erro);
 
 // A count as a reader of Portuguese writes it ("16.777.216"), whatever the locale.
 QString Texto_Numero(qint64 numero);
+
+// A store path ("\\Dat\\A\\1.dat") as a message names it: as it is for a portable copy, and
+// as the full path in the user's data folder for an installed one.
+QString Caminho_Para_Mensagem(const QString &relativo);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -94,7 +95,17 @@ QString Pasta_Dados_Usuario()
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
         return QDir::cleanPath(xdg);
-    return QDir::homePath() + QStringLiteral("/.local/share");
+    QString casa = qEnvironmentVariable("HOME");
+#ifdef Q_OS_UNIX
+    // Without an absolute HOME Qt answers "/", and a relative one would change with the working
+    // folder: the system's record of the user says where the home is, as GLib asks it.
+    if (!QDir::isAbsolutePath(casa))
+        if (const passwd *usuario = ::getpwuid(::getuid()); usuario && usuario->pw_dir)
+            casa = QFile::decodeName(usuario->pw_dir);
+#endif
+    if (!QDir::isAbsolutePath(casa))
+        casa = QDir::homePath();
+    return QDir::cleanPath(casa) + QStringLiteral("/.local/share");
 }
 
 Resultado Localiza_Pasta_Programa()

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 
 // The built program's command line, each case in a folder of its own with a copy of the
@@ -616,6 +617,8 @@ void tst_Linha_Comando::atalho_caminho_que_o_menu_nao_abre_data()
     QTest::newRow("tabulação") << QStringLiteral("agenda\tnova");
     QTest::newRow("caractere de controle") << QStringLiteral("agenda\x01");
     QTest::newRow("DEL") << QStringLiteral("agenda\x7f");
+    QTest::newRow("CR") << QStringLiteral("agenda\rnova");
+    QTest::newRow("LF") << QStringLiteral("agenda\nnova");
 }
 
 void tst_Linha_Comando::atalho_caminho_que_o_menu_nao_abre()
@@ -630,6 +633,10 @@ void tst_Linha_Comando::atalho_caminho_que_o_menu_nao_abre()
     QVERIFY2(resultado.erros.startsWith(QStringLiteral("varnelo: Não foi possível pôr no menu ")),
         qPrintable(resultado.erros));
     QVERIFY(resultado.erros.contains(QStringLiteral("O atalho não foi instalado.")));
+    // The path is named escaped: a CR in it would otherwise rewrite the line on a terminal.
+    QVERIFY2(std::none_of(resultado.erros.begin(), resultado.erros.end(),
+                 [](QChar c) { return c != u'\n' && c.unicode() < 0x20; }),
+        qPrintable(resultado.erros));
     QVERIFY(QDir(dados.path()).isEmpty());
 }
 

@@ -13,7 +13,9 @@
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 // Where the store of a copy lives: beside a portable executable, in the user's data folder
@@ -27,6 +29,8 @@ private slots:
     void cleanup();
     void regra_data();
     void regra();
+    void casa_sem_caminho_data();
+    void casa_sem_caminho();
     void cria_pasta_agenda();
     void cria_pasta_agenda_recusada_data();
     void cria_pasta_agenda_recusada();
@@ -149,6 +153,42 @@ void tst_Pastas::regra()
     // Deciding makes nothing.
     QVERIFY(!QFileInfo::exists(Em(QStringLiteral("dados"))));
     QVERIFY(!QFileInfo::exists(Em(QStringLiteral("casa"))));
+}
+
+// A session without HOME (env -i, a service) or with a relative one still has a home: the
+// system's record of the user. "/" + "/.local/share" would put a store in the root folder,
+// and a relative HOME one store for each working folder.
+void tst_Pastas::casa_sem_caminho_data()
+{
+    QTest::addColumn<QByteArray>("casa"); // HOME; "-" for unset
+    QTest::newRow("sem HOME") << QByteArray("-");
+    QTest::newRow("HOME vazio") << QByteArray("");
+    QTest::newRow("HOME relativo") << QByteArray("casa");
+}
+
+void tst_Pastas::casa_sem_caminho()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the system's record of the user is read on Unix only");
+#else
+    QFETCH(QByteArray, casa);
+    const passwd *usuario = ::getpwuid(::getuid());
+    if (!usuario || !usuario->pw_dir || usuario->pw_dir[0] != '/')
+        QSKIP("this user has no absolute home folder in the system's records");
+    if (casa == "-")
+        qunsetenv("HOME");
+    else
+        qputenv("HOME", casa);
+    qunsetenv("XDG_DATA_HOME");
+    const QString esperada
+        = QDir::cleanPath(QFile::decodeName(usuario->pw_dir)) + QStringLiteral("/.local/share");
+
+    QCOMPARE(Pasta_Dados_Usuario(), esperada);
+    const QString bin = Em(QStringLiteral("usr/bin"));
+    QVERIFY(QDir().mkpath(bin));
+    Define_Pasta_Programa(bin);
+    QCOMPARE(Pasta_Agenda(), esperada + QStringLiteral("/varnelo"));
+#endif
 }
 
 void tst_Pastas::cria_pasta_agenda()
