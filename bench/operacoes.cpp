@@ -161,16 +161,14 @@ void Criacao_Piso(benchmark::State &estado)
     }
 }
 
-// The splash's own check, page by page and letter by letter; it ends the program on a
-// missing page, which the platform below turns into a failed run.
+// The splash's own check (with its version label, set again to the same text); it ends the
+// program on a missing page, which the platform below turns into a failed run.
 void Verificacao_Varnelo(benchmark::State &estado)
 {
     Acervo acervo;
     frmSplash splash;
     for (auto _ : estado)
-        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-            for (const QChar letra : Letras)
-                splash.Search(Caminho_Relativo(letra, pagina));
+        splash.Load();
 }
 
 void Verificacao_Piso(benchmark::State &estado)
