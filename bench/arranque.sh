@@ -10,8 +10,9 @@
 #
 #   bench/arranque.sh CONSTRUCAO [VEZES]     (CONSTRUCAO holds varnelo and bench/; VEZES >= 7, 101 by default)
 #
-# Needs Xvfb (package xvfb) and dbus-run-session (package dbus). Goal: Varnelo at most 1.1
-# times the window with text on both; the window without text is for information.
+# Needs Xvfb (package xvfb) and dbus-run-session (package dbus). Goal: Varnelo at most 1.05
+# times the window with text in time (the median of the pairs' ratios) and 1.1 times in peak
+# memory; the window without text is for information.
 set -euo pipefail
 
 # A user's desktop has a session bus; without one, Qt's accessibility bridge would have
@@ -38,15 +39,23 @@ encerra() {
 }
 trap encerra EXIT
 
-# A display of our own: the first free number from 90.
+# A display of our own: the first number from 90 that nothing uses. Other engineers' servers
+# on this machine may run in mount namespaces of their own, where their files in /tmp are not
+# seen here but their abstract sockets are, and a client would connect to theirs.
+livre() {
+    [ ! -e "/tmp/.X11-unix/X$1" ] && [ ! -e "/tmp/.X$1-lock" ] &&
+        ! grep -q "@/tmp/.X11-unix/X$1\$" /proc/net/unix 2>/dev/null
+}
 tela=90
-while [ -e "/tmp/.X11-unix/X$tela" ] || [ -e "/tmp/.X$tela-lock" ]; do tela=$((tela + 1)); done
+while ! livre "$tela"; do tela=$((tela + 1)); done
 Xvfb ":$tela" -screen 0 1280x1024x24 -nolisten tcp >"$trabalho/xvfb.log" 2>&1 &
 xvfb=$!
-for _ in $(seq 100); do
+for _ in $(seq 200); do
     [ -e "/tmp/.X11-unix/X$tela" ] && break
     sleep 0.05
 done
+sleep 0.2
+kill -0 "$xvfb" 2>/dev/null || { echo "o Xvfb não abriu a tela :$tela:" >&2; cat "$trabalho/xvfb.log" >&2; exit 1; }
 mkdir -m 700 "$trabalho/runtime"
 export DISPLAY=":$tela" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$trabalho/runtime"
 unset QT_QPA_PLATFORMTHEME
@@ -88,9 +97,14 @@ mediana() { # campo arquivo
 # Each start of Varnelo is set against the window with text started right after it: a
 # machine that slows down for a while slows both, and the median of the pairs' ratios
 # is the figure the goal is held to.
-razao_pares=$(paste -d' ' <(sed -n 's/.*ms=\([0-9.]*\).*/\1/p' "$trabalho/varnelo.txt") \
-    <(sed -n 's/.*ms=\([0-9.]*\).*/\1/p' "$trabalho/texto.txt") | awk '{ print $1 / $2 }' | sort -g |
-    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+paste -d' ' <(sed -n 's/.*ms=\([0-9.]*\).*/\1/p' "$trabalho/varnelo.txt") \
+    <(sed -n 's/.*ms=\([0-9.]*\).*/\1/p' "$trabalho/texto.txt") | awk '{ print $1 / $2 }' | sort -g \
+    >"$trabalho/razoes.txt"
+razao_pares=$(awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }' \
+    "$trabalho/razoes.txt")
+# How far the pairs spread, to tell a change from the machine's noise: the quartiles and the ends.
+dispersao=$(awk '{ v[NR] = $1 } END { printf "quartis %.2f× e %.2f×, extremos %.2f× e %.2f×",
+    v[int((NR + 3) / 4)], v[int((3 * NR + 1) / 4)], v[1], v[NR] }' "$trabalho/razoes.txt")
 ms_varnelo=$(mediana ms "$trabalho/varnelo.txt")
 ms_texto=$(mediana ms "$trabalho/texto.txt")
 ms_nua=$(mediana ms "$trabalho/nua.txt")
@@ -102,13 +116,15 @@ echo "Arranque, mediana de $vezes vezes cada (exec até a janela mapeada; pico d
 echo
 echo "| | Varnelo | Janela com texto | Razão | Meta | Janela nua | Razão |"
 echo "|---|---:|---:|---:|---:|---:|---:|"
-linha() { # descrição varnelo texto nua divisor [razão]
-    awk -v d="$1" -v a="$2" -v b="$3" -v c="$4" -v u="$5" -v p="${6:-}" 'BEGIN { r = p != "" ? p : a / b
-        printf "| %s | %.1f | %.1f | %.2f× | ≤ 1.1×%s | %.1f | %.2f× |\n", d, a / u, b / u, r,
-            r <= 1.1 ? "" : " (não atingida)", c / u, a / c }'
+linha() { # descrição varnelo texto nua divisor meta [razão]
+    awk -v d="$1" -v a="$2" -v b="$3" -v c="$4" -v u="$5" -v m="$6" -v p="${7:-}" 'BEGIN { r = p != "" ? p : a / b
+        printf "| %s | %.1f | %.1f | %.2f× | ≤ %s×%s | %.1f | %.2f× |\n", d, a / u, b / u, r, m,
+            r <= m + 0 ? "" : " (não atingida)", c / u, a / c }'
 }
-linha "tempo até o mapa (ms)" "$ms_varnelo" "$ms_texto" "$ms_nua" 1 "$razao_pares"
-linha "pico de RSS (MiB)" "$rss_varnelo" "$rss_texto" "$rss_nua" 1024
+linha "tempo até o mapa (ms)" "$ms_varnelo" "$ms_texto" "$ms_nua" 1 1.05 "$razao_pares"
+linha "pico de RSS (MiB)" "$rss_varnelo" "$rss_texto" "$rss_nua" 1024 1.1
+echo
+echo "As razões dos $vezes pares: $dispersao."
 
 echo
 echo "A ponte de acessibilidade (Varnelo, mediana de $vezes vezes cada):"

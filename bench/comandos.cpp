@@ -2,6 +2,7 @@
 
 #include "acervo.h"
 #include "frmvarnelo.h"
+#include "imagem_splash.h"
 #include "letras.h"
 #include "pagina.h"
 #include "pastas.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -37,7 +37,7 @@ public:
         Define_Pasta_Programa(pasta.path());
         bool ok = Cria_Acervo();
         for (int p = 1; p <= Paginas_Por_Letra; ++p)
-            ok = ok && !Grava_Pagina(Caminho_Relativo(u'M', p), p, Pagina_Cheia(p));
+            ok = ok && !Grava_Pagina(u'M', p, Pagina_Cheia(p));
         if (!ok) {
             std::fprintf(stderr, "varnelo_bench: não foi possível criar o acervo\n");
             std::exit(1);
@@ -155,7 +155,7 @@ void Exclusao(benchmark::State &estado)
     Pressiona(janela.M);
     for (auto _ : estado) {
         estado.PauseTiming();
-        Grava_Pagina(Caminho_Relativo(u'M', 1), 1, Cena::Pagina_Cheia(1));
+        Grava_Pagina(u'M', 1, Cena::Pagina_Cheia(1));
         Pressiona(janela.C);
         Pressiona(janela.M);
         Pressiona(janela.lblNome[3]);
@@ -306,7 +306,7 @@ void Tecla_Gravar(benchmark::State &estado)
         Tecla(janela, Qt::Key_Return);
     }
     Entradas entradas;
-    Confere(estado, Le_Entradas(u'M', 1, entradas) && entradas[2].nome == nomes[(vez + 1) % 2],
+    Confere(estado, !Le_Pagina(u'M', 1, entradas) && entradas[2].nome == nomes[(vez + 1) % 2],
         "o Return não gravou a página");
 }
 
@@ -345,7 +345,7 @@ void Grava_Pagina_Longa(int bytes)
 {
     Entradas e;
     e[0] = { QStringLiteral("M") + QString(bytes - 30, u'x'), QStringLiteral("1234") };
-    if (Grava_Pagina(Caminho_Relativo(u'M', 1), 1, e)) {
+    if (Grava_Pagina(u'M', 1, e)) {
         std::fprintf(stderr, "varnelo_bench: não foi possível gravar a página longa\n");
         std::exit(1);
     }
@@ -398,30 +398,23 @@ void Grava_Longa(benchmark::State &estado)
     Pagina_Longa(estado, Passo::Gravar);
 }
 
-// The splash's picture as the splash takes it: the PNG decoded, then made a pixmap.
-QImage Decodifica_Imagem()
-{
-    QImageReader leitor(QStringLiteral(":/splash.png"), "png");
-    leitor.setAutoDetectImageFormat(false);
-    return leitor.read();
-}
-
+// The splash's picture: the PNG decoded, as the splash did before the build compiled its
+// pixels in (for information), and the image the splash takes now.
 void Imagem_Decodifica(benchmark::State &estado)
 {
     for (auto _ : estado) {
-        QImage imagem = Decodifica_Imagem();
+        QImageReader leitor(QStringLiteral(VARNELO_SPLASH_PNG), "png");
+        leitor.setAutoDetectImageFormat(false);
+        QImage imagem = leitor.read();
         benchmark::DoNotOptimize(imagem);
     }
 }
 
-void Imagem_Converte(benchmark::State &estado)
+void Imagem_Compilada(benchmark::State &estado)
 {
-    const QImage imagem = Decodifica_Imagem();
-    if (imagem.isNull())
-        return void(estado.SkipWithError("a imagem da abertura não foi lida"));
     for (auto _ : estado) {
-        QPixmap figura = QPixmap::fromImage(imagem);
-        benchmark::DoNotOptimize(figura);
+        QImage imagem = Imagem_Splash();
+        benchmark::DoNotOptimize(imagem);
     }
 }
 
@@ -464,7 +457,7 @@ void Registra_Comandos()
     benchmark::RegisterBenchmark("imagem/decodificar", Imagem_Decodifica)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("imagem/converter", Imagem_Converte)
+    benchmark::RegisterBenchmark("imagem/compilada", Imagem_Compilada)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
     Registra_Tamanhos("tamanho/mostrar", Mostra_Longa);

@@ -54,7 +54,16 @@ int main(int argc, char *argv[])
         std::fputs("uso: espera_mapa COMANDO [ARGUMENTOS...]\n", stderr);
         return 2;
     }
-    Display *tela = XOpenDisplay(nullptr);
+    // On a machine shared with other servers and their clients a connection is now and then
+    // refused for a moment; the clock starts only once this one is made.
+    Display *tela = nullptr;
+    for (int tentativa = 0; !tela && tentativa < 40; ++tentativa) {
+        if (tentativa > 0) {
+            std::fprintf(stderr, "espera_mapa: o servidor X recusou a conexão; nova tentativa\n");
+            usleep(50000);
+        }
+        tela = XOpenDisplay(nullptr);
+    }
     if (!tela) {
         std::fputs("espera_mapa: sem servidor X (DISPLAY)\n", stderr);
         return 2;

@@ -74,7 +74,7 @@ public:
     static void Preenche(QChar letra)
     {
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-            Grava_Pagina(Caminho_Relativo(letra, pagina), pagina, Pagina_Cheia(pagina % 2));
+            Grava_Pagina(letra, pagina, Pagina_Cheia(pagina % 2));
     }
 
     void Apaga() const { std::filesystem::remove_all(Nativo(Pasta_Dados_Relativa())); }
@@ -161,16 +161,14 @@ void Criacao_Piso(benchmark::State &estado)
     }
 }
 
-// The splash's own check, page by page and letter by letter; it ends the program on a
-// missing page, which the platform below turns into a failed run.
+// The splash's own check (with its version label, set again to the same text); it ends the
+// program on a missing page, which the platform below turns into a failed run.
 void Verificacao_Varnelo(benchmark::State &estado)
 {
     Acervo acervo;
     frmSplash splash;
     for (auto _ : estado)
-        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-            for (const QChar letra : Letras)
-                splash.Search(Caminho_Relativo(letra, pagina));
+        splash.Load();
 }
 
 void Verificacao_Piso(benchmark::State &estado)
@@ -192,11 +190,10 @@ void Verificacao_Piso(benchmark::State &estado)
 void Leitura_Varnelo(benchmark::State &estado)
 {
     Acervo acervo;
-    const QString relativo = Caminho_Relativo(u'M', 3);
-    Grava_Pagina(relativo, 3, Pagina_Cheia(0));
+    Grava_Pagina(u'M', 3, Pagina_Cheia(0));
     for (auto _ : estado) {
         Entradas entradas;
-        if (Le_Pagina(relativo, 3, entradas))
+        if (Le_Pagina(u'M', 3, entradas))
             return void(estado.SkipWithError("leitura falhou"));
         benchmark::DoNotOptimize(entradas);
     }
@@ -206,7 +203,7 @@ void Leitura_Piso(benchmark::State &estado)
 {
     Acervo acervo;
     const QString relativo = Caminho_Relativo(u'M', 3);
-    Grava_Pagina(relativo, 3, Pagina_Cheia(0));
+    Grava_Pagina(u'M', 3, Pagina_Cheia(0));
     const std::string caminho = Acervo::Nativo(relativo);
     for (auto _ : estado)
         if (!Le_Cru(estado, caminho))
@@ -216,11 +213,10 @@ void Leitura_Piso(benchmark::State &estado)
 void Gravacao_Varnelo(benchmark::State &estado)
 {
     Acervo acervo;
-    const QString relativo = Caminho_Relativo(u'M', 3);
     const Entradas conteudos[] = { Pagina_Cheia(0), Pagina_Cheia(1) };
     int vez = 0;
     for (auto _ : estado)
-        if (Grava_Pagina(relativo, 3, conteudos[vez++ % 2]))
+        if (Grava_Pagina(u'M', 3, conteudos[vez++ % 2]))
             return void(estado.SkipWithError("gravação falhou"));
 }
 

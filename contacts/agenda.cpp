@@ -7,12 +7,6 @@
 namespace
 {
 
-// Every read of the store goes through here: the five slots of one page.
-Resultado Le_Entradas(QChar letra, int pagina, Entradas &entradas)
-{
-    return Le_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas);
-}
-
 bool Livre(const Entrada &entrada)
 {
     return entrada.nome.isEmpty() && entrada.telefone.isEmpty();
@@ -116,7 +110,7 @@ Resultado Le_Contatos_Guardados(QList<Contato_Guardado> &contatos)
     for (const QChar letra : Letras) {
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             Entradas entradas;
-            if (Resultado falha = Le_Entradas(letra, pagina, entradas))
+            if (Resultado falha = Le_Pagina(letra, pagina, entradas))
                 return falha;
             for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
                 if (!entradas[posicao].nome.isEmpty())
@@ -176,7 +170,7 @@ Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &
         Letra_Planejada &letra = plano.letras[indice];
         if (!letra.lida) {
             for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-                if (Resultado falha = Le_Entradas(*onde, pagina, letra.paginas[pagina - 1])) {
+                if (Resultado falha = Le_Pagina(*onde, pagina, letra.paginas[pagina - 1])) {
                     plano = {};
                     return falha;
                 }
@@ -221,8 +215,7 @@ Gravacao_Plano Grava_Plano(const Plano_Importacao &plano)
             const Letra_Planejada &letra = plano.letras[indice];
             if (!letra.mudou[pagina - 1])
                 continue;
-            gravacao.falha
-                = Grava_Pagina(Caminho_Relativo(Letras[indice], pagina), pagina, letra.paginas[pagina - 1]);
+            gravacao.falha = Grava_Pagina(Letras[indice], pagina, letra.paginas[pagina - 1]);
             if (gravacao.falha && gravacao.falha->pagina_gravada) {
                 gravacao.sem_confirmacao.append(*gravacao.falha);
                 gravacao.falha.reset();

@@ -1,6 +1,6 @@
 #include "contato.h"
 
-#include <QLocale>
+#include "falha.h"
 
 QString Apara_Valor(QStringView texto)
 {
@@ -20,6 +20,5 @@ QString Junta_Telefones(const QStringList &telefones)
 
 QString Texto_Contatos_Demais()
 {
-    return QStringLiteral("o arquivo tem mais de %1 contatos")
-        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(Contatos_Maximos));
+    return QStringLiteral("o arquivo tem mais de %1 contatos").arg(Texto_Numero(Contatos_Maximos));
 }

@@ -3,20 +3,19 @@
 #include "aplicativo.h"
 #include "falha.h"
 #include "pastas.h"
+#include "sistema.h"
+#include "terminal.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QScopeGuard>
 #include <QTextStream>
-#include <vector>
-
-#ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstdio>
-#include <unistd.h>
-#endif
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace
 {
@@ -139,34 +138,25 @@ Resultado Grava_Arquivo(const QString &destino, const QByteArray &conteudo)
 {
     const QString pasta = QFileInfo(destino).path();
     const Falha falha { QStringLiteral("gravar o arquivo"), destino, QString() };
-    if (!QDir().mkpath(pasta))
-        return Falha { QStringLiteral("criar a pasta"), pasta,
-            QStringLiteral("A pasta não pôde ser criada.") };
-    QTemporaryFile temporario(pasta + QStringLiteral("/.varnelo-atalho-XXXXXX"));
-    if (!temporario.open() || temporario.write(conteudo) != conteudo.size() || !temporario.flush())
-        return Falha { falha.operacao, destino, temporario.errorString() };
+    if (Resultado sem_pasta = Cria_Caminho(pasta))
+        return sem_pasta;
+    QFile temporario(QDir(pasta).filePath(Nome_Temporario(QFileInfo(destino).fileName())));
+    // QFile leaves the system call's errno as it failed: our words for it, not Qt's English.
+    if (!temporario.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return Falha { falha.operacao, destino, Texto_Erro(errno) };
+    auto apaga = qScopeGuard([&temporario] { temporario.remove(); });
+    if (temporario.write(conteudo) != conteudo.size() || !temporario.flush())
+        return Falha { falha.operacao, destino, Texto_Erro(errno) };
     temporario.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-#ifdef Q_OS_UNIX
-    if (::fsync(temporario.handle()) != 0)
-        return Falha { falha.operacao, destino, Texto_Erro(errno) };
-    if (::rename(QFile::encodeName(temporario.fileName()).constData(), QFile::encodeName(destino).constData())
-        != 0)
-        return Falha { falha.operacao, destino, Texto_Erro(errno) };
-    temporario.setAutoRemove(false);
-#else // not compiled on these machines (Linux): other systems, through Qt
+    if (const int erro = Sincroniza_Arquivo(temporario.handle()))
+        return Falha { falha.operacao, destino, Texto_Erro(erro) };
     temporario.close();
-    QFile::remove(destino);
-    if (!temporario.rename(destino))
-        return Falha { falha.operacao, destino, temporario.errorString() };
-    temporario.setAutoRemove(false);
-#endif
+    std::error_code erro;
+    std::filesystem::rename(Caminho_Sistema(temporario.fileName()), Caminho_Sistema(destino), erro);
+    if (erro)
+        return Falha { falha.operacao, destino, Texto_Erro(erro) };
+    apaga.dismiss();
     return std::nullopt;
-}
-
-// For a terminal: one line end, not the message boxes' CR LF.
-QString Texto(const Falha &falha)
-{
-    return falha.Mensagem().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 // The contents of every file of the entry for `executavel`, once each place is known to
@@ -203,7 +193,7 @@ int Instala_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
     const QString pasta = Pasta_Dados_Usuario();
     std::vector<QByteArray> conteudos;
     if (const Resultado falha = Prepara_Atalho(executavel, pasta, conteudos)) {
-        erros << "varnelo: " << Texto(*falha) << "\nO atalho não foi instalado.\n";
+        erros << "varnelo: " << Mensagem_Terminal(*falha) << "\nO atalho não foi instalado.\n";
         return 1;
     }
 
@@ -211,17 +201,21 @@ int Instala_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
     for (std::size_t i = 0; i < conteudos.size(); ++i) {
         const QString destino = Destino(pasta, Arquivos[i]);
         if (const Resultado falha = Grava_Arquivo(destino, conteudos[i])) {
-            erros << "varnelo: " << Texto(*falha) << '\n';
+            erros << "varnelo: " << Mensagem_Terminal(*falha) << '\n';
+            if (gravados.isEmpty()) {
+                erros << "O atalho não foi instalado.\n";
+                return 1;
+            }
             for (const QString &gravado : gravados)
-                saida << "Gravado: " << gravado << '\n';
+                saida << "Gravado: " << Para_Terminal(gravado) << '\n';
             erros << "O atalho ficou incompleto; --remover-atalho apaga o que foi gravado.\n";
             return 1;
         }
         gravados << destino;
     }
-    saida << "Atalho do Varnelo instalado no menu, para " << executavel << ":\n";
+    saida << "Atalho do Varnelo instalado no menu, para " << Para_Terminal(executavel) << ":\n";
     for (const QString &gravado : gravados)
-        saida << "  " << gravado << '\n';
+        saida << "  " << Para_Terminal(gravado) << '\n';
     return 0;
 }
 
@@ -243,23 +237,25 @@ int Remove_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
         if (alvo.remove()) {
             removidos << destino;
         } else {
+            const int erro = errno;
             erros << "varnelo: "
-                  << Texto(Falha { QStringLiteral("remover o arquivo"), destino, alvo.errorString() })
+                  << Mensagem_Terminal(
+                         Falha { QStringLiteral("remover o arquivo"), destino, Texto_Erro(erro) })
                   << '\n';
             status = 1;
         }
     }
     if (removidos.isEmpty() && status == 0)
-        saida << "Não há atalho do Varnelo em " << pasta << ": nada a remover.\n";
+        saida << "Não há atalho do Varnelo em " << Para_Terminal(pasta) << ": nada a remover.\n";
     if (!removidos.isEmpty()) {
         saida << "Atalho do Varnelo removido do menu:\n";
         for (const QString &removido : removidos)
-            saida << "  " << removido << '\n';
+            saida << "  " << Para_Terminal(removido) << '\n';
     }
     if (!alheios.isEmpty()) {
         saida << "Ficaram como estão, porque não foram gravados pelo Varnelo:\n";
         for (const QString &alheio : alheios)
-            saida << "  " << alheio << '\n';
+            saida << "  " << Para_Terminal(alheio) << '\n';
     }
     return status;
 }

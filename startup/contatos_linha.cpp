@@ -29,7 +29,7 @@ QString Mensagem_Extensao(const QString &arquivo)
 QString Identifica_Contato(const Contato_Lido &lido, Formato_Contatos formato)
 {
     if (!lido.contato.nome.isEmpty())
-        return Para_Terminal(lido.contato.nome);
+        return Resume_Para_Terminal(lido.contato.nome);
     return (formato == Formato_Contatos::Vcard ? QStringLiteral("cartão %1") : QStringLiteral("linha %1"))
         .arg(lido.numero);
 }
@@ -77,9 +77,9 @@ QString Texto_Retirados(const Colocacao &colocacao, const Contato_Lido &lido)
         o_que << QStringLiteral("os caracteres de controle");
     if (colocacao.retirados.simbolos)
         o_que << QStringLiteral("os símbolos que a agenda não guarda");
-    QString como = QStringLiteral("«%1»").arg(Para_Terminal(colocacao.contato.nome));
+    QString como = QStringLiteral("«%1»").arg(Resume_Para_Terminal(colocacao.contato.nome));
     if (colocacao.contato.telefone != lido.contato.telefone)
-        como += QStringLiteral(", telefone «%1»").arg(Para_Terminal(colocacao.contato.telefone));
+        como += QStringLiteral(", telefone «%1»").arg(Resume_Para_Terminal(colocacao.contato.telefone));
     return QStringLiteral("importado sem %1, como %2").arg(o_que.join(QStringLiteral(" e ")), como);
 }
 
@@ -142,7 +142,7 @@ int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
     if (!Existe_Armazenamento())
         return Falha_Final(erros,
             QStringLiteral("Não há agenda para exportar: o arquivo %1 não existe.")
-                .arg(Caminho_Relativo(u'A', 1)),
+                .arg(Para_Terminal(Caminho_Para_Mensagem(Caminho_Relativo(u'A', 1)))),
             1);
 
     QList<Contato_Guardado> contatos;

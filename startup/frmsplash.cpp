@@ -1,38 +1,71 @@
 #include "frmsplash.h"
 
+#include "criacao.h"
 #include "frmvarnelo.h"
+#include "imagem_splash.h"
 #include "letras.h"
 #include "pagina.h"
+#include "pastas.h"
 #include "plataforma.h"
 #include "versao.h"
 
+#include <QFile>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <algorithm>
+#include <array>
+#include <bitset>
+
+#if defined(Q_OS_UNIX)
+#include <dirent.h>
+#endif
 
 namespace
 {
 constexpr int Borda = 1;
 constexpr QSize Cliente(404, 238);
 
-// The picture is a PNG of our own. Left to guess its format, QImageReader would first load
-// every image plugin installed and ask each whether it can read it (here GIF, ICO and JPEG,
-// with libjpeg) before it turns to Qt's own PNG reader.
-QPixmap Imagem_Png(const QString &caminho)
+using Paginas_Da_Letra = std::bitset<Paginas_Por_Letra>;
+
+// The pages of a letter that one listing of its folder shows as regular files, by the names
+// the store gives them. Anything else there (a link, an entry whose type the file system
+// does not tell, a folder that cannot be listed) is left to Search and its test of a page
+// file; the listing only spares that test for the pages that certainly pass it.
+Paginas_Da_Letra Paginas_Comuns(QChar letra)
 {
-    QImageReader leitor(caminho, "png");
-    leitor.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(leitor.read());
+    Paginas_Da_Letra comuns;
+#if defined(Q_OS_UNIX) && defined(DT_REG)
+    static const std::array<QByteArray, Paginas_Por_Letra> nomes = [] {
+        std::array<QByteArray, Paginas_Por_Letra> feitos;
+        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
+            feitos[pagina - 1] = Caminho_Relativo(u'A', pagina).section(u'\\', -1).toLatin1();
+        return feitos;
+    }();
+    DIR *pasta = ::opendir(QFile::encodeName(Caminho_Completo(Pasta_Letra_Relativa(letra))).constData());
+    if (!pasta)
+        return comuns;
+    while (const dirent *entrada = ::readdir(pasta)) {
+        if (entrada->d_type != DT_REG)
+            continue;
+        const auto nome = std::find(nomes.begin(), nomes.end(), entrada->d_name);
+        if (nome != nomes.end())
+            comuns.set(std::size_t(nome - nomes.begin()));
+    }
+    ::closedir(pasta);
+#else
+    Q_UNUSED(letra) // no listing that tells a file's type: Search looks at every page
+#endif
+    return comuns;
 }
 } // namespace
 
 frmSplash::frmSplash(QWidget *pai)
     : QWidget(pai, Qt::SplashScreen | Qt::FramelessWindowHint)
-    , imgSplash(Imagem_Png(QStringLiteral(":/splash.png")))
+    , imgSplash(Imagem_Splash())
     , lblVersao(new QLabel(this))
     , tmrSplash(new QTimer(this))
 {
@@ -64,9 +97,10 @@ frmSplash::frmSplash(QWidget *pai)
         move(tela->availableGeometry().center() - rect().center());
 }
 
-frmSplash *frmSplash::Mostra()
+frmSplash *frmSplash::Mostra(bool remove_sobras)
 {
     auto *splash = new frmSplash;
+    splash->sobras_pendentes = remove_sobras;
     splash->Load();
     splash->show();
     return splash;
@@ -77,9 +111,15 @@ void frmSplash::Load()
     lblVersao->setText(QStringLiteral("Versão ") + QLatin1String(Versao_Texto));
     lblVersao->adjustSize();
 
+    // One listing per letter folder instead of a look at each page; the pages are still
+    // taken in the check's order, so the first one missing is the one named.
+    std::array<Paginas_Da_Letra, Letras.size()> comuns;
+    for (std::size_t i = 0; i < Letras.size(); ++i)
+        comuns[i] = Paginas_Comuns(Letras[i]);
     for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-        for (const QChar letra : Letras)
-            Search(Caminho_Relativo(letra, pagina));
+        for (std::size_t i = 0; i < Letras.size(); ++i)
+            if (!comuns[i].test(std::size_t(pagina - 1)))
+                Search(Caminho_Relativo(Letras[i], pagina));
 }
 
 void frmSplash::Search(const QString &relativo)
@@ -104,26 +144,35 @@ void frmSplash::paintEvent(QPaintEvent *)
     pintor.save();
     pintor.setClipRect(cliente);
     // Unscaled: the picture is two columns wider than the client area, which cuts them off.
-    pintor.drawPixmap(cliente.topLeft(), imgSplash);
+    pintor.drawImage(cliente.topLeft(), imgSplash);
     pintor.restore();
     pintor.setPen(palette().color(QPalette::WindowText));
     pintor.drawRect(rect().adjusted(0, 0, -1, -1));
 
-    // The hourglass comes right after the first picture: the theme's wait pointer is loaded
-    // when it is first set (Adwaita's is an animated file of 4 MB), some milliseconds that
-    // would otherwise keep the splash off the screen. A picture taken of it before it is
-    // shown is no showing.
+    // The hourglass and the clean-up come right after the first picture: the theme's wait
+    // pointer is loaded when it is first set (Adwaita's is an animated file of 4 MB), and the
+    // clean-up lists every letter folder, time that would otherwise keep the splash off the
+    // screen. A picture taken of it before it is shown is no showing.
     if (tmrSplash->isActive() && !ampulheta_pedida) {
         ampulheta_pedida = true;
-        QMetaObject::invokeMethod(this, &frmSplash::Poe_Ampulheta, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &frmSplash::Apos_Primeira_Imagem, Qt::QueuedConnection);
     }
 }
 
-void frmSplash::Poe_Ampulheta()
+void frmSplash::Apos_Primeira_Imagem()
 {
     // After the tick the default pointer is back for the phone book, and must stay.
     if (tmrSplash->isActive())
         Plataforma::Atual().Define_Ponteiro(Plataforma::Ponteiro::Ampulheta);
+    Remove_Sobras_Pendentes();
+}
+
+void frmSplash::Remove_Sobras_Pendentes()
+{
+    if (!sobras_pendentes)
+        return;
+    sobras_pendentes = false;
+    Remove_Sobras();
 }
 
 void frmSplash::showEvent(QShowEvent *evento)
@@ -139,6 +188,7 @@ void frmSplash::showEvent(QShowEvent *evento)
 void frmSplash::tmrSplash_Timer()
 {
     tmrSplash->stop();
+    Remove_Sobras_Pendentes();
     Plataforma::Atual().Define_Ponteiro(Plataforma::Ponteiro::Padrao);
     close();
     // Owned by no one: it lives until the program ends.

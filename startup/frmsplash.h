@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 class QLabel;
@@ -21,7 +21,10 @@ public:
 
     // Creates the splash, runs Load and only then shows it, which starts its timer. The
     // splash deletes itself at the tick; a missing page file ends the program inside this call.
-    static frmSplash *Mostra();
+    // With `remove_sobras`, what an interrupted run left in the store (Remove_Sobras) is
+    // cleared once the splash is on screen, and at the latest at the tick, before the phone
+    // book, which writes, opens.
+    static frmSplash *Mostra(bool remove_sobras = false);
 
     // The version label and the check of all 250 page files. The hourglass follows once
     // the splash is on screen, with its first picture.
@@ -37,11 +40,13 @@ protected:
 
 private:
     void tmrSplash_Timer();
-    void Poe_Ampulheta();
+    void Apos_Primeira_Imagem();
+    void Remove_Sobras_Pendentes();
 
-    QPixmap imgSplash;
+    QImage imgSplash;
     QLabel *lblVersao;
     QTimer *tmrSplash;
     bool relogio_iniciado = false;
     bool ampulheta_pedida = false;
+    bool sobras_pendentes = false;
 };

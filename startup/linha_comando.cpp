@@ -322,12 +322,12 @@ int Abre_Janela(int &argc, char **argv)
 }
 
 // The store's folder exactly as Main() finds it for a normal start: never a store elsewhere.
+// Nothing is made here; a writer makes what it needs through the store's one way in.
 Resultado Prepara_Pasta_Agenda()
 {
     if (Pasta_Programa().isEmpty())
-        if (Resultado falha = Localiza_Pasta_Programa())
-            return falha;
-    return Cria_Pasta_Agenda();
+        return Localiza_Pasta_Programa();
+    return std::nullopt;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "mdlmain.h"
 
 #include "armazenamento.h"
+#include "criacao.h"
 #include "frmsplash.h"
 #include "pastas.h"
 #include "plataforma.h"
@@ -35,17 +36,20 @@ void Main()
 {
     if (Pasta_Programa().isEmpty())
         Encerra_Se_Falhou(Localiza_Pasta_Programa());
-    Encerra_Se_Falhou(Cria_Pasta_Agenda());
     Instala_Traducao();
 
     // The store is taken before anything of it is looked at: a second program on it would
     // write over the first one's saves. A Dat already there without its first page means a
     // store that exists in part, and creation stops before it could empty any of its pages.
+    // The clean-up waits for the splash to be on screen, unless a creation, which writes,
+    // comes first.
     Plataforma &plataforma = Plataforma::Atual();
     bool criou = false;
     Abertura abertura;
+    abertura.remove_sobras = false;
     abertura.antes_da_criacao = [&] {
         criou = true;
+        Remove_Sobras();
         plataforma.Define_Ponteiro(Plataforma::Ponteiro::Ampulheta);
     };
     Trava trava = Trava::Ocupada;
@@ -56,5 +60,5 @@ void Main()
     }
     if (criou)
         plataforma.Define_Ponteiro(Plataforma::Ponteiro::Padrao);
-    frmSplash::Mostra();
+    frmSplash::Mostra(!criou);
 }

@@ -12,7 +12,27 @@ QString Hexadecimal(uint valor, int digitos)
     return QString::number(valor, 16).toUpper().rightJustified(digitos, u'0');
 }
 
+// The marks and overrides that reorder what follows them: a name could turn the rest of its
+// line around and make it read as something else.
+bool E_Controle_Direcao(char16_t u)
+{
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
+        || (u >= 0x2066 && u <= 0x2069);
+}
+
 } // namespace
+
+QString Resume_Para_Terminal(QStringView texto)
+{
+    constexpr qsizetype mostrados = 80;
+    if (texto.size() <= 256)
+        return Para_Terminal(texto);
+    qsizetype fim = mostrados;
+    if (texto[fim - 1].isHighSurrogate())
+        --fim;
+    return Para_Terminal(texto.first(fim))
+        + QStringLiteral("… (%1 caracteres)").arg(Texto_Numero(texto.size()));
+}
 
 QString Para_Terminal(QStringView texto)
 {
@@ -37,7 +57,7 @@ QString Para_Terminal(QStringView texto)
             escrito.append(u"\\n");
         else if (byte >= 0)
             escrito.append(u"\\x").append(Hexadecimal(uint(byte), 2));
-        else if (u == 0x2028 || u == 0x2029 || c.isSurrogate())
+        else if (u == 0x2028 || u == 0x2029 || c.isSurrogate() || E_Controle_Direcao(u))
             escrito.append(u"\\u").append(Hexadecimal(u, 4));
         else
             escrito.append(c);

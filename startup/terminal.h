@@ -12,9 +12,13 @@ class QTextStream;
 // outside (names, file names, a reader's reasons) is escaped before it is printed.
 
 // C0 and C1 controls and DEL as \xHH (tab, CR and LF as \t, \r and \n), the line and paragraph
-// separators as \u2028 and \u2029, and a byte of a file name that is not UTF-8 as the byte it
-// stands for, \xHH (nome_arquivo.h).
+// separators and the bidirectional controls as \uXXXX, and a byte of a file name that is not UTF-8 as the
+// byte it stands for, \xHH (nome_arquivo.h).
 QString Para_Terminal(QStringView texto);
+
+// The same for a name in a report line: a long one is cut after its start and says how long it
+// is, so that one contact of megabytes does not fill the terminal.
+QString Resume_Para_Terminal(QStringView texto);
 
 // A text of ours, whose lines may be joined with CR LF as the window's boxes take them, written
 // with LF line ends and a final LF.

@@ -14,6 +14,10 @@ bool Existe_Armazenamento()
 
 Resultado Abre_Armazenamento(Trava &estado, const Abertura &abertura)
 {
+    // An installed copy's store folder is made by the first writer only: a reader (the export,
+    // the help) finds nothing and makes nothing.
+    if (Resultado falha = Cria_Pasta_Agenda())
+        return falha;
     if (Resultado falha = Trava_Dados(estado))
         return falha;
     if (estado == Trava::Ocupada)

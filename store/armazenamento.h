@@ -6,9 +6,9 @@
 #include <functional>
 
 // The one way into the store for every program that writes it: the window, the import, the
-// sync. In this order: take the store's lock, clear what an interrupted run left, and create
-// the store when it does not exist. Each step is also callable on its own (Trava_Dados,
-// Remove_Sobras, Cria_Armazenamento), for a start that clears later.
+// sync. In this order: make the store's folder where an installed copy keeps it, take the store's lock, clear
+// what an interrupted run left, and create the store when it does not exist. Each step is also callable on
+// its own (Trava_Dados, Remove_Sobras, Cria_Armazenamento), for a start that clears later.
 
 // The store exists when its first page does; nothing else is looked at.
 bool Existe_Armazenamento();

@@ -110,15 +110,11 @@ Resultado Renomeia_Para_Dat(const QString &temporaria)
             return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(errno) };
     }
     // The new name made durable; as after a save, a failure here is told, the store in place.
-    const int fd = Abre_Nativo(Pasta_Agenda_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        Falha falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(errno) };
+    if (const int erro = Sincroniza_Pasta(Pasta_Agenda_Nativa().constData())) {
+        Falha falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(erro) };
         falha.pagina_gravada = true;
-        if (fd >= 0)
-            ::close(fd);
         return falha;
     }
-    ::close(fd);
     return std::nullopt;
 }
 

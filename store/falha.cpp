@@ -3,34 +3,29 @@
 #include "pastas.h"
 
 #include <QDir>
+#include <QLocale>
 #include <cerrno>
 #include <cstring>
 
-namespace
-{
-
-// A portable copy names a page as the program's own relative path, beside the executable; an
-// installed copy's store is in the user's data folder, which the message must then name.
-QString Onde(const QString &relativo)
+QString Caminho_Para_Mensagem(const QString &relativo)
 {
     if (E_Copia_Instalada() && relativo.startsWith(QLatin1String("\\Dat")))
         return QDir::toNativeSeparators(Caminho_Completo(relativo));
     return relativo;
 }
 
-} // namespace
-
 QString Falha::Mensagem() const
 {
     if (pagina_gravada && operacao == u"criar a pasta")
         return QStringLiteral(
             "A agenda %1 foi criada, mas não foi possível confirmar que ela está no disco:\r\n%2")
-            .arg(Onde(relativo), texto_sistema);
+            .arg(Caminho_Para_Mensagem(relativo), texto_sistema);
     if (pagina_gravada)
         return QStringLiteral(
             "A página %1 foi gravada, mas não foi possível confirmar que ela está no disco:\r\n%2")
-            .arg(Onde(relativo), texto_sistema);
-    return QStringLiteral("Não foi possível %1 %2:\r\n%3").arg(operacao, Onde(relativo), texto_sistema);
+            .arg(Caminho_Para_Mensagem(relativo), texto_sistema);
+    return QStringLiteral("Não foi possível %1 %2:\r\n%3")
+        .arg(operacao, Caminho_Para_Mensagem(relativo), texto_sistema);
 }
 
 QString Texto_Erro(int erro)
@@ -82,4 +77,9 @@ QString Texto_Erro(const std::error_code &erro)
     if (condicao.category() == std::generic_category())
         return Texto_Erro(condicao.value());
     return QString::fromLocal8Bit(erro.message());
+}
+
+QString Texto_Numero(qint64 numero)
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(numero);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <optional>
 #include <system_error>
 
@@ -25,3 +26,10 @@ using Resultado = std::optional<Falha>; // empty when the operation succeeded
 // the locale, and the system's for the rest.
 QString Texto_Erro(int erro);
 QString Texto_Erro(const std::error_code &erro);
+
+// A count as a reader of Portuguese writes it ("16.777.216"), whatever the locale.
+QString Texto_Numero(qint64 numero);
+
+// A store path ("\\Dat\\A\\1.dat") as a message names it: as it is for a portable copy, and
+// as the full path in the user's data folder for an installed one.
+QString Caminho_Para_Mensagem(const QString &relativo);

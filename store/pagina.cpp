@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -20,9 +19,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
-#ifdef Q_OS_WIN // Not compiled on these machines.
-#include <io.h>
 #endif
 
 namespace
@@ -67,15 +63,6 @@ QString Texto_Do_Arquivo(const QFileDevice &arquivo, int erro)
     return arquivo.errorString();
 }
 
-std::filesystem::path Caminho_Sistema(const QString &completo)
-{
-#ifdef Q_OS_WIN // Not compiled on these machines.
-    return std::filesystem::path(completo.toStdU16String());
-#else
-    return std::filesystem::path(QFile::encodeName(completo).toStdString());
-#endif
-}
-
 // The bytes of page `pagina` as written, for values that a page can hold (one byte a character).
 qint64 Tamanho_Pagina(int pagina, const Entradas &entradas)
 {
@@ -85,12 +72,6 @@ qint64 Tamanho_Pagina(int pagina, const Entradas &entradas)
         tamanho += 18 + 2 * digitos(Numero_Entrada(pagina, s)) + entradas[s].nome.size()
             + entradas[s].telefone.size();
     return tamanho;
-}
-
-// "16.777.216", as a reader of Portuguese writes it, whatever the locale.
-QString Numero(qint64 numero)
-{
-    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(numero);
 }
 
 QString Muito_Grande()
@@ -228,13 +209,8 @@ Resultado Escreve_Temporario(const QString &relativo, QFile &arquivo, const QByt
             return Falha { Gravar, relativo, Texto_Do_Arquivo(arquivo, errno) };
         escrito += n;
     }
-#if defined(Q_OS_UNIX)
-    if (::fsync(arquivo.handle()) != 0)
-        return Falha { Gravar, relativo, Texto_Erro(errno) };
-#elif defined(Q_OS_WIN) // Not compiled on these machines.
-    if (::_commit(arquivo.handle()) != 0)
-        return Falha { Gravar, relativo, Texto_Erro(errno) };
-#endif
+    if (const int erro = Sincroniza_Arquivo(arquivo.handle()))
+        return Falha { Gravar, relativo, Texto_Erro(erro) };
     errno = 0;
     arquivo.close();
     if (arquivo.error() != QFileDevice::NoError)
@@ -242,30 +218,17 @@ Resultado Escreve_Temporario(const QString &relativo, QFile &arquivo, const QByt
     return std::nullopt;
 }
 
-#ifdef Q_OS_UNIX
 // The rename is durable only once the folder that holds the names is synced.
-Resultado Sincroniza_Pasta(const QString &relativo_arquivo)
+Resultado Sincroniza_Pasta_Da_Pagina(const QString &relativo_arquivo)
 {
     const QString pasta = relativo_arquivo.left(relativo_arquivo.lastIndexOf(u'\\'));
-    const QByteArray nativa = QFile::encodeName(Caminho_Completo(pasta));
-    const int fd = Abre_Nativo(nativa.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int erro = errno;
-        if (fd >= 0)
-            ::close(fd);
+    if (const int erro = Sincroniza_Pasta(QFile::encodeName(Caminho_Completo(pasta)).constData())) {
         Falha falha { Gravar, relativo_arquivo, Texto_Erro(erro) };
         falha.pagina_gravada = true;
         return falha;
     }
-    ::close(fd);
     return std::nullopt;
 }
-#else // Not compiled on these machines (no POSIX).
-Resultado Sincroniza_Pasta(const QString &)
-{
-    return std::nullopt;
-}
-#endif
 
 } // namespace
 
@@ -278,7 +241,7 @@ QString Descreve_Recusa(const Recusa &recusa)
 {
     if (recusa.motivo == Recusa::Motivo::Pagina_Grande)
         return QStringLiteral("A página ficaria com %1 bytes, e uma página pode ter no máximo %2 (%3 MiB).")
-            .arg(Numero(recusa.tamanho), Numero(Tamanho_Maximo_Pagina))
+            .arg(Texto_Numero(recusa.tamanho), Texto_Numero(Tamanho_Maximo_Pagina))
             .arg(Tamanho_Maximo_Pagina / (1024 * 1024));
     QString qual = QStringLiteral("quebra de linha");
     if (recusa.motivo == Recusa::Motivo::Sem_Byte) {
@@ -456,7 +419,7 @@ Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes)
         QFile::remove(nome_temporario);
         return falha;
     }
-    return Sincroniza_Pasta(relativo);
+    return Sincroniza_Pasta_Da_Pagina(relativo);
 }
 
 Resultado Cria_Pagina(const QString &relativo, int pagina)

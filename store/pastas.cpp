@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -94,7 +95,17 @@ QString Pasta_Dados_Usuario()
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
     if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
         return QDir::cleanPath(xdg);
-    return QDir::homePath() + QStringLiteral("/.local/share");
+    QString casa = qEnvironmentVariable("HOME");
+#ifdef Q_OS_UNIX
+    // Without an absolute HOME Qt answers "/", and a relative one would change with the working
+    // folder: the system's record of the user says where the home is, as GLib asks it.
+    if (!QDir::isAbsolutePath(casa))
+        if (const passwd *usuario = ::getpwuid(::getuid()); usuario && usuario->pw_dir)
+            casa = QFile::decodeName(usuario->pw_dir);
+#endif
+    if (!QDir::isAbsolutePath(casa))
+        casa = QDir::homePath();
+    return QDir::cleanPath(casa) + QStringLiteral("/.local/share");
 }
 
 Resultado Localiza_Pasta_Programa()
@@ -150,27 +161,8 @@ Resultado Cria_Pasta_Agenda()
     if (!pastas().instalada)
         return std::nullopt;
     const QString agenda = pastas().agenda;
-#ifdef Q_OS_UNIX
     // Each missing folder on the way, as the XDG rules make $XDG_DATA_HOME itself.
-    const QByteArray nativa = QFile::encodeName(agenda);
-    for (qsizetype fim = nativa.indexOf('/', 1);; fim = nativa.indexOf('/', fim + 1)) {
-        const QByteArray parte = fim < 0 ? nativa : nativa.left(fim);
-        if (::mkdir(parte.constData(), 0700) != 0 && errno != EEXIST)
-            return Falha { QStringLiteral("criar a pasta"), agenda, Texto_Erro(errno) };
-        if (fim < 0)
-            break;
-    }
-    struct stat info;
-    if (::stat(nativa.constData(), &info) != 0)
-        return Falha { QStringLiteral("criar a pasta"), agenda, Texto_Erro(errno) };
-    if (!S_ISDIR(info.st_mode))
-        return Falha { QStringLiteral("criar a pasta"), agenda, Texto_Erro(ENOTDIR) };
-#else // not compiled on these machines (Linux): other systems, through Qt
-    if (!QDir().mkpath(agenda))
-        return Falha { QStringLiteral("criar a pasta"), agenda,
-            QStringLiteral("a pasta não pôde ser criada") };
-#endif
-    return std::nullopt;
+    return Cria_Caminho(agenda, 0700);
 }
 
 QString Caminho_Completo(const QString &relativo)

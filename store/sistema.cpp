@@ -1,11 +1,19 @@
 #include "sistema.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN // not compiled on these machines (Linux)
+#include <cerrno>
+#include <io.h>
 #endif
 
 namespace
@@ -26,6 +34,68 @@ int Abre_Nativo(const char *caminho, int modo, unsigned permissoes)
     return fd;
 }
 #endif
+
+std::filesystem::path Caminho_Sistema(const QString &completo)
+{
+#ifdef Q_OS_WIN // not compiled on these machines (Linux)
+    return std::filesystem::path(completo.toStdU16String());
+#else
+    return std::filesystem::path(QFile::encodeName(completo).toStdString());
+#endif
+}
+
+int Sincroniza_Arquivo(int fd)
+{
+#if defined(Q_OS_UNIX)
+    return ::fsync(fd) == 0 ? 0 : errno;
+#elif defined(Q_OS_WIN) // not compiled on these machines (Linux)
+    return ::_commit(fd) == 0 ? 0 : errno;
+#else
+    Q_UNUSED(fd);
+    return 0;
+#endif
+}
+
+int Sincroniza_Pasta(const char *nativa)
+{
+#ifdef Q_OS_UNIX
+    const int fd = Abre_Nativo(nativa, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int erro = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return erro;
+#else // not compiled on these machines (Linux): a folder cannot be opened to sync it
+    Q_UNUSED(nativa);
+    return 0;
+#endif
+}
+
+Resultado Cria_Caminho(const QString &pasta, unsigned permissoes)
+{
+    const QString operacao = QStringLiteral("criar a pasta");
+#ifdef Q_OS_UNIX
+    const QByteArray nativa = QFile::encodeName(QDir::cleanPath(pasta));
+    for (qsizetype fim = nativa.indexOf('/', 1);; fim = nativa.indexOf('/', fim + 1)) {
+        const QByteArray parte = fim < 0 ? nativa : nativa.left(fim);
+        if (::mkdir(parte.constData(), mode_t(permissoes)) != 0 && errno != EEXIST)
+            return Falha { operacao, pasta, Texto_Erro(errno) };
+        if (fim < 0)
+            break;
+    }
+    // EEXIST says nothing of what is there: a file, or a link to nowhere.
+    struct stat info;
+    if (::stat(nativa.constData(), &info) != 0)
+        return Falha { operacao, pasta, Texto_Erro(errno) };
+    if (!S_ISDIR(info.st_mode))
+        return Falha { operacao, pasta, Texto_Erro(ENOTDIR) };
+#else // not compiled on these machines (Linux): other systems, through Qt, which gives no reason
+    Q_UNUSED(permissoes);
+    if (!QDir().mkpath(pasta))
+        return Falha { operacao, pasta, QStringLiteral("A pasta não pôde ser criada.") };
+#endif
+    return std::nullopt;
+}
 
 QString Nome_Temporario(QStringView base)
 {

@@ -5,6 +5,7 @@
 #include "pagina.h"
 #include "pastas.h"
 #include "sistema.h"
+#include "terminal.h"
 #include "trava.h"
 #include "vcard.h"
 
@@ -110,7 +111,7 @@ bool Toma_Agenda(QString &erro)
 {
     Trava trava = Trava::Ocupada;
     if (Resultado falha = Abre_Armazenamento(trava)) {
-        erro = falha->Mensagem();
+        erro = Mensagem_Terminal(*falha);
         return false;
     }
     if (trava == Trava::Ocupada) {
@@ -128,7 +129,7 @@ bool Le_Agenda(Agenda &agenda, QString &erro)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             Entradas entradas;
             if (Resultado falha = Le_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas)) {
-                erro = falha->Mensagem();
+                erro = Mensagem_Terminal(*falha);
                 return false;
             }
             for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
@@ -136,6 +137,40 @@ bool Le_Agenda(Agenda &agenda, QString &erro)
                     = { entradas[posicao].nome, entradas[posicao].telefone };
         }
     return true;
+}
+
+std::optional<QString> Pagina_Sem_Chaves(int vaga)
+{
+    const int letra = vaga / Vagas_Por_Letra;
+    const int pagina = vaga % Vagas_Por_Letra / Posicoes_Por_Pagina + 1;
+    const QString relativo = Caminho_Relativo(Letras[letra], pagina);
+    QFile arquivo(Caminho_Completo(relativo));
+    if (!arquivo.open(QIODevice::ReadOnly))
+        return std::nullopt; // the read of the store has already said why
+    const QByteArray bytes = arquivo.read(Tamanho_Maximo_Pagina);
+    QList<QByteArray> chaves;
+    for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao) {
+        const QByteArray numero = QByteArray::number(Numero_Entrada(pagina, posicao));
+        chaves << "Nome" + numero << "Telefone" + numero;
+    }
+    qsizetype inicio = 0;
+    while (inicio < bytes.size()) {
+        qsizetype fim = inicio;
+        while (fim < bytes.size() && bytes[fim] != '\n' && bytes[fim] != '\r')
+            ++fim;
+        const QByteArray linha = bytes.mid(inicio, fim - inicio);
+        if (const qsizetype igual = linha.indexOf('='); igual >= 0) {
+            QByteArray chave = linha.left(igual);
+            while (chave.startsWith(' '))
+                chave.remove(0, 1);
+            while (chave.endsWith(' '))
+                chave.chop(1);
+            if (chaves.contains(chave))
+                return std::nullopt;
+        }
+        inicio = fim + 1;
+    }
+    return relativo;
 }
 
 bool Grava_Agenda(const Agenda &antes, const Agenda &depois, QString &erro)
@@ -159,7 +194,7 @@ bool Grava_Agenda(const Agenda &antes, const Agenda &depois, QString &erro)
                         = { atual[primeira + posicao].nome, atual[primeira + posicao].telefone };
                 if (Resultado falha
                     = Grava_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas)) {
-                    erro = falha->Mensagem();
+                    erro = Mensagem_Terminal(*falha);
                     return false;
                 }
             }
@@ -194,8 +229,18 @@ std::optional<QByteArray> Le_Arquivo_Sincronia(const QString &nome, QString &err
 bool Grava_Arquivo_Sincronia(const QString &nome, const QByteArray &bytes, QString &erro)
 {
     if (Resultado falha = Substitui_Arquivo(u'\\' + nome, bytes)) {
-        erro = falha->Mensagem();
+        erro = Mensagem_Terminal(*falha);
         return false;
     }
     return true;
+}
+
+bool Apaga_Arquivo_Sincronia(const QString &nome, QString &erro)
+{
+    const QString relativo = u'\\' + nome;
+    QFile arquivo(Caminho_Completo(relativo));
+    if (!QFileInfo::exists(arquivo.fileName()) || arquivo.remove())
+        return true;
+    erro = QStringLiteral("Não foi possível apagar o arquivo %1: %2").arg(relativo, arquivo.errorString());
+    return false;
 }

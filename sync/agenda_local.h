@@ -43,9 +43,15 @@ bool Le_Agenda(Agenda &agenda, QString &erro);
 // Writes each page whose slots differ, through the store's atomic save. Pages that only fill
 // free slots go first, so that a kill between two pages can leave a value twice, never lose one.
 bool Grava_Agenda(const Agenda &antes, const Agenda &depois, QString &erro);
+// The page holding `vaga` ("\Dat\B\2.dat") when its file has none of its ten keys: an empty
+// file, or one that is no page at all. The store reads such a page as five free slots, but
+// nobody emptied them.
+std::optional<QString> Pagina_Sem_Chaves(int vaga);
 
 // The sync's own files beside the store ("sincronia.json"), written as a page is.
 inline constexpr qint64 Tamanho_Maximo_Arquivo_Sincronia = qint64(16) << 20;
 // An empty array when there is no such file.
 std::optional<QByteArray> Le_Arquivo_Sincronia(const QString &nome, QString &erro);
 bool Grava_Arquivo_Sincronia(const QString &nome, const QByteArray &bytes, QString &erro);
+// True also when there was no such file.
+bool Apaga_Arquivo_Sincronia(const QString &nome, QString &erro);

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace
 {
@@ -74,19 +75,34 @@ std::optional<Estado> Interpreta_Estado(const QByteArray &bytes, QString &erro)
     estado.livro = raiz->value(QStringLiteral("livro")).toString();
     estado.token = raiz->value(QStringLiteral("token")).toString();
     estado.ctag = raiz->value(QStringLiteral("ctag")).toString();
+    // A record dropped while the token is kept would hide its card from every later sync, and a
+    // slot or card claimed twice would be placed twice: either way the file is not believed.
+    const auto incoerente = [&erro] {
+        erro = QStringLiteral("registros incoerentes");
+        return std::nullopt;
+    };
+    QSet<QString> hrefs;
+    QSet<QString> uids;
+    QSet<int> vagas;
     for (const QJsonValue &valor : raiz->value(QStringLiteral("registros")).toArray()) {
         const QJsonObject o = valor.toObject();
         Registro r { o.value(QStringLiteral("href")).toString(), o.value(QStringLiteral("etag")).toString(),
             o.value(QStringLiteral("uid")).toString(), o.value(QStringLiteral("nome")).toString(),
             o.value(QStringLiteral("telefone")).toString(), o.value(QStringLiteral("vaga")).toInt(-1) };
-        if (r.href.isEmpty() || r.href.contains(u'/') || r.vaga < 0 || r.vaga >= Total_Vagas)
-            continue;
+        if (r.href.isEmpty() || r.href.contains(u'/') || r.vaga < 0 || r.vaga >= Total_Vagas
+            || hrefs.contains(r.href) || vagas.contains(r.vaga) || (!r.uid.isEmpty() && uids.contains(r.uid)))
+            return incoerente();
+        hrefs.insert(r.href);
+        vagas.insert(r.vaga);
+        if (!r.uid.isEmpty())
+            uids.insert(r.uid);
         estado.registros.append(r);
     }
     for (const QJsonValue &valor : raiz->value(QStringLiteral("fora")).toArray()) {
         const QString href = valor.toObject().value(QStringLiteral("href")).toString();
-        if (!href.isEmpty() && !href.contains(u'/'))
-            estado.fora.insert(href, valor.toObject().value(QStringLiteral("etag")).toString());
+        if (href.isEmpty() || href.contains(u'/') || hrefs.contains(href))
+            return incoerente();
+        estado.fora.insert(href, valor.toObject().value(QStringLiteral("etag")).toString());
     }
     return estado;
 }
@@ -135,6 +151,11 @@ std::optional<Estado> Le_Estado(const QString &livro, QString &aviso, QString &e
 bool Grava_Estado(const Estado &estado, QString &erro)
 {
     return Grava_Arquivo_Sincronia(Arquivo_Estado, Formata_Estado(estado), erro);
+}
+
+bool Apaga_Estado(QString &erro)
+{
+    return Apaga_Arquivo_Sincronia(Arquivo_Estado, erro);
 }
 
 QString Chave_Senha(const Configuracao &configuracao)

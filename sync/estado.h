@@ -42,6 +42,8 @@ bool Grava_Configuracao(const Configuracao &configuracao, QString &erro);
 // so) or belongs to another book. Nothing only when the file cannot be read.
 std::optional<Estado> Le_Estado(const QString &livro, QString &aviso, QString &erro);
 bool Grava_Estado(const Estado &estado, QString &erro);
+// The next sync is then a slow one.
+bool Apaga_Estado(QString &erro);
 
 // The key of the password in the keyring.
 QString Chave_Senha(const Configuracao &configuracao);

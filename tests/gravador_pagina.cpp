@@ -82,14 +82,13 @@ int main(int argc, char *argv[])
         conteudos.append(entradas);
     }
 
-    const QString relativo = Caminho_Relativo(letra[0], pagina);
     if (!alterna) {
-        const Resultado falha = Grava_Pagina(relativo, pagina, conteudos.first());
+        const Resultado falha = Grava_Pagina(letra[0], pagina, conteudos.first());
         return falha ? Falhou(*falha) : 0;
     }
 
     for (qsizetype vez = 0;; ++vez) {
-        if (const Resultado falha = Grava_Pagina(relativo, pagina, conteudos[vez % conteudos.size()]))
+        if (const Resultado falha = Grava_Pagina(letra[0], pagina, conteudos[vez % conteudos.size()]))
             return Falhou(*falha);
         if (vez == 0) {
             std::fputs("pronto\n", stdout);

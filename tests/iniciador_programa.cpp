@@ -9,9 +9,11 @@
 //     grava   once started, saves a page of five long entries to \Dat\A\1.dat
 //
 // Prints "mensagem: TEXT" for each message box and "fim STATUS" where the program ends;
-// after a start that went through, "splash N" (the splash windows shown) and exits 0.
+// after a start that went through, runs until the phone book is on screen, as the real
+// start does, then prints "splash N" (the splash windows shown by the start-up) and exits 0.
 
 #include "frmsplash.h"
+#include "frmvarnelo.h"
 #include "letras.h"
 #include "linha_comando.h"
 #include "mdlmain.h"
@@ -19,6 +21,8 @@
 #include "plataforma.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +95,24 @@ int main(int argc, char *argv[])
     }
     Prepara_Processo();
     Main();
+    int splashes = 0;
+    for (QWidget *janela : QApplication::topLevelWidgets())
+        splashes += qobject_cast<frmSplash *>(janela) && janela->isVisible();
+    // The splash's second, as the real start has it: what it does on screen comes before
+    // the phone book, and so before any save.
+    QElapsedTimer relogio;
+    relogio.start();
+    const auto aberta = [] {
+        const QWidgetList janelas = QApplication::topLevelWidgets();
+        return std::any_of(janelas.begin(), janelas.end(),
+            [](QWidget *janela) { return qobject_cast<frmVarnelo *>(janela) && janela->isVisible(); });
+    };
+    while (!aberta() && relogio.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!aberta()) {
+        Diz(QStringLiteral("o catálogo não abriu"));
+        return 3;
+    }
     if (grava) {
         Entradas entradas;
         for (Entrada &entrada : entradas)
@@ -98,9 +120,6 @@ int main(int argc, char *argv[])
         if (const Resultado falha = Grava_Pagina(u'A', 1, entradas))
             Encerra_Com_Falha(*falha);
     }
-    int splashes = 0;
-    for (QWidget *janela : QApplication::topLevelWidgets())
-        splashes += qobject_cast<frmSplash *>(janela) && janela->isVisible();
     Diz(QStringLiteral("splash %1").arg(splashes));
     return 0;
 }

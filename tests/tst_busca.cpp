@@ -5,8 +5,10 @@
 #include "janela_teste.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -472,6 +474,48 @@ private slots:
         }
         QCOMPARE(Onde(janela), QStringLiteral("A1"));
         Confere_Visualizacao(janela);
+    }
+
+    // A stored name pasted whole into the real input box is found, however long: the box
+    // must not cut the paste (a QLineEdit keeps 32,767 characters unless told otherwise).
+    void caixa_real_nome_longo_data()
+    {
+        QTest::addColumn<int>("tamanho");
+        QTest::newRow("2.048") << 2048;
+        QTest::newRow("3.000") << 3000;
+        QTest::newRow("32.767") << 32767;
+        QTest::newRow("40.000") << 40000;
+    }
+
+    void caixa_real_nome_longo()
+    {
+        QFETCH(int, tamanho);
+
+        QString nome = QStringLiteral("Ma") + QString(tamanho - 3, u'x') + u'z';
+        Cena cena;
+        Grava({ { u'M', 6, 3, nome } });
+        frmVarnelo &janela = cena.Abre();
+        Plataforma::Define(nullptr);
+        QGuiApplication::clipboard()->setText(nome);
+        qsizetype colado = -1;
+        Dialogos dialogos({ [&](QWidget *caixa) {
+            auto *linha = caixa->findChild<QLineEdit *>();
+            if (!qobject_cast<QInputDialog *>(caixa) || !linha) {
+                caixa->close();
+                return;
+            }
+            QTest::keyClick(linha, Qt::Key_V, Qt::ControlModifier);
+            colado = linha->text().size();
+            QTest::keyClick(linha, Qt::Key_Return);
+        } });
+
+        Pressiona(janela.lblPesquisar);
+
+        QCOMPARE(colado, nome.size());
+        QCOMPARE(dialogos.abertos, QStringList { "QInputDialog" });
+        QCOMPARE(Onde(janela), QStringLiteral("M6"));
+        QCOMPARE(Molduras(janela), Moldura_Em(3));
+        QVERIFY(janela.Tmr_Mostra_Label->isActive());
     }
 
     void caixa_real_cancelada()

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -91,7 +92,7 @@ bool Grava_Agenda(const Agenda &agenda)
             const Entradas entradas = Entradas_Da_Pagina(agenda, letra, pagina);
             const bool vazia = std::all_of(entradas.begin(), entradas.end(),
                 [](const Entrada &e) { return e.nome.isEmpty() && e.telefone.isEmpty(); });
-            if (!vazia && Grava_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas))
+            if (!vazia && Grava_Pagina(letra, pagina, entradas))
                 return false;
         }
     return true;
@@ -125,11 +126,15 @@ Agenda Letra_Cheia(QChar letra, int ate = Paginas_Por_Letra * Posicoes_Por_Pagin
     return agenda;
 }
 
-// A character that a terminal would take as a command; the line ends are ours.
+// A character that a terminal would take as a command, or that turns the rest of a line around;
+// the line ends are ours.
 bool Tem_Controle(const QString &texto)
 {
     return std::any_of(texto.begin(), texto.end(), [](QChar c) {
-        return c != u'\n' && (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F));
+        const char16_t u = c.unicode();
+        return u != u'\n'
+            && (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x061C || u == 0x200E || u == 0x200F
+                || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069));
     });
 }
 
@@ -1133,7 +1138,12 @@ void tst_Contatos::relato_sem_controles()
         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=X\x1B[31m\x9B"
         "1m:abc\r\nEND:VCARD\r\n"
         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\\n\x1B[A\xC2\x9B"
-        "2J\r\nEND:VCARD\r\n"));
+        "2J\r\nEND:VCARD\r\n"
+        // U+202E turns what follows around: "Kfdp.exe" would read "Kexe.pdf".
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:K\xE2\x80\xAE"
+        "fdp.exe\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:K"
+            + QByteArray(299, 'x') + "\r\nEND:VCARD\r\n"));
     const Execucao execucao = Executa(Importa_Contatos, arquivo);
     QCOMPARE(execucao.erros, QString());
     QVERIFY2(!Tem_Controle(execucao.saida), qPrintable(execucao.saida));
@@ -1143,7 +1153,10 @@ void tst_Contatos::relato_sem_controles()
                              "letras da agenda"),
                 QStringLiteral("cartão 2: conjunto de caracteres desconhecido (X\\x1B[31M\\x9B1M)"),
                 QStringLiteral("Ana\\n\\x1B[A\\x9B2J: o nome tem uma quebra de linha"),
-                QStringLiteral("0 importados, 0 já existentes, 3 não importados"), QString() }));
+                QStringLiteral("K\\u202Efdp.exe: a inicial K não é uma das letras da agenda"),
+                QStringLiteral("K") + QString(79, u'x')
+                    + QStringLiteral("… (300 caracteres): a inicial K não é uma das letras da agenda"),
+                QStringLiteral("0 importados, 0 já existentes, 5 não importados"), QString() }));
     QCOMPARE(execucao.status, 1);
 }
 
@@ -1233,7 +1246,10 @@ void tst_Contatos::pagina_acima_do_limite()
             recusa.tamanho = 114 + nome.size() + 1;
             for (const Guardada &guardada : esperada)
                 recusa.tamanho += guardada.nome.size() + guardada.telefone.size();
-            relato += nome + QStringLiteral(": não cabe na página \\Dat\\N\\1.dat. ")
+            // The report names it by its start and its length, not megabytes of it.
+            relato += nome.left(80)
+                + QStringLiteral("… (%1 caracteres): não cabe na página \\Dat\\N\\1.dat. ")
+                      .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(nome.size()))
                 + Descreve_Recusa(recusa) + u'\n';
         }
     }

@@ -127,7 +127,7 @@ bool tst_Falhas_Gravacao::Prepara_Acervo(Maneira maneira)
             return false;
         montado = true;
     }
-    if (!Monta_Loja() || Grava_Pagina(Relativo, Pagina, Antes()))
+    if (!Monta_Loja() || Grava_Pagina(u'A', Pagina, Antes()))
         qFatal("could not build the store in %s", qPrintable(pasta->path()));
     return true;
 }
@@ -200,7 +200,7 @@ void tst_Falhas_Gravacao::grava_pagina_falha()
         QCOMPARE(gravador.exitCode(), 1);
         mensagem = QString::fromLocal8Bit(gravador.readAllStandardOutput()).trimmed();
     } else {
-        const Resultado falha = Grava_Pagina(Relativo, Pagina, Depois());
+        const Resultado falha = Grava_Pagina(u'A', Pagina, Depois());
         QVERIFY(falha);
         mensagem = falha->Mensagem();
     }

@@ -1,5 +1,6 @@
 #include "frmsplash.h"
 #include "frmvarnelo.h"
+#include "imagem_splash.h"
 #include "letras.h"
 #include "loja_teste.h"
 #include "mdlmain.h"
@@ -152,6 +153,8 @@ private slots:
     void main_traduz_dialogos();
     void sobras_e_trava_data();
     void sobras_e_trava();
+    void sobras_saem_no_primeiro_segundo_data();
+    void sobras_saem_no_primeiro_segundo();
 
     // the start-up as its own process
     void segunda_partida();
@@ -164,6 +167,8 @@ private slots:
     // the store check behind the splash
     void falta_pagina_data();
     void falta_pagina();
+    void o_que_conta_como_pagina_data();
+    void o_que_conta_como_pagina();
     void search_data();
     void search();
     void pagina_vazia_passa();
@@ -498,6 +503,62 @@ void tst_Inicio::sobras_e_trava()
     dono.waitForFinished(10000);
 }
 
+void tst_Inicio::sobras_saem_no_primeiro_segundo_data()
+{
+    // With a store, the clean-up waits for the splash's first picture, and comes at the latest
+    // with the tick, before the phone book opens; without one, before the creation writes it.
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("com o splash na tela") << "imagem";
+    QTest::newRow("tick antes da primeira imagem") << "tick";
+    QTest::newRow("antes da criacao") << "criacao";
+}
+
+void tst_Inicio::sobras_saem_no_primeiro_segundo()
+{
+    QFETCH(QString, caso);
+    const QString criacao = pasta->filePath(QStringLiteral(".Dat.varnelo-tmp-00000000000000ab"));
+    const QString gravacao = pasta->filePath(QStringLiteral("Dat/A/.3.dat.varnelo-tmp-0123456789abcdef"));
+    const QString do_usuario = pasta->filePath(QStringLiteral("Dat/A/3.dat.backup"));
+    if (caso != u"criacao") {
+        QVERIFY(Monta_Loja());
+        QVERIFY(Escreve(gravacao, "{ P\xE1gina 3 }\r\n"));
+        QVERIFY(Escreve(do_usuario, "{ P\xE1gina 3 }\r\n"));
+    }
+    QVERIFY(QDir().mkpath(criacao + QStringLiteral("/A")));
+    QVERIFY(Escreve(criacao + QStringLiteral("/.varnelo-trava"), QByteArray()));
+    QVERIFY(Escreve(criacao + QStringLiteral("/A/1.dat"), "meia"));
+    const auto sobrou = [&] {
+        return QFileInfo::exists(criacao) || QFileInfo::exists(gravacao) || QFileInfo(gravacao).isSymLink();
+    };
+    QElapsedTimer relogio;
+    relogio.start();
+
+    Main();
+    QVERIFY(plataforma->mensagens.isEmpty());
+    if (caso == u"criacao") {
+        QVERIFY(!sobrou());
+        QCOMPARE(Retrato(pasta->path()), Loja_Vazia());
+        return;
+    }
+    // Nothing of it before the splash is up: the time a user waits for the splash.
+    QVERIFY(QFileInfo::exists(criacao));
+    QVERIFY(QFileInfo::exists(gravacao));
+    if (caso == u"tick") {
+        auto *relogio_splash
+            = Janelas<frmSplash>().value(0)->findChild<QTimer *>(QStringLiteral("tmrSplash"));
+        QVERIFY(QMetaObject::invokeMethod(relogio_splash, "timeout"));
+        QCOMPARE(Janelas_Visiveis<frmVarnelo>().size(), 1);
+        QVERIFY(!sobrou());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!sobrou(), 1000);
+        QVERIFY2(relogio.elapsed() < 1000, qPrintable(QString::number(relogio.elapsed())));
+        // With the first picture, before the tick and the phone book.
+        QCOMPARE(plataforma->ponteiros, Ponteiros { Ponteiro::Ampulheta });
+        QVERIFY(Janelas<frmVarnelo>().isEmpty());
+    }
+    QVERIFY(QFileInfo::exists(do_usuario));
+}
+
 // ---------------------------------------------------------------- the start-up as its own process
 
 void tst_Inicio::segunda_partida()
@@ -757,6 +818,89 @@ void tst_Inicio::falta_pagina()
     QVERIFY(!plataforma->janelas_no_fim.contains(QStringLiteral("frmVarnelo")));
 }
 
+void tst_Inicio::o_que_conta_como_pagina_data()
+{
+    // What stands in the place of \Dat\C\4.dat (or of the folder \Dat\C), and the page the
+    // message names; none when the check passes. The check lists each letter folder once:
+    // whatever the listing cannot tell is a regular file must still be judged as a page file.
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("nomeado");
+    const QString c4 = Caminho_Relativo(u'C', 4);
+    QTest::newRow("link para um arquivo") << QStringLiteral("link_arquivo") << QString();
+    QTest::newRow("link pendente") << QStringLiteral("link_pendente") << c4;
+    QTest::newRow("link para uma pasta") << QStringLiteral("link_pasta") << c4;
+    QTest::newRow("fifo") << QStringLiteral("fifo") << c4;
+    QTest::newRow("nomes parecidos") << QStringLiteral("parecidos") << c4;
+    QTest::newRow("pasta da letra e link") << QStringLiteral("letra_link") << QString();
+    QTest::newRow("pasta da letra e link pendente")
+        << QStringLiteral("letra_link_pendente") << Caminho_Relativo(u'C', 1);
+    QTest::newRow("sem a pasta da letra") << QStringLiteral("sem_letra") << Caminho_Relativo(u'C', 1);
+    QTest::newRow("arquivo no lugar da pasta da letra")
+        << QStringLiteral("letra_arquivo") << Caminho_Relativo(u'C', 1);
+}
+
+void tst_Inicio::o_que_conta_como_pagina()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(QString, caso);
+    QFETCH(QString, nomeado);
+    QVERIFY(Monta_Loja());
+    const QString c4 = Caminho_Completo(Caminho_Relativo(u'C', 4));
+    const QString letra_c = Caminho_Completo(Pasta_Letra_Relativa(u'C'));
+    const QString fora = pasta->filePath(QStringLiteral("fora"));
+    QVERIFY(QDir().mkdir(fora));
+    if (caso.startsWith(u"link_") || caso == u"fifo" || caso == u"parecidos")
+        QVERIFY(QFile::remove(c4));
+    if (caso == u"link_arquivo") {
+        QVERIFY(Escreve(fora + QStringLiteral("/4.dat"), "{ P\xE1gina 4 }\r\n"));
+        QVERIFY(QFile::link(fora + QStringLiteral("/4.dat"), c4));
+    } else if (caso == u"link_pendente") {
+        QVERIFY(QFile::link(fora + QStringLiteral("/nao_existe.dat"), c4));
+    } else if (caso == u"link_pasta") {
+        QVERIFY(QFile::link(fora, c4));
+    } else if (caso == u"fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(c4).constData(), 0600), 0);
+    } else if (caso == u"parecidos") {
+        for (const char *nome : { "04.dat", "4.DAT", "4.dat.bak", "4.dat ", " 4.dat", "4dat", "4" })
+            QVERIFY(Escreve(letra_c + u'/' + QLatin1String(nome), "{ P\xE1gina 4 }\r\n"));
+    } else if (caso == u"letra_link") {
+        QVERIFY(QDir().rename(letra_c, fora + QStringLiteral("/C")));
+        QVERIFY(QFile::link(fora + QStringLiteral("/C"), letra_c));
+    } else if (caso == u"letra_link_pendente") {
+        QVERIFY(QDir(letra_c).removeRecursively());
+        QVERIFY(QFile::link(fora + QStringLiteral("/C"), letra_c));
+    } else if (caso == u"sem_letra") {
+        QVERIFY(QDir(letra_c).removeRecursively());
+    } else if (caso == u"letra_arquivo") {
+        QVERIFY(QDir(letra_c).removeRecursively());
+        QVERIFY(Escreve(letra_c, "não é uma pasta"));
+    }
+    // A FIFO would hold the snapshot's read.
+    const bool retrata = caso != u"fifo";
+    const QMap<QString, QByteArray> antes = retrata ? Retrato(pasta->path()) : QMap<QString, QByteArray>();
+
+    if (nomeado.isEmpty()) {
+        Main();
+        QVERIFY(plataforma->mensagens.isEmpty());
+        QVERIFY(plataforma->encerramentos.isEmpty());
+        QCOMPARE(Janelas_Visiveis<frmSplash>().size(), 1);
+    } else {
+        plataforma->ao_mostrar_mensagem = [&](const Plataforma_Teste::Mensagem &) {
+            plataforma->notas << QString::number(Janelas_Visiveis<frmSplash>().size());
+        };
+        QCOMPARE_NE(Executa_Ate_Encerrar(*plataforma, [] { Main(); }), Nao_Encerrou);
+        QCOMPARE(plataforma->mensagens.size(), 1);
+        QCOMPARE(plataforma->mensagens.first().texto, Mensagem_Falta(nomeado));
+        // The message comes before the splash is seen.
+        QCOMPARE(plataforma->notas, QStringList { QStringLiteral("0") });
+    }
+    if (retrata)
+        QCOMPARE(Retrato(pasta->path()), antes);
+#else
+    QSKIP("needs Linux");
+#endif
+}
+
 void tst_Inicio::search_data()
 {
     QTest::addColumn<QString>("relativo");
@@ -888,7 +1032,8 @@ void tst_Inicio::janela_do_splash()
 
 void tst_Inicio::imagem_do_splash()
 {
-    const QImage figura = QImage(QStringLiteral(":/splash.png")).convertToFormat(QImage::Format_RGB32);
+    // The source of the picture, not the pixels the program carries.
+    const QImage figura = QImage(QStringLiteral(VARNELO_SPLASH_PNG)).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(figura.size(), QSize(406, 238));
 
     QVERIFY(Monta_Loja());
@@ -1062,9 +1207,19 @@ void tst_Inicio::tick_apos_carga_lenta()
 
 void tst_Inicio::figuras()
 {
-    const QImage splash(QStringLiteral(":/splash.png"));
+    const QImage splash(QStringLiteral(VARNELO_SPLASH_PNG));
     QCOMPARE(splash.size(), QSize(406, 238));
     QVERIFY(!splash.hasAlphaChannel());
+    // What the program carries is the PNG, pixel for pixel.
+    const QImage levada = Imagem_Splash();
+    QCOMPARE(levada.format(), QImage::Format_RGB32);
+    QCOMPARE(levada.size(), splash.size());
+    const QImage esperada = splash.convertToFormat(QImage::Format_RGB32);
+    int diferentes = 0;
+    for (int y = 0; y < esperada.height(); ++y)
+        for (int x = 0; x < esperada.width(); ++x)
+            diferentes += levada.pixel(x, y) != esperada.pixel(x, y);
+    QCOMPARE(diferentes, 0);
 
     const QImage icone(QStringLiteral(":/icone.png"));
     QVERIFY(!icone.isNull());

@@ -556,7 +556,7 @@ private slots:
         Entradas entradas;
         entradas[0] = { u'B' + QString(tamanho - 1, u'i'), QString(tamanho, u'.') };
         entradas[2] = { QStringLiteral("Bia"), QStringLiteral("1") };
-        QVERIFY(!Grava_Pagina(Caminho_Relativo(u'B', 1), 1, entradas));
+        QVERIFY(!Grava_Pagina(u'B', 1, entradas));
         Pressiona(janela.B);
 
         QCOMPARE(janela.txtNome[0]->text(), entradas[0].nome);
@@ -580,7 +580,7 @@ private slots:
         janela.txtNome[2]->setText(QStringLiteral("Bianca"));
         Pressiona(janela.lblIncluir);
         Entradas gravadas;
-        QVERIFY(!Le_Pagina(Caminho_Relativo(u'B', 1), 1, gravadas));
+        QVERIFY(!Le_Pagina(u'B', 1, gravadas));
         QCOMPARE(gravadas[0].nome, entradas[0].nome);
         QCOMPARE(gravadas[0].telefone, entradas[0].telefone);
         QCOMPARE(gravadas[2].nome, QStringLiteral("Bianca"));

@@ -58,7 +58,7 @@ void Digita_As_Cegas(frmVarnelo &janela, bool com_tab = true)
 QStringList Caixas_Da_Pagina(const frmVarnelo &janela)
 {
     Entradas entradas;
-    if (Le_Pagina(Caminho_Relativo(janela.Letra_Atual(), janela.Pagina), janela.Pagina, entradas))
+    if (Le_Pagina(janela.Letra_Atual(), janela.Pagina, entradas))
         return { QStringLiteral("(unreadable)") };
     QStringList textos;
     for (const Entrada &entrada : entradas)

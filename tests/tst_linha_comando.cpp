@@ -1,3 +1,4 @@
+#include "falha.h"
 #include "linha_comando.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cerrno>
 
 // The built program's command line, each case in a folder of its own with a copy of the
 // executable: an option that needs no window must leave no store beside it.
@@ -35,6 +38,8 @@ private slots:
     void atalho_reinstalado();
     void atalho_alheio_data();
     void atalho_alheio();
+    void atalho_pasta_impedida_data();
+    void atalho_pasta_impedida();
     void atalho_caminho_que_o_menu_nao_abre_data();
     void atalho_caminho_que_o_menu_nao_abre();
     void remover_sem_atalho();
@@ -562,6 +567,48 @@ void tst_Linha_Comando::atalho_alheio()
     QCOMPARE(Retrato(casa.path()), antes);
 }
 
+void tst_Linha_Comando::atalho_pasta_impedida_data()
+{
+    QTest::addColumn<QString>("arquivo"); // a user's file where a folder of ours must go
+    QTest::addColumn<QString>("pasta"); // the folder the message names
+    QTest::addColumn<bool>("algo_gravado"); // the entry, written first, is in place
+    QTest::newRow("applications") << "applications"
+                                  << "applications" << false;
+    QTest::newRow("pasta de um ícone") << "icons/hicolor/48x48"
+                                       << "icons/hicolor/48x48/apps" << true;
+}
+
+// A folder that cannot be made is reported with the system's reason, and the file in its way stays.
+void tst_Linha_Comando::atalho_pasta_impedida()
+{
+    QFETCH(QString, arquivo);
+    QFETCH(QString, pasta);
+    QFETCH(bool, algo_gravado);
+    Copia copia;
+    const QTemporaryDir dados;
+    QVERIFY(Escreve(QDir(dados.path()).filePath(arquivo), "meu"));
+
+    const Saida resultado
+        = copia.Roda({ QStringLiteral("--instalar-atalho") }, { "XDG_DATA_HOME=" + dados.path() });
+    QCOMPARE(resultado.status, 1);
+    const QString esperado = QStringLiteral("varnelo: Não foi possível criar a pasta %1:\n%2\n")
+                                 .arg(QDir(dados.path()).filePath(pasta), Texto_Erro(ENOTDIR));
+    QVERIFY2(resultado.erros.startsWith(esperado), qPrintable(resultado.erros));
+    const QString entrada = QDir(dados.path()).filePath(Entrada_Relativa);
+    if (algo_gravado) {
+        QCOMPARE(resultado.saida, QStringLiteral("Gravado: %1\n").arg(entrada));
+        QVERIFY(resultado.erros.endsWith(
+            QStringLiteral("\nO atalho ficou incompleto; --remover-atalho apaga o que foi gravado.\n")));
+    } else {
+        QCOMPARE(resultado.saida, QString());
+        QCOMPARE(resultado.erros, esperado + QStringLiteral("O atalho não foi instalado.\n"));
+        QVERIFY(!QFileInfo::exists(entrada));
+    }
+    QFile estorvo(QDir(dados.path()).filePath(arquivo));
+    QVERIFY(estorvo.open(QIODevice::ReadOnly));
+    QCOMPARE(estorvo.readAll(), QByteArray("meu"));
+}
+
 void tst_Linha_Comando::atalho_caminho_que_o_menu_nao_abre_data()
 {
     QTest::addColumn<QString>("subpasta");
@@ -570,6 +617,8 @@ void tst_Linha_Comando::atalho_caminho_que_o_menu_nao_abre_data()
     QTest::newRow("tabulação") << QStringLiteral("agenda\tnova");
     QTest::newRow("caractere de controle") << QStringLiteral("agenda\x01");
     QTest::newRow("DEL") << QStringLiteral("agenda\x7f");
+    QTest::newRow("CR") << QStringLiteral("agenda\rnova");
+    QTest::newRow("LF") << QStringLiteral("agenda\nnova");
 }
 
 void tst_Linha_Comando::atalho_caminho_que_o_menu_nao_abre()
@@ -584,6 +633,10 @@ void tst_Linha_Comando::atalho_caminho_que_o_menu_nao_abre()
     QVERIFY2(resultado.erros.startsWith(QStringLiteral("varnelo: Não foi possível pôr no menu ")),
         qPrintable(resultado.erros));
     QVERIFY(resultado.erros.contains(QStringLiteral("O atalho não foi instalado.")));
+    // The path is named escaped: a CR in it would otherwise rewrite the line on a terminal.
+    QVERIFY2(std::none_of(resultado.erros.begin(), resultado.erros.end(),
+                 [](QChar c) { return c != u'\n' && c.unicode() < 0x20; }),
+        qPrintable(resultado.erros));
     QVERIFY(QDir(dados.path()).isEmpty());
 }
 

@@ -312,7 +312,7 @@ void tst_Pagina::interpreta_pagina()
     const QString relativo = Caminho_Relativo(u'A', pagina);
     Escreve_Bytes(relativo, bytes);
     Entradas lidas { { { QStringLiteral("resto"), QStringLiteral("resto") } } };
-    QVERIFY(!Le_Pagina(relativo, pagina, lidas));
+    QVERIFY(!Le_Pagina(u'A', pagina, lidas));
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         QCOMPARE(lidas[s].nome, entradas[s].nome);
         QCOMPARE(lidas[s].telefone, entradas[s].telefone);
@@ -329,7 +329,7 @@ void tst_Pagina::cinco_posicoes_de_uma_leitura()
     const QString relativo = Caminho_Relativo(u'A', 7);
     Escreve_Bytes(relativo, bytes);
     Entradas lidas;
-    QVERIFY(!Le_Pagina(relativo, 7, lidas));
+    QVERIFY(!Le_Pagina(u'A', 7, lidas));
     const QStringList nomes { "Ana", "Bia", "Caio", "", "Edu" };
     const QStringList fones { "0", "1", "2", "", "4" };
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
@@ -388,10 +388,10 @@ void tst_Pagina::pagina_de_um_mega()
     for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         e[s] = { QString(100000, QChar(u'á' + s)), QString(99999, QChar(u'0' + s)) + u'€' };
     const QString relativo = Caminho_Relativo(u'A', 1);
-    QVERIFY(!Grava_Pagina(relativo, 1, e));
+    QVERIFY(!Grava_Pagina(u'A', 1, e));
     QVERIFY(QFileInfo(Caminho_Completo(relativo)).size() > 1000000);
     Entradas lidas;
-    QVERIFY(!Le_Pagina(relativo, 1, lidas));
+    QVERIFY(!Le_Pagina(u'A', 1, lidas));
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         QCOMPARE(lidas[s].nome, e[s].nome);
         QCOMPARE(lidas[s].telefone, e[s].telefone);
@@ -426,7 +426,7 @@ void tst_Pagina::pagina_grande_demais()
     QCOMPARE(QFileInfo(Caminho_Completo(relativo)).size(), tamanho);
 
     Entradas lidas { { { QStringLiteral("resto"), QStringLiteral("resto") } } };
-    const Resultado falha = Le_Pagina(relativo, 8, lidas);
+    const Resultado falha = Le_Pagina(u'A', 8, lidas);
     if (abre) {
         QVERIFY(!falha);
         QCOMPARE(lidas[0].nome, QStringLiteral("Ana"));
@@ -524,7 +524,7 @@ void tst_Pagina::fifo_falha_sem_esperar()
 
     Destrava_Fifo guarda(caminho);
     Entradas lidas { { { QStringLiteral("resto"), QStringLiteral("resto") } } };
-    const Resultado falha = Le_Pagina(relativo, 2, lidas);
+    const Resultado falha = Le_Pagina(u'A', 2, lidas);
     QVERIFY2(!guarda.Termina(), "the read waited on the FIFO");
     QVERIFY(falha);
     QCOMPARE(falha->Mensagem(),
@@ -617,13 +617,13 @@ void tst_Pagina::gravar_e_ler_de_volta()
     Escreve_Bytes(relativo, "lixo antigo, bem mais longo que qualquer pagina nova " + QByteArray(500, '#'));
     const QByteArray caminho = QFile::encodeName(Caminho_Completo(relativo));
     QCOMPARE(::chmod(caminho.constData(), 0640), 0);
-    QVERIFY(!Grava_Pagina(relativo, 3, Exemplo()));
+    QVERIFY(!Grava_Pagina(u'A', 3, Exemplo()));
     QCOMPARE(Le_Bytes(relativo), *Formata_Pagina(3, Exemplo()));
     struct stat info;
     QCOMPARE(::stat(caminho.constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
     Entradas lidas;
-    QVERIFY(!Le_Pagina(relativo, 3, lidas));
+    QVERIFY(!Le_Pagina(u'A', 3, lidas));
     for (int s = 0; s < 5; ++s) {
         QCOMPARE(lidas[s].nome, Exemplo()[s].nome);
         QCOMPARE(lidas[s].telefone, Exemplo()[s].telefone);
@@ -731,7 +731,7 @@ void tst_Pagina::grava_sem_seguir_ligacao()
         QVERIFY(QFile::link(alvo, Caminho_Completo(relativo)));
         // Read through the link, as a page moved by hand would be.
         Entradas lidas;
-        QVERIFY(!Le_Pagina(relativo, 3, lidas));
+        QVERIFY(!Le_Pagina(u'A', 3, lidas));
         QCOMPARE(lidas[0].nome, QStringLiteral("De fora"));
     } else if (ligacao == u"pendente") {
         QVERIFY(QFile::link(alvo, Caminho_Completo(relativo)));
@@ -744,7 +744,7 @@ void tst_Pagina::grava_sem_seguir_ligacao()
         Escreve_Bytes(relativo, de_fora);
     }
 
-    QVERIFY(!Grava_Pagina(relativo, 3, Exemplo()));
+    QVERIFY(!Grava_Pagina(u'A', 3, Exemplo()));
     const QFileInfo pagina(pasta_real + QStringLiteral("/3.dat"));
     QVERIFY(pagina.isFile());
     QVERIFY(!pagina.isSymLink());
@@ -765,7 +765,7 @@ void tst_Pagina::gravacao_falha_sobre_pasta()
 {
     const QString relativo = Caminho_Relativo(u'A', 4);
     QVERIFY(QDir().mkpath(Caminho_Completo(relativo)));
-    const Resultado falha = Grava_Pagina(relativo, 4, Exemplo());
+    const Resultado falha = Grava_Pagina(u'A', 4, Exemplo());
     QVERIFY(falha);
     QCOMPARE(falha->Mensagem(),
         QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\4.dat:\r\n") + Texto_Erro(EISDIR));
@@ -782,7 +782,7 @@ void tst_Pagina::gravacao_falha_no_limite_de_tamanho()
     Resultado falha;
     {
         const Limite_Tamanho limite(200);
-        falha = Grava_Pagina(relativo, 5, e);
+        falha = Grava_Pagina(u'A', 5, e);
     }
     QVERIFY(falha);
     QCOMPARE(falha->texto_sistema, Texto_Erro(EFBIG));
@@ -813,7 +813,7 @@ void tst_Pagina::falha_de_leitura()
         Escreve_Bytes(Pasta_Letra_Relativa(u'A'), "x");
     }
     Entradas lidas { { { QStringLiteral("resto"), QStringLiteral("resto") } } };
-    const Resultado falha = Le_Pagina(relativo, 6, lidas);
+    const Resultado falha = Le_Pagina(u'A', 6, lidas);
     QVERIFY(falha);
     QCOMPARE(falha->Mensagem(),
         QStringLiteral("Não foi possível abrir o arquivo \\Dat\\A\\6.dat:\r\n") + Texto_Erro(erro));
@@ -929,11 +929,11 @@ void tst_Pagina::pasta_com_acentos()
     Define_Pasta_Programa(programa);
     const QString relativo = Caminho_Relativo(u'A', 3);
     QVERIFY(!Existe_Arquivo(relativo));
-    QVERIFY(!Grava_Pagina(relativo, 3, Exemplo()));
+    QVERIFY(!Grava_Pagina(u'A', 3, Exemplo()));
     QVERIFY(Existe_Arquivo(relativo));
     QVERIFY(QFile::exists(programa + QStringLiteral("/Dat/A/3.dat")));
     Entradas lidas;
-    QVERIFY(!Le_Pagina(relativo, 3, lidas));
+    QVERIFY(!Le_Pagina(u'A', 3, lidas));
     QCOMPARE(lidas[2].nome, Exemplo()[2].nome);
     QCOMPARE(lidas[2].telefone, Exemplo()[2].telefone);
 }

@@ -10,9 +10,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 #ifdef Q_OS_UNIX
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 // Where the store of a copy lives: beside a portable executable, in the user's data folder
@@ -26,6 +29,8 @@ private slots:
     void cleanup();
     void regra_data();
     void regra();
+    void casa_sem_caminho_data();
+    void casa_sem_caminho();
     void cria_pasta_agenda();
     void cria_pasta_agenda_recusada_data();
     void cria_pasta_agenda_recusada();
@@ -150,6 +155,42 @@ void tst_Pastas::regra()
     QVERIFY(!QFileInfo::exists(Em(QStringLiteral("casa"))));
 }
 
+// A session without HOME (env -i, a service) or with a relative one still has a home: the
+// system's record of the user. "/" + "/.local/share" would put a store in the root folder,
+// and a relative HOME one store for each working folder.
+void tst_Pastas::casa_sem_caminho_data()
+{
+    QTest::addColumn<QByteArray>("casa"); // HOME; "-" for unset
+    QTest::newRow("sem HOME") << QByteArray("-");
+    QTest::newRow("HOME vazio") << QByteArray("");
+    QTest::newRow("HOME relativo") << QByteArray("casa");
+}
+
+void tst_Pastas::casa_sem_caminho()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the system's record of the user is read on Unix only");
+#else
+    QFETCH(QByteArray, casa);
+    const passwd *usuario = ::getpwuid(::getuid());
+    if (!usuario || !usuario->pw_dir || usuario->pw_dir[0] != '/')
+        QSKIP("this user has no absolute home folder in the system's records");
+    if (casa == "-")
+        qunsetenv("HOME");
+    else
+        qputenv("HOME", casa);
+    qunsetenv("XDG_DATA_HOME");
+    const QString esperada
+        = QDir::cleanPath(QFile::decodeName(usuario->pw_dir)) + QStringLiteral("/.local/share");
+
+    QCOMPARE(Pasta_Dados_Usuario(), esperada);
+    const QString bin = Em(QStringLiteral("usr/bin"));
+    QVERIFY(QDir().mkpath(bin));
+    Define_Pasta_Programa(bin);
+    QCOMPARE(Pasta_Agenda(), esperada + QStringLiteral("/varnelo"));
+#endif
+}
+
 void tst_Pastas::cria_pasta_agenda()
 {
     const QString bin = Em(QStringLiteral("usr/bin"));
@@ -193,26 +234,38 @@ void tst_Pastas::cria_pasta_agenda()
 void tst_Pastas::cria_pasta_agenda_recusada_data()
 {
     QTest::addColumn<QString>("no_caminho"); // what stands in the way, relative to XDG_DATA_HOME
-    QTest::newRow("arquivo no lugar da pasta") << "varnelo";
-    QTest::newRow("arquivo no caminho") << "";
+    QTest::addColumn<bool>("ligacao"); // a link to nowhere rather than a file
+    QTest::addColumn<int>("erro"); // the reason the message gives
+    QTest::newRow("arquivo no lugar da pasta") << "varnelo" << false << ENOTDIR;
+    QTest::newRow("arquivo no caminho") << "" << false << ENOTDIR;
+    QTest::newRow("ligação para lugar nenhum") << "varnelo" << true << ENOENT;
 }
 
 void tst_Pastas::cria_pasta_agenda_recusada()
 {
     QFETCH(QString, no_caminho);
+    QFETCH(bool, ligacao);
+    QFETCH(int, erro);
     const QString bin = Em(QStringLiteral("usr/bin"));
     QVERIFY(QDir().mkpath(bin));
     const QString xdg = Em(QStringLiteral("dados"));
     const QString estorvo = no_caminho.isEmpty() ? xdg : xdg + u'/' + no_caminho;
     QVERIFY(QDir().mkpath(QFileInfo(estorvo).path()));
-    QVERIFY(Escreve(estorvo, "do usuário"));
+    if (ligacao)
+        QVERIFY(QFile::link(Em(QStringLiteral("nenhum")), estorvo));
+    else
+        QVERIFY(Escreve(estorvo, "do usuário"));
 
     Define_Pasta_Programa(bin);
     const Resultado falha = Cria_Pasta_Agenda();
     QVERIFY(falha);
-    QVERIFY2(
-        falha->Mensagem().startsWith(QStringLiteral("Não foi possível criar a pasta %1/varnelo:").arg(xdg)),
-        qPrintable(falha->Mensagem()));
+    QCOMPARE(falha->Mensagem(),
+        QStringLiteral("Não foi possível criar a pasta %1/varnelo:\r\n%2").arg(xdg, Texto_Erro(erro)));
+    if (ligacao) {
+        QCOMPARE(QFileInfo(estorvo).symLinkTarget(), Em(QStringLiteral("nenhum")));
+        QVERIFY(!QFileInfo::exists(Em(QStringLiteral("nenhum"))));
+        return;
+    }
     QFile arquivo(estorvo);
     QVERIFY(arquivo.open(QIODevice::ReadOnly));
     QCOMPARE(arquivo.readAll(), QByteArray("do usuário"));
@@ -237,9 +290,9 @@ void tst_Pastas::loja_instalada_fora_do_programa()
     QVERIFY(!Cria_Armazenamento());
     Entradas entradas;
     entradas[2] = { QStringLiteral("Maria"), QStringLiteral("555-1234") };
-    QVERIFY(!Grava_Pagina(Caminho_Relativo(u'M', 3), 3, entradas));
+    QVERIFY(!Grava_Pagina(u'M', 3, entradas));
     Entradas lidas;
-    QVERIFY(!Le_Pagina(Caminho_Relativo(u'M', 3), 3, lidas));
+    QVERIFY(!Le_Pagina(u'M', 3, lidas));
     QCOMPARE(lidas[2].nome, QStringLiteral("Maria"));
 
     QCOMPARE(Retrato(Em(QStringLiteral("usr"))), antes);
@@ -274,7 +327,7 @@ void tst_Pastas::mensagem_nomeia_a_loja()
     // A folder in the page's place: the save fails before anything is replaced.
     QVERIFY(QFile::remove(Caminho_Completo(Caminho_Relativo(u'M', 3))));
     QVERIFY(QDir().mkdir(Caminho_Completo(Caminho_Relativo(u'M', 3))));
-    const Resultado falha = Grava_Pagina(Caminho_Relativo(u'M', 3), 3, Entradas {});
+    const Resultado falha = Grava_Pagina(u'M', 3, Entradas {});
     QVERIFY(falha);
     const QString esperado = nome.contains(u'%') ? nome.arg(Pasta_Agenda()) : nome;
     QVERIFY2(

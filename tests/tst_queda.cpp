@@ -112,7 +112,7 @@ void tst_Queda::init()
     Define_Pasta_Programa(pasta->path());
     QVERIFY(!Cria_Pasta(Pasta_Dados_Relativa()));
     QVERIFY(!Cria_Pasta(Pasta_Letra_Relativa(u'A')));
-    QVERIFY(!Grava_Pagina(Relativo, Pagina, Conteudo(0)));
+    QVERIFY(!Grava_Pagina(u'A', Pagina, Conteudo(0)));
 }
 
 void tst_Queda::morte_no_meio_da_gravacao()
@@ -182,7 +182,7 @@ void tst_Queda::temporario_deixado_nao_e_pagina()
     // Beside the page, the page is what is read.
     const Entradas antes = Conteudo(0);
     Entradas lidas;
-    QVERIFY(!Le_Pagina(Relativo, Pagina, lidas));
+    QVERIFY(!Le_Pagina(u'A', Pagina, lidas));
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         QCOMPARE(lidas[s].nome, antes[s].nome);
         QCOMPARE(lidas[s].telefone, antes[s].telefone);
@@ -191,13 +191,13 @@ void tst_Queda::temporario_deixado_nao_e_pagina()
     // In place of the page, it does not stand in for it.
     QVERIFY(QFile::remove(Caminho_Completo(Relativo)));
     QVERIFY(!Existe_Arquivo(Relativo));
-    const Resultado falha = Le_Pagina(Relativo, Pagina, lidas);
+    const Resultado falha = Le_Pagina(u'A', Pagina, lidas);
     QVERIFY(falha);
     QCOMPARE(falha->operacao, QStringLiteral("abrir o arquivo"));
     QCOMPARE(lidas[0].nome, QString());
 
     // A save afterwards makes the page again and leaves the stray as it was.
-    QVERIFY(!Grava_Pagina(Relativo, Pagina, Conteudo(0)));
+    QVERIFY(!Grava_Pagina(u'A', Pagina, Conteudo(0)));
     QCOMPARE(Le_Arquivo(Caminho_Completo(Relativo)), Bytes(0));
     QCOMPARE(Le_Arquivo(sobra), Bytes(1));
 }

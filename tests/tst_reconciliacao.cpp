@@ -221,7 +221,7 @@ void Tst_Reconciliacao::letra_cheia()
     QVERIFY(plano.relato.join(u'\n').contains(QStringLiteral("Zilda")));
 }
 
-// What the state file holds comes back whole; what cannot be a record is dropped.
+// What the state file holds comes back whole; a record that cannot be one makes the file damaged.
 void Tst_Reconciliacao::estado_ida_e_volta()
 {
     Estado estado;
@@ -248,11 +248,25 @@ void Tst_Reconciliacao::estado_estranho_data()
     QTest::newRow("não é JSON") << QByteArray("{ nada") << -1;
     QTest::newRow("outra versão") << QByteArray(R"({"versao": 2, "registros": []})") << -1;
     QTest::newRow("lista") << QByteArray("[1, 2]") << -1;
-    QTest::newRow("registros ruins fora")
-        << QByteArray(R"({"versao": 1, "registros": [{"href": "a.vcf", "vaga": 3}, {"href": "", "vaga": 1},
-            {"href": "../b.vcf", "vaga": 2}, {"href": "c.vcf", "vaga": 1250}, {"href": "d.vcf"},
-            {"href": "e.vcf", "vaga": -1}, 7]})")
-        << 1;
+    QTest::newRow("registros bons") << QByteArray(
+        R"({"versao": 1, "registros": [{"href": "a.vcf", "vaga": 3, "uid": "u"},
+            {"href": "b.vcf", "vaga": 4, "uid": ""}, {"href": "c.vcf", "vaga": 5}],
+            "fora": [{"href": "k.vcf", "etag": "\"1\""}]})")
+                                    << 3;
+    const QByteArray bom = R"({"href": "a.vcf", "vaga": 3, "uid": "u"})";
+    for (const auto &[nome, ruim] : std::initializer_list<std::pair<const char *, QByteArray>> {
+             { "href vazio", R"({"href": "", "vaga": 1})" },
+             { "href com barra", R"({"href": "../b.vcf", "vaga": 2})" },
+             { "vaga além do fim", R"({"href": "c.vcf", "vaga": 1250})" },
+             { "sem vaga", R"({"href": "d.vcf"})" }, { "vaga negativa", R"({"href": "e.vcf", "vaga": -1})" },
+             { "não é objeto", "7" }, { "href repetido", R"({"href": "a.vcf", "vaga": 4})" },
+             { "vaga repetida", R"({"href": "f.vcf", "vaga": 3})" },
+             { "uid repetido", R"({"href": "g.vcf", "vaga": 5, "uid": "u"})" } })
+        QTest::newRow(nome) << QByteArray(R"({"versao": 1, "registros": [)" + bom + ", " + ruim + "]}") << -1;
+    QTest::newRow("fora com barra") << QByteArray(R"({"versao": 1, "fora": [{"href": "/x.vcf"}]})") << -1;
+    QTest::newRow("fora e registro") << QByteArray(
+        R"({"versao": 1, "registros": [)" + bom + R"(], "fora": [{"href": "a.vcf"}]})")
+                                     << -1;
 }
 
 void Tst_Reconciliacao::estado_estranho()

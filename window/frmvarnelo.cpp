@@ -473,7 +473,7 @@ void frmVarnelo::Mostra_Letra(QChar letra)
     lblPagina->Define_Texto(QString::number(Pagina));
 
     Entradas entradas;
-    if (const Resultado falha = Le_Pagina(Caminho_Relativo(letra, Pagina), Pagina, entradas))
+    if (const Resultado falha = Le_Pagina(letra, Pagina, entradas))
         Encerra_Com_Falha(*falha);
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         txtNome[s]->setText(entradas[s].nome);

@@ -58,7 +58,7 @@ public:
     void Mostra_Letra(QChar letra);
     // Writes page Pagina from the five text boxes to `caminho` (relative, "\Dat\B\3.dat"),
     // then back to viewing mode with page Pagina_Guardada shown as stored.
-    void Salva(const QString &caminho);
+    void Salva();
 
     // The letter of the page on screen, from fra2's caption.
     QChar Letra_Atual() const;

@@ -60,7 +60,7 @@ void frmVarnelo::lblIncluir_MouseDown(Qt::MouseButton)
     Desabilita_Tudo2();
     Pagina_Guardada = Pagina;
     lblCopyright->Define_Texto(Status_Ocupado(QStringLiteral(".:: Salvando")));
-    Salva(Caminho_Relativo(Letra_Atual(), Pagina));
+    Salva();
 }
 
 void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
@@ -73,14 +73,14 @@ void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
         Desabilita_Tudo2();
         Pagina_Guardada = Pagina;
         lblCopyright->Define_Texto(Status_Ocupado(QStringLiteral(".:: Excluindo")));
-        Salva(Caminho_Relativo(Letra_Atual(), Pagina));
+        Salva();
     }
 }
 
-void frmVarnelo::Salva(const QString &caminho)
+void frmVarnelo::Salva()
 {
     const int aberto = Painel_Aberto();
-    if (const Resultado falha = Grava_Pagina(caminho, Pagina, Entradas_Das_Caixas()))
+    if (const Resultado falha = Grava_Pagina(Letra_Atual(), Pagina, Entradas_Das_Caixas()))
         Encerra_Com_Falha(*falha);
 
     Inibe_Frames();

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -153,6 +154,10 @@ public:
         caixa.setLabelText(pergunta);
         caixa.setTextValue(padrao);
         caixa.sizeHint(); // builds the box's buttons now, before it is shown
+        // A stored name can be longer than the 32,767 characters a line edit keeps by default:
+        // a paste of it must arrive whole, or the search cannot find it.
+        if (auto *linha = caixa.findChild<QLineEdit *>())
+            linha->setMaxLength(std::numeric_limits<int>::max());
         Compartilha_Icones(caixa);
         return caixa.exec() == QDialog::Accepted ? caixa.textValue() : QString();
     }

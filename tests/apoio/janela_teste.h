@@ -37,7 +37,7 @@ struct Loja_Teste {
     // Writes the page as the program would.
     static void Grava(QChar letra, int pagina, const Entradas &entradas)
     {
-        if (Grava_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas))
+        if (Grava_Pagina(letra, pagina, entradas))
             qFatal("could not write a test page");
     }
 

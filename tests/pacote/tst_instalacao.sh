@@ -91,6 +91,16 @@ para() {
     wait "$1" 2>/dev/null || true
 }
 
+# Before any start an export has nothing to read: it says where the store would be, and makes
+# nothing there.
+if (cd "$trabalho/outro" && env -i PATH=/usr/bin:/bin HOME="$casa" XDG_DATA_HOME="$casa/dados" LANG=C.UTF-8 \
+    "$raiz/usr/bin/varnelo" --exportar nada.vcf) >"$trabalho/sem_loja.log" 2>&1; then
+    falha "--exportar sem loja terminou com 0"
+fi
+grep -qF "$casa/dados/varnelo/Dat/A/1.dat" "$trabalho/sem_loja.log" ||
+    { cat "$trabalho/sem_loja.log" >&2; falha "--exportar sem loja não diz onde a loja estaria"; }
+[ ! -e "$casa/dados" ] && [ ! -e "$trabalho/outro/nada.vcf" ] || falha "--exportar sem loja criou arquivos"
+
 inicia xdg "$raiz/usr/bin/varnelo" XDG_DATA_HOME="$casa/dados"
 espera_loja "$pid" "$casa/dados/varnelo/Dat" "$trabalho/xdg.log"
 espera_janela "$pid" "$id" "$trabalho/xdg.log"
