@@ -39,12 +39,14 @@ std::optional<QString> Le_Senha_Entrada(QTextStream &erros)
     const bool terminal = ::isatty(STDIN_FILENO);
     termios antes {};
     if (terminal) {
-        erros << "Senha: ";
-        erros.flush();
+        // Echo goes off before the prompt is shown, and nothing typed is thrown away: a
+        // password typed right after the prompt (or pasted ahead of it) is read, not flushed.
         ::tcgetattr(STDIN_FILENO, &antes);
         termios sem_eco = antes;
         sem_eco.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &sem_eco);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &sem_eco);
+        erros << "Senha: ";
+        erros.flush();
     }
 #endif
     QByteArray linha;
@@ -58,7 +60,7 @@ std::optional<QString> Le_Senha_Entrada(QTextStream &erros)
     }
 #ifdef Q_OS_UNIX
     if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &antes);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &antes);
         erros << '\n';
         erros.flush();
     }

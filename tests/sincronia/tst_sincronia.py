@@ -118,17 +118,25 @@ class Configuracao(Base):
                              stdin=escravo, stdout=escravo, stderr=escravo, env=self.chaveiro.env,
                              cwd=self.programa.pasta)
         os.close(escravo)
+        self.addCleanup(lambda: (p.kill(), p.wait()) if p.poll() is None else None)
+        prazo = time.time() + 60
+
+        def le():
+            # A program that lost the typed password would wait for ever: never wait past the limit.
+            import select
+            prontos, _, _ = select.select([mestre], [], [], max(0.0, prazo - time.time()))
+            self.assertTrue(prontos, f"the program stopped answering; it said {visto!r}")
+            try:
+                return os.read(mestre, 1024)
+            except OSError:
+                return b""
+
         visto = b""
         while b"Senha:" not in visto:
-            visto += os.read(mestre, 1024)
+            visto += le()
+        # Typed at once, as a person pasting it does: nothing typed after the prompt is lost.
         os.write(mestre, (SENHA + "\n").encode())
-        while True:
-            try:
-                pedaco = os.read(mestre, 1024)
-            except OSError:
-                break
-            if not pedaco:
-                break
+        while pedaco := le():
             visto += pedaco
         self.assertEqual(p.wait(60), 0, visto)
         os.close(mestre)
