@@ -5,6 +5,7 @@
 #include "pagina.h"
 #include "pastas.h"
 #include "sistema.h"
+#include "terminal.h"
 #include "trava.h"
 #include "vcard.h"
 
@@ -110,7 +111,7 @@ bool Toma_Agenda(QString &erro)
 {
     Trava trava = Trava::Ocupada;
     if (Resultado falha = Abre_Armazenamento(trava)) {
-        erro = falha->Mensagem();
+        erro = Mensagem_Terminal(*falha);
         return false;
     }
     if (trava == Trava::Ocupada) {
@@ -128,7 +129,7 @@ bool Le_Agenda(Agenda &agenda, QString &erro)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             Entradas entradas;
             if (Resultado falha = Le_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas)) {
-                erro = falha->Mensagem();
+                erro = Mensagem_Terminal(*falha);
                 return false;
             }
             for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
@@ -193,7 +194,7 @@ bool Grava_Agenda(const Agenda &antes, const Agenda &depois, QString &erro)
                         = { atual[primeira + posicao].nome, atual[primeira + posicao].telefone };
                 if (Resultado falha
                     = Grava_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas)) {
-                    erro = falha->Mensagem();
+                    erro = Mensagem_Terminal(*falha);
                     return false;
                 }
             }
@@ -228,7 +229,7 @@ std::optional<QByteArray> Le_Arquivo_Sincronia(const QString &nome, QString &err
 bool Grava_Arquivo_Sincronia(const QString &nome, const QByteArray &bytes, QString &erro)
 {
     if (Resultado falha = Substitui_Arquivo(u'\\' + nome, bytes)) {
-        erro = falha->Mensagem();
+        erro = Mensagem_Terminal(*falha);
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "chaveiro.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
@@ -18,19 +20,32 @@ void Espera(QKeychain::Job &tarefa)
     laco.exec();
 }
 
+const QString Sem_Chaveiro
+    = QStringLiteral("Não há chaveiro da sessão disponível (Secret Service, como o gnome-keyring) "
+                     "para guardar a senha da sincronia: abra a sessão do chaveiro e tente de novo.");
+
+// Without a session bus, or with no Secret Service on it, QtKeychain says only what its D-Bus
+// call met ("Could not connect: ..."), which tells the user nothing.
+bool Ha_Chaveiro()
+{
+    const QDBusConnection barramento = QDBusConnection::sessionBus();
+    return barramento.isConnected() && barramento.interface()
+        && barramento.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
+}
+
 QString Descreve(const QKeychain::Job &tarefa)
 {
     switch (tarefa.error()) {
     case QKeychain::NoBackendAvailable:
     case QKeychain::AccessDenied:
     case QKeychain::AccessDeniedByUser:
-        return QStringLiteral("Não há chaveiro da sessão disponível (Secret Service, como o gnome-keyring) "
-                              "para guardar a senha: abra a sessão do chaveiro e tente de novo (%1).")
-            .arg(tarefa.errorString());
+        return Sem_Chaveiro;
     case QKeychain::EntryNotFound:
         return QStringLiteral("A senha da sincronia não está no chaveiro: configure com "
                               "--configurar-sincronia de novo.");
     default:
+        if (!Ha_Chaveiro())
+            return Sem_Chaveiro;
         return QStringLiteral("O chaveiro falhou: %1.").arg(tarefa.errorString());
     }
 }

@@ -129,9 +129,14 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
         resultado.erro
             = QStringLiteral("a resposta do servidor passa de %1 MiB").arg(Tamanho_Maximo_Resposta >> 20);
     } else if (resultado.status == 0) {
-        if (resultado.erro.isEmpty())
-            resultado.erro = resposta->errorString();
         const auto codigo = resposta->error();
+        // Only the transfer timeout cancels a request that we did not abort ourselves; Qt names it
+        // "Operation canceled", in English.
+        if (codigo == QNetworkReply::OperationCanceledError || codigo == QNetworkReply::TimeoutError)
+            resultado.erro
+                = QStringLiteral("o servidor não respondeu em %1 segundos").arg(Tempo_Maximo_Ms / 1000);
+        else if (resultado.erro.isEmpty())
+            resultado.erro = resposta->errorString();
         if (codigo == QNetworkReply::SslHandshakeFailedError)
             resultado.tls = true;
     } else if (resultado.status >= 300 && resultado.status < 400 && resultado.status != 304) {

@@ -6,6 +6,7 @@
 #include "chaveiro.h"
 #include "estado.h"
 #include "reconciliacao.h"
+#include "terminal.h"
 
 #include <QFile>
 #include <QSet>
@@ -25,10 +26,20 @@ namespace
 constexpr int Rodadas_Maximas = 3;
 constexpr int Tamanho_Maximo_Senha = 4096;
 
-int Falha(QTextStream &erros, const QString &mensagem)
+// A server's text (an href, a reason, a name) is escaped where it enters a message; this is the
+// net under it, for what comes from the store's own messages, whose lines stay lines.
+QString Linhas_Para_Terminal(QString texto)
 {
-    erros << mensagem << '\n';
-    erros.flush();
+    texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList linhas = texto.split(u'\n');
+    for (QString &linha : linhas)
+        linha = Para_Terminal(linha);
+    return linhas.join(u'\n');
+}
+
+int Avisa_Falha(QTextStream &erros, const QString &mensagem)
+{
+    Escreve_Linhas(erros, Linhas_Para_Terminal(mensagem));
     return 1;
 }
 
@@ -74,22 +85,31 @@ std::optional<QString> Le_Senha_Entrada(QTextStream &erros)
 
 QString Sem_Senha(const QUrl &url)
 {
-    return url.toString(QUrl::RemoveUserInfo);
+    return Para_Terminal(url.toString(QUrl::RemoveUserInfo));
+}
+
+// What a failed round had already written on the server, which the next sync takes up.
+QString Ja_Feito(qsizetype feitos, qsizetype envios)
+{
+    if (feitos == 0)
+        return {};
+    return QStringLiteral(" (no servidor, %1 de %2 mudanças já foram feitas)").arg(feitos).arg(envios);
 }
 
 QString Mensagem_Tls(const QString &erro)
 {
     return QStringLiteral("A conexão segura com o servidor falhou: %1. Para um servidor com certificado "
                           "próprio, configure de novo com --certificado ARQUIVO.")
-        .arg(erro);
+        .arg(Para_Terminal(erro));
 }
 
 struct Totais {
     int recebidos = 0, enviados = 0, apagados_aqui = 0, apagados_no_servidor = 0, conflitos = 0,
-        nao_colocados = 0;
+        nao_colocados = 0, rodadas_aplicadas = 0;
     QStringList relato;
     void Soma(const Plano &p)
     {
+        ++rodadas_aplicadas;
         recebidos += p.recebidos;
         enviados += p.enviados;
         apagados_aqui += p.apagados_aqui;
@@ -125,15 +145,15 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
     QString erro;
     Agenda agenda;
     if (!Le_Agenda(agenda, erro))
-        return Falha(erros, erro);
+        return Avisa_Falha(erros, erro);
     for (const Registro &r : estado.registros)
         if (agenda[r.vaga].Vazia())
             if (const std::optional<QString> pagina = Pagina_Sem_Chaves(r.vaga))
-                return Falha(erros,
+                return Avisa_Falha(erros,
                     QStringLiteral("O arquivo %1 não tem nenhuma das entradas da página (está vazio ou "
                                    "não é uma página): nada foi mudado. Restaure o arquivo, ou grave a "
                                    "página pelo Varnelo se os contatos dela foram mesmo apagados.")
-                        .arg(*pagina));
+                        .arg(Para_Terminal(*pagina)));
     const Estado lido = estado;
 
     Visao visao;
@@ -161,8 +181,9 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
     } else if (mudancas.sem_sync_collection) {
         const std::optional<QString> ctag = dav.Le_Ctag(erro);
         if (!ctag)
-            return Falha(
-                erros, QStringLiteral("Não foi possível ler o catálogo: %1. Nada foi mudado.").arg(erro));
+            return Avisa_Falha(erros,
+                QStringLiteral("Não foi possível ler o catálogo: %1. Nada foi mudado.")
+                    .arg(Para_Terminal(erro)));
         ctag_novo = *ctag;
         if (!ctag->isEmpty() && *ctag == estado.ctag && !estado.registros.isEmpty()) {
             for (const Registro &r : estado.registros)
@@ -172,15 +193,16 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
         } else {
             const std::optional<Cartoes_Remotos> lista = dav.Lista_Etags(erro);
             if (!lista)
-                return Falha(erros,
-                    QStringLiteral("Não foi possível listar o catálogo: %1. Nada foi mudado.").arg(erro));
+                return Avisa_Falha(erros,
+                    QStringLiteral("Não foi possível listar o catálogo: %1. Nada foi mudado.")
+                        .arg(Para_Terminal(erro)));
             for (auto i = lista->cbegin(); i != lista->cend(); ++i)
                 visao.insert(i.key(), { i->etag, false, {}, {}, {}, {} });
         }
     } else {
-        return Falha(erros,
+        return Avisa_Falha(erros,
             QStringLiteral("Não foi possível ler as mudanças do servidor: %1. Nada foi mudado.")
-                .arg(mudancas.erro));
+                .arg(Para_Terminal(mudancas.erro)));
     }
     // An empty listing is believed only when it would delete nothing here.
     const auto algo_a_apagar = [&] {
@@ -190,7 +212,7 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
         return false;
     };
     if (visao.isEmpty() && algo_a_apagar())
-        return Falha(erros,
+        return Avisa_Falha(erros,
             QStringLiteral(
                 "O servidor não lista nenhum cartão, mas a última sincronia deixou %1 lá: nada foi "
                 "apagado aqui. Se o catálogo foi mesmo esvaziado, apague os contatos na agenda ou "
@@ -201,8 +223,9 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
     if (!ler.isEmpty()) {
         Cartoes_Remotos lidos;
         if (!dav.Busca_Cartoes(ler, lidos, erro))
-            return Falha(
-                erros, QStringLiteral("Não foi possível ler os cartões: %1. Nada foi mudado.").arg(erro));
+            return Avisa_Falha(erros,
+                QStringLiteral("Não foi possível ler os cartões: %1. Nada foi mudado.")
+                    .arg(Para_Terminal(erro)));
         for (const QString &href : ler) {
             const auto lido = lidos.constFind(href);
             if (lido == lidos.cend())
@@ -212,7 +235,8 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
         }
     }
     if (visao.isEmpty() && algo_a_apagar())
-        return Falha(erros, QStringLiteral("O servidor não entregou nenhum cartão: nada foi apagado aqui."));
+        return Avisa_Falha(
+            erros, QStringLiteral("O servidor não entregou nenhum cartão: nada foi apagado aqui."));
 
     const Plano plano = Reconcilia(
         estado.registros, agenda, visao, [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
@@ -288,10 +312,10 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
                 parciais.remove(envio.href);
         estado.registros = parciais.values();
         Grava_Estado(estado, erro);
-        return Falha(erros,
+        return Avisa_Falha(erros,
             QStringLiteral(
-                "A sincronia parou: %1. Nada foi mudado na agenda; a próxima sincronia continua daqui.")
-                .arg(falha_rede));
+                "A sincronia parou: %1. Nada foi mudado na agenda%2; a próxima sincronia continua daqui.")
+                .arg(Para_Terminal(falha_rede), Ja_Feito(feitos.size(), plano.envios.size())));
     }
 
     QList<Registro> finais;
@@ -315,7 +339,7 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
             finais.append(antigos.value(href));
 
     if (!Grava_Agenda(agenda, plano.agenda, erro))
-        return Falha(erros, erro);
+        return Avisa_Falha(erros, erro);
     estado.registros = finais;
     estado.fora = plano.fora;
     if (recusados.isEmpty()) {
@@ -326,7 +350,7 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
     }
     // A sync that found nothing to do leaves the file as it was.
     if (estado != lido && !Grava_Estado(estado, erro))
-        return Falha(erros, erro);
+        return Avisa_Falha(erros, erro);
     totais.Soma(plano);
     return recusados.isEmpty() ? 0 : -1;
 }
@@ -340,80 +364,83 @@ int Configura_Sincronia(const QStringList &valores, QTextStream &saida, QTextStr
     const QString arquivo_certificado = valores.value(2);
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
         || url.host().isEmpty())
-        return Falha(
-            erros, QStringLiteral("O endereço %1 não é uma URL http ou https.").arg(valores.value(0)));
+        return Avisa_Falha(erros,
+            QStringLiteral("O endereço %1 não é uma URL http ou https.")
+                .arg(Para_Terminal(valores.value(0))));
     if (!url.userInfo().isEmpty())
-        return Falha(erros, QStringLiteral("Dê o usuário à parte, não dentro da URL."));
+        return Avisa_Falha(erros, QStringLiteral("Dê o usuário à parte, não dentro da URL."));
     if (usuario.isEmpty())
-        return Falha(erros, QStringLiteral("Falta o usuário."));
+        return Avisa_Falha(erros, QStringLiteral("Falta o usuário."));
 
     QList<QSslCertificate> certificados;
     QByteArray pem;
     if (!arquivo_certificado.isEmpty()) {
         QFile arquivo(arquivo_certificado);
         if (!arquivo.open(QIODevice::ReadOnly))
-            return Falha(erros,
+            return Avisa_Falha(erros,
                 QStringLiteral("Não foi possível ler o certificado %1: %2.")
-                    .arg(arquivo_certificado, arquivo.errorString()));
+                    .arg(Para_Terminal(arquivo_certificado), arquivo.errorString()));
         const QByteArray bytes = arquivo.read(1 << 20);
         certificados = QSslCertificate::fromData(bytes, QSsl::Pem);
         if (certificados.isEmpty())
             certificados = QSslCertificate::fromData(bytes, QSsl::Der);
         if (certificados.isEmpty())
-            return Falha(erros,
-                QStringLiteral("O arquivo %1 não tem um certificado (PEM ou DER).").arg(arquivo_certificado));
+            return Avisa_Falha(erros,
+                QStringLiteral("O arquivo %1 não tem um certificado (PEM ou DER).")
+                    .arg(Para_Terminal(arquivo_certificado)));
         for (const QSslCertificate &c : certificados)
             pem += c.toPem();
     }
 
     const std::optional<QString> senha = Le_Senha_Entrada(erros);
     if (!senha)
-        return Falha(erros, QStringLiteral("Nenhuma senha foi lida da entrada padrão: nada foi guardado."));
+        return Avisa_Falha(
+            erros, QStringLiteral("Nenhuma senha foi lida da entrada padrão: nada foi guardado."));
 
     QString erro;
     if (!Toma_Agenda(erro))
-        return Falha(erros, erro);
+        return Avisa_Falha(erros, erro);
 
     Cliente_Http http(usuario, *senha, certificados);
     const Livro_Encontrado achado = Cliente_Carddav::Descobre_Livro(http, url);
     if (achado.senha_recusada)
-        return Falha(erros, QStringLiteral("O servidor recusou o usuário ou a senha: nada foi guardado."));
+        return Avisa_Falha(
+            erros, QStringLiteral("O servidor recusou o usuário ou a senha: nada foi guardado."));
     if (achado.tls)
-        return Falha(erros, Mensagem_Tls(achado.erro) + QStringLiteral(" Nada foi guardado."));
+        return Avisa_Falha(erros, Mensagem_Tls(achado.erro) + QStringLiteral(" Nada foi guardado."));
     if (achado.livro.isEmpty())
-        return Falha(erros,
+        return Avisa_Falha(erros,
             QStringLiteral("Não foi possível achar o catálogo de endereços em %1: %2. Nada foi guardado.")
-                .arg(Sem_Senha(url), achado.erro));
+                .arg(Sem_Senha(url), Para_Terminal(achado.erro)));
     // The login checked on the book itself: some servers show their root to anyone.
     Cliente_Carddav dav(http, achado.livro);
     if (const std::optional<QString> ctag = dav.Le_Ctag(erro); !ctag)
-        return Falha(erros,
+        return Avisa_Falha(erros,
             QStringLiteral("O catálogo %1 não aceitou o acesso: %2. Nada foi guardado.")
-                .arg(Sem_Senha(achado.livro), erro));
+                .arg(Sem_Senha(achado.livro), Para_Terminal(erro)));
 
     const std::optional<Configuracao> antiga = Le_Configuracao(erro);
     Configuracao configuracao { achado.livro.toString(), usuario, pem };
     if (!Grava_Senha(Chave_Senha(configuracao), *senha, erro))
-        return Falha(erros, erro + QStringLiteral(" Nada foi guardado."));
+        return Avisa_Falha(erros, erro + QStringLiteral(" Nada foi guardado."));
     // A new configuration starts from a slow sync: what the last one saw may be of a book since
     // emptied or replaced, and keeping it would refuse every sync to come.
     if (!Apaga_Estado(erro) || !Grava_Configuracao(configuracao, erro)) {
         if (!antiga || Chave_Senha(*antiga) != Chave_Senha(configuracao))
             Apaga_Senha(Chave_Senha(configuracao));
-        return Falha(erros, erro);
+        return Avisa_Falha(erros, erro);
     }
     if (antiga && !antiga->livro.isEmpty() && Chave_Senha(*antiga) != Chave_Senha(configuracao))
         Apaga_Senha(Chave_Senha(*antiga));
 
-    saida << QStringLiteral("Sincronia configurada com o catálogo %1 (usuário %2).")
-                 .arg(configuracao.livro, usuario)
-          << '\n';
+    QString texto = QStringLiteral("Sincronia configurada com o catálogo %1 (usuário %2).")
+                        .arg(Para_Terminal(configuracao.livro), Para_Terminal(usuario));
     if (!achado.outros.isEmpty()) {
-        saida << QStringLiteral("Outros catálogos neste servidor (não usados):") << '\n';
+        texto += u'\n' + QStringLiteral("Outros catálogos neste servidor (não usados):");
         for (const QUrl &outro : achado.outros)
-            saida << "  " << Sem_Senha(outro) << '\n';
+            texto += QStringLiteral("\n  ") + Sem_Senha(outro);
     }
-    saida.flush();
+    Escreve_Linhas(saida, texto);
     return 0;
 }
 
@@ -422,19 +449,19 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
     QString erro;
     const std::optional<Configuracao> configuracao = Le_Configuracao(erro);
     if (!configuracao)
-        return Falha(erros, erro);
+        return Avisa_Falha(erros, erro);
     if (configuracao->livro.isEmpty())
-        return Falha(erros,
+        return Avisa_Falha(erros,
             QStringLiteral("A sincronia não está configurada: use --configurar-sincronia URL USUARIO."));
     const std::optional<QString> senha = Le_Senha(Chave_Senha(*configuracao), erro);
     if (!senha)
-        return Falha(erros, erro);
+        return Avisa_Falha(erros, erro);
     if (!Toma_Agenda(erro))
-        return Falha(erros, erro);
+        return Avisa_Falha(erros, erro);
     QString aviso;
     std::optional<Estado> estado = Le_Estado(configuracao->livro, aviso, erro);
     if (!estado)
-        return Falha(erros, erro);
+        return Avisa_Falha(erros, erro);
 
     // Only a certificate to trust brings in the TLS library before a request needs it.
     Cliente_Http http(configuracao->usuario, *senha,
@@ -449,22 +476,27 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
     for (int rodada = 0; rodada < Rodadas_Maximas && status == -1; ++rodada)
         status = Faz_Rodada(dav, *estado, totais, erros);
 
+    // Each line names what a server sent: one line each, whatever the name holds.
     for (const QString &linha : totais.relato)
-        saida << linha << '\n';
+        saida << Para_Terminal(linha) << '\n';
     if (status == -1) {
         saida << QStringLiteral("O servidor mudou cartões durante a sincronia: sincronize de novo.") << '\n';
         status = 0;
     }
-    saida << QStringLiteral(
+    const QString resumo = QStringLiteral(
         "%1 recebidos, %2 enviados, %3 apagados aqui, %4 apagados no servidor, %5 conflitos, "
         "%6 não colocados")
-                 .arg(totais.recebidos)
-                 .arg(totais.enviados)
-                 .arg(totais.apagados_aqui)
-                 .arg(totais.apagados_no_servidor)
-                 .arg(totais.conflitos)
-                 .arg(totais.nao_colocados)
-          << '\n';
+                               .arg(totais.recebidos)
+                               .arg(totais.enviados)
+                               .arg(totais.apagados_aqui)
+                               .arg(totais.apagados_no_servidor)
+                               .arg(totais.conflitos)
+                               .arg(totais.nao_colocados);
+    // A failure's message stands alone; only rounds that were applied before it are told.
+    if (status == 0)
+        saida << resumo << '\n';
+    else if (totais.rodadas_aplicadas > 0)
+        saida << QStringLiteral("Antes da falha, a sincronia já tinha aplicado: %1.").arg(resumo) << '\n';
     saida.flush();
     return status;
 }

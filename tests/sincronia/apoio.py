@@ -342,6 +342,9 @@ class Intermediario:
         self.redireciona_para = None
         self.gigante = False  # a sync-collection answer past the client's bound
         self.recusa_put = None  # a PUT whose body holds these bytes is answered 400
+        self.mudo = False  # every request is taken and never answered
+        self.recusa_tudo_depois = False  # every later request is answered 401
+        self.fim = threading.Event()
         self.tokens_vistos = set()
         self.pedidos = []
         self.cabecalhos = []  # of each request, beside self.pedidos
@@ -358,6 +361,10 @@ class Intermediario:
                 corpo = self.rfile.read(tamanho) if tamanho else b""
                 dono.pedidos.append((self.command, self.path, corpo))
                 dono.cabecalhos.append(dict(self.headers))
+                if dono.mudo:
+                    dono.fim.wait(120)
+                    self.close_connection = True
+                    return
                 status, cabecalhos, dados = dono.responde(self.command, self.path, dict(self.headers), corpo)
                 self.send_response(status)
                 for k, v in cabecalhos.items():
@@ -389,6 +396,8 @@ class Intermediario:
         return r.status, dict(r.getheaders()), dados
 
     def responde(self, metodo, caminho, cabecalhos, corpo):
+        if self.recusa_tudo_depois:
+            return 401, {"WWW-Authenticate": 'Basic realm="x"'}, b""
         if self.redireciona_para and (caminho == "/" or caminho.startswith("/.well-known/")):
             return 301, {"Location": self.redireciona_para}, b""
         if metodo == "REPORT" and b"sync-collection" in corpo:
@@ -448,5 +457,6 @@ class Intermediario:
         return ET.tostring(raiz)
 
     def para(self):
+        self.fim.set()
         self.http.shutdown()
         self.http.server_close()

@@ -156,7 +156,8 @@ class Configuracao(Base):
         status, saida, erros = self.roda("--configurar-sincronia", self.servidor.livro, USUARIO,
                                          entrada=(SENHA + "\n").encode(), env=self.chaveiro.sem_chaveiro())
         self.assertEqual(status, 1)
-        self.assertIn("chaveiro", erros)
+        self.assertIn("Não há chaveiro da sessão disponível (Secret Service", erros)
+        sem_chaveiro = erros.replace(" Nada foi guardado.", "")
         self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
         # While the window holds the store, nothing is done.
         janela = self.programa.inicia(env=dict(self.chaveiro.env, QT_QPA_PLATFORM="offscreen"))
@@ -181,8 +182,17 @@ class Configuracao(Base):
         antes = self.lado_local()
         saida = self.sincroniza(1)
         self.assertEqual(self.lado_local(), antes)
+        # Only the failure is told: no summary of a sync that did nothing.
+        self.assertIn("Não foi possível ler as mudanças do servidor", saida)
+        self.assertNotIn("recebidos", saida)
         status, _, _ = self.configura()
         self.assertEqual(status, 1)
+        # The keyring gone by the time of the sync: the same plain text as when configuring.
+        status, saida, erros = self.roda("--sincronizar", env=self.chaveiro.sem_chaveiro())
+        self.assertEqual((status, saida, erros), (1, "", sem_chaveiro))
+        self.chaveiro.para()
+        status, saida, erros = self.roda("--sincronizar")
+        self.assertEqual((status, saida, erros), (1, "", sem_chaveiro))
 
     def test_senha_mudada_no_servidor(self):
         self.configura_ok()
@@ -332,6 +342,7 @@ class Servidor_Vazio(Base):
             self.telefone.apaga(href, etag)
         saida = self.sincroniza(1)
         self.assertIn("nada foi apagado", saida)
+        self.assertNotIn("recebidos", saida)
         self.assertEqual(len(self.lado_local()), 2)
         # Emptied on both sides: nothing would be deleted here, and the sync goes through.
         self.programa.poe("M", 1, 0, "", "")
@@ -496,6 +507,14 @@ class Https(Base):
                        check=True, capture_output=True)
         status, _, erros = self.configura(None, SENHA, "--certificado", outro)
         self.assertEqual(status, 1)
+        # A sync against a server whose certificate changed tells the failure alone.
+        self.servidor.para()
+        shutil.copyfile(outro, self.certificado)
+        shutil.copyfile(os.path.join(self.pasta, "outro.key"), os.path.join(self.pasta, "servidor.key"))
+        self.servidor.inicia()
+        saida = self.sincroniza(1)
+        self.assertIn("Nada foi mudado", saida)
+        self.assertNotIn("recebidos", saida)
 
 
 class Queda(Base):
@@ -698,6 +717,54 @@ class Protocolo(Base):
         self.sincroniza()
         self.assertEqual(self.lado_servidor(), [("Paulo Recusado", "1"), ("Quitéria Aceita", "2")])
         self.assertEqual(self.programa.pagina("R", 1)[0], ("", "3"))
+
+    def test_servidor_mudo(self):
+        # Connected, and no answer ever: the client's own bound, told in Portuguese.
+        self.configura_meio()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1")
+        self.meio.mudo = True
+        inicio = time.time()
+        saida = self.sincroniza(1)
+        self.assertGreaterEqual(time.time() - inicio, 29)
+        self.assertIn("o servidor não respondeu em 30 segundos", saida)
+        self.assertNotIn("canceled", saida)
+        self.assertNotIn("recebidos", saida)
+        self.assertEqual(self.telefone.lista(), {})
+
+    def test_falha_depois_de_uma_rodada(self):
+        # A 412 ends a round that is applied; the next round fails: what was applied is told.
+        self.configura_meio()
+        self.telefone.poe("f.vcf", vcard("Fabio Alves", "1", uid="f"))
+        self.sincroniza()
+        self.programa.poe("F", 1, 0, "Fabio Alves", "2")
+        self.telefone.poe("g.vcf", vcard("Gil Prado", "3", uid="g"))
+
+        def telefone_escreve(caminho):
+            texto, etag = self.telefone.cartao("f.vcf")
+            self.telefone.poe("f.vcf", texto.replace("TEL;TYPE=CELL:1", "TEL;TYPE=CELL:3"), etag)
+            self.meio.recusa_tudo_depois = True
+
+        self.meio.antes_de_alterar = telefone_escreve
+        status, saida, erros = self.roda("--sincronizar")
+        self.assertEqual(status, 1, saida + erros)
+        self.assertIn("recusou o usuário ou a senha", erros)
+        self.assertIn("Antes da falha, a sincronia já tinha aplicado: 1 recebidos", saida)
+        self.assertNotIn("\n0 recebidos", "\n" + saida)
+        self.assertIn(("Gil Prado", "3"), self.lado_local())
+
+    def test_textos_do_servidor_escapados(self):
+        # A card's name with a terminal command (C1, which XML lets through) and a reversing mark
+        # reaches the report escaped.
+        self.configura_meio()
+        self.telefone.poe("k.vcf", vcard("Karen \x9b2K\u202eKopp", "1", uid="k"))
+        saida = self.sincroniza()
+        self.assertIn("2K\\u202EKopp", saida)
+        self.assertIsNone(re.search("[\x00-\x09\x0b-\x1f\x7f-\x9f\u202e]", saida), saida)
+        # A redirect's address from the server, in the failure.
+        self.meio.redireciona_para = "http://localhost:%d/ana/%%E2%%80%%AE\x1b[2J/" % self.servidor.porta
+        status, saida, erros = self.configura("http://127.0.0.1:%d/" % self.meio.porta)
+        self.assertEqual(status, 1, saida + erros)
+        self.assertIsNone(re.search("[\x00-\x09\x0b-\x1f\x7f-\x9f\u202e]", saida + erros), erros)
 
     def test_redirecao_para_outro_servidor(self):
         self.meio.redireciona_para = "http://localhost:%d/ana/" % self.servidor.porta
