@@ -3,23 +3,27 @@
 #include "aplicativo.h"
 #include "atalho.h"
 #include "contatos_linha.h"
+#include "falha.h"
 #include "letras.h"
 #include "mdlmain.h"
 #include "nome_arquivo.h"
 #include "pastas.h"
-#include "sincronia.h"
 #include "terminal.h"
 #include "versao.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -44,6 +48,8 @@ struct Opcao {
 
 int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &erros);
 int Mostra_Versao(const QString &, QTextStream &saida, QTextStream &);
+int Configura_Sincronia_Pedida(const QStringList &valores, QTextStream &saida, QTextStream &erros);
+int Sincroniza_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
 
 // Every option of the program, in the order the help lists them.
 const std::vector<Opcao> &Opcoes()
@@ -68,13 +74,13 @@ const std::vector<Opcao> &Opcoes()
         { { QStringLiteral("configurar-sincronia") }, QStringLiteral("URL USUARIO"),
             QStringLiteral("Liga a agenda a um catálogo CardDAV (a senha vem da entrada padrão e fica "
                            "no chaveiro) e termina."),
-            nullptr, true, Configura_Sincronia, 1, { QStringLiteral("certificado") } },
+            nullptr, true, Configura_Sincronia_Pedida, 1, { QStringLiteral("certificado") } },
         { { QStringLiteral("certificado") }, QStringLiteral("ARQUIVO"),
             QStringLiteral("Com --configurar-sincronia: confia também no certificado de ARQUIVO."), nullptr,
             true, nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
         { { QStringLiteral("sincronizar") }, {},
             QStringLiteral("Sincroniza a agenda com o catálogo configurado, nos dois sentidos, e termina."),
-            Sincroniza, true },
+            Sincroniza_Pedida, true },
     };
     return opcoes;
 }
@@ -330,6 +336,53 @@ Resultado Prepara_Pasta_Agenda()
     return std::nullopt;
 }
 
+// Set by Executa: the sync's own actions in varnelo-sincronia, none in varnelo.
+const Acoes_Sincronia *acoes_sincronia = nullptr;
+char **argumentos_originais = nullptr;
+
+// The helper sits in this executable's real folder, in both layouts, so the store rule that
+// looks at that folder finds the same store there. The terminal (and so the password read
+// without echo) and the exit status are the helper's own after exec.
+int Passa_Ao_Ajudante(QTextStream &erros)
+{
+    // In bytes from the kernel, as the store rule reads it: a folder name need not be UTF-8.
+    QByteArray ajudante(PATH_MAX, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", ajudante.data(), size_t(ajudante.size()));
+    int erro = n < 0 ? errno : ENAMETOOLONG;
+    if (n > 0 && n < ajudante.size()) {
+        ajudante.truncate(n);
+        ajudante.truncate(ajudante.lastIndexOf('/') + 1);
+        ajudante += "varnelo-sincronia";
+        ::execv(ajudante.constData(), argumentos_originais);
+        erro = errno;
+    } else {
+        ajudante = "varnelo-sincronia";
+    }
+    Escreve_Linhas(erros,
+        QStringLiteral("varnelo: a sincronia não está disponível: não foi possível executar %1. %2")
+            .arg(Para_Terminal(Nome_De_Bytes(ajudante)), Texto_Erro(erro)));
+    return 1;
+}
+
+int Configura_Sincronia_Pedida(const QStringList &valores, QTextStream &saida, QTextStream &erros)
+{
+    if (acoes_sincronia)
+        return acoes_sincronia->configura(valores, saida, erros);
+    return Passa_Ao_Ajudante(erros);
+}
+
+int Sincroniza_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros)
+{
+    if (acoes_sincronia)
+        return acoes_sincronia->sincroniza(valor, saida, erros);
+    return Passa_Ao_Ajudante(erros);
+}
+
+bool Da_Sincronia(const Opcao &opcao)
+{
+    return opcao.acao == Sincroniza_Pedida || opcao.acao_varios == Configura_Sincronia_Pedida;
+}
+
 } // namespace
 
 QStringList Nomes_Opcoes()
@@ -347,9 +400,11 @@ void Prepara_Processo()
 #endif
 }
 
-int Executa(int argc, char *argv[])
+int Executa(int argc, char *argv[], const Acoes_Sincronia *sincronia)
 {
     Prepara_Processo();
+    acoes_sincronia = sincronia;
+    argumentos_originais = argv;
     // A file name is bytes, not always UTF-8: each argument keeps its bytes (nome_arquivo.h).
     QStringList argumentos;
     for (int i = 0; i < argc; ++i)
@@ -363,6 +418,13 @@ int Executa(int argc, char *argv[])
             QStringLiteral("varnelo: %1\nUse «%2 --help» para ver as opções.")
                 .arg(Para_Terminal(pedido.erro),
                     nome.isEmpty() ? QStringLiteral("varnelo") : Para_Terminal(nome)));
+        return 2;
+    }
+    if (sincronia && (!pedido.opcao || !Da_Sincronia(*pedido.opcao))) {
+        QTextStream erros(stderr);
+        Escreve_Linhas(erros,
+            QStringLiteral("varnelo-sincronia: só executa --configurar-sincronia e --sincronizar; "
+                           "o resto é com o varnelo."));
         return 2;
     }
     if (!pedido.opcao)

@@ -16,9 +16,19 @@ using Acao_Opcao = int (*)(const QString &valor, QTextStream &saida, QTextStream
 // An option with more than one value receives them all, in the order its help gives them.
 using Acao_Varios = int (*)(const QStringList &valores, QTextStream &saida, QTextStream &erros);
 
+// The sync's two options, run by the program of their own beside this one
+// (varnelo-sincronia), so that no start of the window loads the network and keyring
+// libraries they need.
+struct Acoes_Sincronia {
+    Acao_Varios configura;
+    Acao_Opcao sincroniza;
+};
+
 // The whole program: parses the command line, then runs an option or opens the window.
-// Returns the exit status: 0, 1 on a failure, 2 on a wrong command line.
-int Executa(int argc, char *argv[]);
+// Returns the exit status: 0, 1 on a failure, 2 on a wrong command line. Without `sincronia`
+// a sync option replaces this process with varnelo-sincronia from this executable's own
+// folder, with the same arguments; with it, only the sync options run.
+int Executa(int argc, char *argv[], const Acoes_Sincronia *sincronia = nullptr);
 
 // What holds for the whole process, set first thing, before any option or the window: a
 // write past the file size limit fails like any other (EFBIG) and is reported, instead of

@@ -29,6 +29,9 @@ private slots:
     void ajuda_diz_onde_fica_a_agenda();
     void linha_errada_data();
     void linha_errada();
+    void sincronia_no_ajudante_data();
+    void sincronia_no_ajudante();
+    void ajudante_so_faz_sincronia();
     void sem_tela_data();
     void sem_tela();
     void falha_grafica_data();
@@ -98,6 +101,14 @@ struct Copia {
         saida.saida = QString::fromUtf8(processo.readAllStandardOutput());
         saida.erros = QString::fromUtf8(processo.readAllStandardError());
         return saida;
+    }
+
+    // varnelo-sincronia beside the copy, as both layouts install it.
+    void Com_Ajudante() const
+    {
+        if (!QFile::copy(
+                QStringLiteral(VARNELO_SINCRONIA), QDir(pasta).filePath(QStringLiteral("varnelo-sincronia"))))
+            qFatal("could not copy varnelo-sincronia to %s", qPrintable(pasta));
     }
 
     bool Tem_Loja() const { return QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("Dat"))); }
@@ -276,6 +287,75 @@ void tst_Linha_Comando::linha_errada()
     QVERIFY2(resultado.erros.startsWith(erro), qPrintable(resultado.erros));
     QVERIFY2(resultado.erros.endsWith(QStringLiteral("Use «varnelo --help» para ver as opções.\n")),
         qPrintable(resultado.erros));
+    QVERIFY(!copia.Tem_Loja());
+}
+
+void tst_Linha_Comando::sincronia_no_ajudante_data()
+{
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<bool>("com_ajudante");
+    QTest::addColumn<bool>("por_ligacao");
+    QTest::addColumn<QString>("erro");
+
+    const QStringList sincronizar { "--sincronizar" };
+    const QStringList configurar { "--configurar-sincronia", "http://127.0.0.1:1/", "ana" };
+    const QString falta
+        = QStringLiteral("varnelo: a sincronia não está disponível: não foi possível executar %1");
+    const QString sem_configuracao = QStringLiteral("A sincronia não está configurada");
+    QTest::newRow("sincronizar sem ajudante") << sincronizar << false << false << falta;
+    QTest::newRow("configurar sem ajudante") << configurar << false << false << falta;
+    QTest::newRow("sincronizar no ajudante") << sincronizar << true << false << sem_configuracao;
+    // Started by a link in another folder: the helper is the one beside the real executable.
+    QTest::newRow("sincronizar por uma ligacao") << sincronizar << true << true << sem_configuracao;
+}
+
+// The sync's options run in varnelo-sincronia from the executable's own folder, which finds the
+// same copy's store; without it, a message and status 1, and nothing is made.
+void tst_Linha_Comando::sincronia_no_ajudante()
+{
+    QFETCH(QStringList, argumentos);
+    QFETCH(bool, com_ajudante);
+    QFETCH(bool, por_ligacao);
+    QFETCH(QString, erro);
+
+    Copia copia;
+    if (com_ajudante)
+        copia.Com_Ajudante();
+    const QString ligacao = QDir(copia.raiz.path()).filePath(QStringLiteral("ligacao/varnelo"));
+    if (por_ligacao) {
+        QVERIFY(QDir().mkpath(QFileInfo(ligacao).path()));
+        QVERIFY(QFile::link(copia.programa, ligacao));
+    }
+    if (por_ligacao)
+        copia.programa = ligacao;
+    const QTemporaryDir dados;
+    const Saida resultado = copia.Roda(argumentos, { "XDG_DATA_HOME=" + dados.path() });
+    QCOMPARE(resultado.status, 1);
+    QCOMPARE(resultado.saida, QString());
+    const QString esperado = erro.contains(QLatin1String("%1"))
+        ? erro.arg(QDir(copia.pasta).filePath(QStringLiteral("varnelo-sincronia")))
+        : erro;
+    QVERIFY2(resultado.erros.startsWith(esperado), qPrintable(resultado.erros));
+    QVERIFY(!copia.Tem_Loja());
+    QVERIFY(QDir(dados.path()).isEmpty());
+}
+
+// Run on its own, the helper does nothing but the sync's options.
+void tst_Linha_Comando::ajudante_so_faz_sincronia()
+{
+    Copia copia;
+    copia.Com_Ajudante();
+    const QString ajudante = QDir(copia.pasta).filePath(QStringLiteral("varnelo-sincronia"));
+    for (const QStringList &argumentos : { QStringList { "--version" }, QStringList {} }) {
+        QProcess processo;
+        processo.start(ajudante, argumentos);
+        QVERIFY(processo.waitForFinished(60000));
+        QCOMPARE(processo.exitCode(), 2);
+        QCOMPARE(QString::fromUtf8(processo.readAllStandardError()),
+            QStringLiteral("varnelo-sincronia: só executa --configurar-sincronia e --sincronizar; o resto é "
+                           "com o varnelo.\n"));
+        QCOMPARE(processo.readAllStandardOutput(), QByteArray());
+    }
     QVERIFY(!copia.Tem_Loja());
 }
 

@@ -24,7 +24,8 @@ $nome/icones/varnelo-256.png
 $nome/icones/varnelo-48.png
 $nome/icones/varnelo-64.png
 $nome/icones/varnelo.svg
-$nome/varnelo")
+$nome/varnelo
+$nome/varnelo-sincronia")
 conteudo=$(tar -tzf "$arquivo" | grep -v '/$' | LC_ALL=C sort)
 [ "$conteudo" = "$esperado" ] || falha "conteúdo do arquivo:
 $conteudo
@@ -34,15 +35,28 @@ $esperado"
 mkdir "$trabalho/usuario"
 tar -xzf "$arquivo" -C "$trabalho/usuario"
 pasta="$trabalho/usuario/$nome"
-[ -x "$pasta/varnelo" ] || falha "varnelo não é executável depois de desempacotado"
+for programa in varnelo varnelo-sincronia; do
+    [ -x "$pasta/$programa" ] || falha "$programa não é executável depois de desempacotado"
+done
 # Only the system's libraries: a path into the build folder would not exist on the user's machine.
+# The window's program needs none of the sync's: they load only in varnelo-sincronia.
 if command -v readelf >/dev/null; then
-    caminhos=$(readelf -d "$pasta/varnelo" | grep -E 'RPATH|RUNPATH' || true)
-    [ -z "$caminhos" ] || falha "varnelo procura bibliotecas fora do sistema: $caminhos"
+    for programa in varnelo varnelo-sincronia; do
+        caminhos=$(readelf -d "$pasta/$programa" | grep -E 'RPATH|RUNPATH' || true)
+        [ -z "$caminhos" ] || falha "$programa procura bibliotecas fora do sistema: $caminhos"
+    done
+    da_sincronia=$(readelf -d "$pasta/varnelo" | grep -iE 'NEEDED.*(Network|keychain)' || true)
+    [ -z "$da_sincronia" ] || falha "varnelo carrega as bibliotecas da sincronia: $da_sincronia"
 fi
 desktop-file-validate "$pasta/$id.desktop" || falha "$id.desktop inválido"
 "$pasta/varnelo" --version | grep -qx 'Varnelo 1.0.4' || falha "--version"
 [ ! -e "$pasta/Dat" ] || falha "--version fez a pasta Dat"
+# The sync's option reaches varnelo-sincronia beside it, which finds the same copy (none configured).
+if (cd "$trabalho" && "$pasta/varnelo" --sincronizar) >"$trabalho/sincronia.log" 2>&1; then
+    falha "--sincronizar sem sincronia configurada terminou bem"
+fi
+grep -q 'não está configurada' "$trabalho/sincronia.log" ||
+    { cat "$trabalho/sincronia.log" >&2; falha "--sincronizar não chegou a varnelo-sincronia"; }
 
 inicia_xvfb
 

@@ -20,6 +20,7 @@ DESTDIR="$raiz" cmake --install "$construcao" --prefix /usr >"$trabalho/install.
 # Exactly these files, with these modes: nothing outside bin/ and share/, no store, no build file.
 esperado=$(LC_ALL=C sort <<EOF2
 755 usr/bin/varnelo
+755 usr/bin/varnelo-sincronia
 644 usr/share/applications/$id.desktop
 644 usr/share/doc/varnelo/README.md
 644 usr/share/doc/varnelo/changelog.gz
@@ -45,7 +46,9 @@ $esperado"
     falha "instalou fora de bin/ e share/: $(ls "$raiz/usr")"
 
 # Each file is what it should be.
-file -b "$raiz/usr/bin/varnelo" | grep -q '^ELF 64-bit' || falha "usr/bin/varnelo não é um executável ELF"
+for programa in varnelo varnelo-sincronia; do
+    file -b "$raiz/usr/bin/$programa" | grep -q '^ELF 64-bit' || falha "usr/bin/$programa não é um executável ELF"
+done
 for lado in 48 64 128 256; do
     cmp -s "$fontes/resources/icones/varnelo-$lado.png" "$raiz/usr/share/icons/hicolor/${lado}x$lado/apps/$id.png" ||
         falha "o ícone de $lado não é resources/icones/varnelo-$lado.png"
@@ -100,6 +103,14 @@ fi
 grep -qF "$casa/dados/varnelo/Dat/A/1.dat" "$trabalho/sem_loja.log" ||
     { cat "$trabalho/sem_loja.log" >&2; falha "--exportar sem loja não diz onde a loja estaria"; }
 [ ! -e "$casa/dados" ] && [ ! -e "$trabalho/outro/nada.vcf" ] || falha "--exportar sem loja criou arquivos"
+# The sync's option reaches varnelo-sincronia beside it in bin/: nothing configured, nothing made.
+if (cd "$trabalho/outro" && env -i PATH=/usr/bin:/bin HOME="$casa" XDG_DATA_HOME="$casa/dados" LANG=C.UTF-8 \
+    "$raiz/usr/bin/varnelo" --sincronizar) >"$trabalho/sincronia.log" 2>&1; then
+    falha "--sincronizar sem sincronia configurada terminou com 0"
+fi
+grep -q 'não está configurada' "$trabalho/sincronia.log" ||
+    { cat "$trabalho/sincronia.log" >&2; falha "--sincronizar não chegou a varnelo-sincronia"; }
+[ ! -e "$casa/dados" ] || falha "--sincronizar sem sincronia criou arquivos"
 
 inicia xdg "$raiz/usr/bin/varnelo" XDG_DATA_HOME="$casa/dados"
 espera_loja "$pid" "$casa/dados/varnelo/Dat" "$trabalho/xdg.log"

@@ -42,6 +42,7 @@ done
 # The same files as the installed layout, owned by root, nothing outside /usr/bin and /usr/share.
 esperado=$(LC_ALL=C sort <<EOF2
 ./usr/bin/varnelo
+./usr/bin/varnelo-sincronia
 ./usr/share/applications/$id.desktop
 ./usr/share/doc/varnelo/README.md
 ./usr/share/doc/varnelo/changelog.gz

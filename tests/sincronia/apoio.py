@@ -203,10 +203,14 @@ class Programa:
         self.pasta = pasta
         os.makedirs(pasta, exist_ok=True)
         self.exe = os.path.join(pasta, "varnelo")
-        try:
-            os.link(executavel, self.exe)
-        except OSError:
-            shutil.copy2(executavel, self.exe)
+        # The sync's options run in varnelo-sincronia, which varnelo finds beside itself.
+        for nome in ("varnelo", "varnelo-sincronia"):
+            origem = os.path.join(os.path.dirname(executavel), nome)
+            destino = os.path.join(pasta, nome)
+            try:
+                os.link(origem, destino)
+            except OSError:
+                shutil.copy2(origem, destino)
 
     def roda(self, *args, entrada=None, env=None, timeout=120):
         return subprocess.run([self.exe, *args], input=entrada, capture_output=True, env=env, timeout=timeout,
