@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 namespace
 {
@@ -213,7 +214,8 @@ std::optional<QByteArray> Le_Arquivo_Sincronia(const QString &nome, QString &err
         return std::nullopt;
     }
     if (!arquivo.open(QIODevice::ReadOnly)) {
-        erro = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(relativo, arquivo.errorString());
+        // QFile leaves the failed call's errno: the reason in our words, not Qt's English.
+        erro = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(relativo, Texto_Erro(errno));
         return std::nullopt;
     }
     QByteArray bytes = arquivo.read(Tamanho_Maximo_Arquivo_Sincronia + 1);
@@ -241,6 +243,6 @@ bool Apaga_Arquivo_Sincronia(const QString &nome, QString &erro)
     QFile arquivo(Caminho_Completo(relativo));
     if (!QFileInfo::exists(arquivo.fileName()) || arquivo.remove())
         return true;
-    erro = QStringLiteral("Não foi possível apagar o arquivo %1: %2").arg(relativo, arquivo.errorString());
+    erro = QStringLiteral("Não foi possível apagar o arquivo %1: %2").arg(relativo, Texto_Erro(errno));
     return false;
 }

@@ -13,6 +13,7 @@
 #include <QSslCertificate>
 #include <QTextStream>
 #include <QUuid>
+#include <cerrno>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -378,8 +379,8 @@ int Configura_Sincronia(const QStringList &valores, QTextStream &saida, QTextStr
         QFile arquivo(arquivo_certificado);
         if (!arquivo.open(QIODevice::ReadOnly))
             return Avisa_Falha(erros,
-                QStringLiteral("Não foi possível ler o certificado %1: %2.")
-                    .arg(Para_Terminal(arquivo_certificado), arquivo.errorString()));
+                QStringLiteral("Não foi possível ler o certificado %1: %2")
+                    .arg(Para_Terminal(arquivo_certificado), Texto_Erro(errno)));
         const QByteArray bytes = arquivo.read(1 << 20);
         certificados = QSslCertificate::fromData(bytes, QSsl::Pem);
         if (certificados.isEmpty())
