@@ -12,6 +12,7 @@
 #include "csv.h"
 #include "letras.h"
 #include "pastas.h"
+#include "principal.h"
 #include "vcard.h"
 
 #include <QDir>
@@ -148,15 +149,7 @@ private:
 
 int main(int argc, char *argv[])
 {
-    std::vector<char *> argumentos { argv[0] };
-    char repeticoes[] = "--benchmark_repetitions=5";
-    char so_agregados[] = "--benchmark_report_aggregates_only=true";
-    argumentos.push_back(repeticoes);
-    argumentos.push_back(so_agregados);
-    argumentos.insert(argumentos.end(), argv + 1, argv + argc);
-    int quantos = int(argumentos.size());
-    benchmark::Initialize(&quantos, argumentos.data());
-    if (benchmark::ReportUnrecognizedArguments(quantos, argumentos.data()))
+    if (!Inicia_Benchmark(argc, argv, 5))
         return 2;
 
     // One store a size, each in a folder of its own, made before anything is timed.

@@ -8,6 +8,7 @@
 //   leitores_bench [--benchmark_repetitions=N] [Google Benchmark flags]
 
 #include "csv.h"
+#include "principal.h"
 #include "vcard.h"
 
 #include <benchmark/benchmark.h>
@@ -295,16 +296,7 @@ private:
 
 int main(int argc, char *argv[])
 {
-    // Three repetitions unless the command line says otherwise (a later flag wins).
-    std::vector<char *> argumentos { argv[0] };
-    char repeticoes[] = "--benchmark_repetitions=3";
-    char so_agregados[] = "--benchmark_report_aggregates_only=true";
-    argumentos.push_back(repeticoes);
-    argumentos.push_back(so_agregados);
-    argumentos.insert(argumentos.end(), argv + 1, argv + argc);
-    int quantos = int(argumentos.size());
-    benchmark::Initialize(&quantos, argumentos.data());
-    if (benchmark::ReportUnrecognizedArguments(quantos, argumentos.data()))
+    if (!Inicia_Benchmark(argc, argv, 3))
         return 2;
     for (const Forma &forma : Formas)
         for (const int mib : Tamanhos_Mib)

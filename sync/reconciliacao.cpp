@@ -13,6 +13,15 @@ Valores Do_Registro(const Registro &registro)
     return { registro.nome, registro.telefone };
 }
 
+// The record once `valores` are on both sides, under `etag` (empty: the card is read again).
+Registro Registro_Com(Registro registro, const Valores &valores, const QString &etag)
+{
+    registro.nome = valores.nome;
+    registro.telefone = valores.telefone;
+    registro.etag = etag;
+    return registro;
+}
+
 // A slot with a phone and no name is not an entry, for the sync as for the export: no card is
 // made of it, and a synced entry whose name was emptied counts as deleted.
 Valores Entrada_Local(const Agenda &agenda, int vaga)
@@ -153,11 +162,7 @@ private:
             }
             plano.envios.append({ Envio::Tipo::Altera, r.href, r.etag, r.uid, local.nome, local.telefone,
                 cartao->texto, r.vaga });
-            Registro novo = r;
-            novo.nome = local.nome;
-            novo.telefone = local.telefone;
-            novo.etag.clear();
-            Mantem(novo);
+            Mantem(Registro_Com(r, local, QString()));
             ++plano.enviados;
             return;
         }
@@ -167,11 +172,7 @@ private:
             // A change here beats the deletion there: the card is made again.
             plano.envios.append(
                 { Envio::Tipo::Novo, r.href, {}, r.uid, local.nome, local.telefone, {}, r.vaga });
-            Registro novo = r;
-            novo.nome = local.nome;
-            novo.telefone = local.telefone;
-            novo.etag.clear();
-            Mantem(novo);
+            Mantem(Registro_Com(r, local, QString()));
             ++plano.enviados;
             plano.relato << QStringLiteral("%1: apagado no servidor e mudado aqui; enviado de novo")
                                 .arg(Rotulo(local));
@@ -186,11 +187,7 @@ private:
             return;
         }
         if (Iguais_Normalizados(local, Do_Cartao(*cartao))) {
-            Registro novo = r;
-            novo.etag = cartao->etag;
-            novo.nome = local.nome;
-            novo.telefone = local.telefone;
-            Mantem(novo);
+            Mantem(Registro_Com(r, local, cartao->etag));
             return;
         }
         if (!cartao->lido || Sem_Lugar(Do_Cartao(*cartao))) {
@@ -235,11 +232,8 @@ private:
             if (plano.agenda[r.vaga] != servidor)
                 ++plano.recebidos;
             plano.agenda[r.vaga] = servidor;
-            Registro novo = r;
-            novo.etag = cartao.etag;
+            Registro novo = Registro_Com(r, servidor, cartao.etag);
             novo.uid = cartao.uid.isEmpty() ? r.uid : cartao.uid;
-            novo.nome = servidor.nome;
-            novo.telefone = servidor.telefone;
             Mantem(novo);
             return;
         }
@@ -286,12 +280,9 @@ private:
         plano.agenda[*vaga] = a.local;
         const Valores servidor = Do_Cartao(a.cartao);
         plano.agenda[a.registro.vaga] = servidor;
-        Registro novo = a.registro;
+        Registro novo = Registro_Com(a.registro, servidor, a.cartao.etag);
         novo.href = a.href;
-        novo.etag = a.cartao.etag;
         novo.uid = a.cartao.uid.isEmpty() ? a.registro.uid : a.cartao.uid;
-        novo.nome = servidor.nome;
-        novo.telefone = servidor.telefone;
         Mantem(novo);
         ++plano.recebidos;
         plano.relato << QStringLiteral(
@@ -318,12 +309,9 @@ private:
             reservada[a.registro.vaga] = false;
         }
         plano.agenda[*vaga] = servidor;
-        Registro novo = a.registro;
+        Registro novo = Registro_Com(a.registro, servidor, a.cartao.etag);
         novo.href = a.href;
-        novo.etag = a.cartao.etag;
         novo.uid = a.cartao.uid.isEmpty() ? a.registro.uid : a.cartao.uid;
-        novo.nome = servidor.nome;
-        novo.telefone = servidor.telefone;
         novo.vaga = *vaga;
         Mantem(novo);
         ++plano.recebidos;
