@@ -18,6 +18,15 @@ QString Junta_Telefones(const QStringList &telefones)
     return telefones.join(QLatin1String(" / "));
 }
 
+QStringList Divide_Telefone(const QString &telefone)
+{
+    QStringList partes;
+    for (const QString &parte : telefone.split(QLatin1String(" / ")))
+        if (const QString aparada = parte.trimmed(); !aparada.isEmpty())
+            partes << aparada;
+    return partes;
+}
+
 QString Texto_Contatos_Demais()
 {
     return QStringLiteral("o arquivo tem mais de %1 contatos").arg(Texto_Numero(Contatos_Maximos));

@@ -52,6 +52,9 @@ QString Texto_Contatos_Demais();
 
 // The phones of one contact as one entry's phone: "1111 / 2222".
 QString Junta_Telefones(const QStringList &telefones);
+// The other way: the parts of an entry's phone as cards hold them, one TEL each (split at
+// " / ", trimmed, empty parts left out).
+QStringList Divide_Telefone(const QString &telefone);
 
 // Spaces (only spaces, as the store's reader does) trimmed from both ends.
 QString Apara_Valor(QStringView texto);

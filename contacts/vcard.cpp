@@ -631,8 +631,9 @@ QByteArray Formata_Vcard(const QList<Contato_Guardado> &contatos)
         Acrescenta_Dobrada(saida, (QStringLiteral("FN:") + Escapa(nome)).toUtf8());
         Acrescenta_Dobrada(saida,
             (QStringLiteral("N:") + Escapa(familia) + u';' + Escapa(dados) + QStringLiteral(";;;")).toUtf8());
-        if (!guardado.contato.telefone.isEmpty())
-            Acrescenta_Dobrada(saida, (QStringLiteral("TEL:") + Escapa(guardado.contato.telefone)).toUtf8());
+        // One TEL a number, as the import joined them: a phone reads each as its own.
+        for (const QString &telefone : Divide_Telefone(guardado.contato.telefone))
+            Acrescenta_Dobrada(saida, (QStringLiteral("TEL:") + Escapa(telefone)).toUtf8());
         saida += "END:VCARD\r\n";
     }
     return saida;

@@ -1,6 +1,7 @@
 #include "cartao.h"
 
 #include "agenda_local.h"
+#include "contato.h"
 
 #include <QList>
 
@@ -145,15 +146,6 @@ QString Numero_Do_Tel(const QByteArray &logica)
 }
 
 } // namespace
-
-QStringList Divide_Telefone(const QString &telefone)
-{
-    QStringList partes;
-    for (const QString &parte : telefone.split(QStringLiteral(" / ")))
-        if (const QString aparada = parte.trimmed(); !aparada.isEmpty())
-            partes << aparada;
-    return partes;
-}
 
 QString Normaliza_Telefone(const QString &telefone)
 {

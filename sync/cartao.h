@@ -24,7 +24,5 @@ QByteArray Cria_Cartao(const QString &uid, const QString &nome, const QString &t
 // `telefone` (when it changed): a TEL whose number is still there stays as it was, with its types.
 QByteArray Remenda_Cartao(const QByteArray &texto, const QString &nome, const QString &telefone);
 
-// The parts of a phone as cards hold them: split at " / ", trimmed, empty parts left out.
-QStringList Divide_Telefone(const QString &telefone);
 // A phone as compared: without spaces and punctuation.
 QString Normaliza_Telefone(const QString &telefone);

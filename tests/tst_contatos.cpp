@@ -302,7 +302,7 @@ void tst_Contatos::exporta_na_ordem_da_agenda_data()
                                 "\"Ana, \"\"Nina\"\"\",11 11,A,10,5\r\n"
                                 "Cid,,C,1,1\r\n"
                                 "Z\xC3\xA9,,Z,1,1\r\n"
-                                "Wagner; Filho,99,W,3,4\r\n");
+                                "Wagner; Filho,99 / 98-7,W,3,4\r\n");
     QTest::newRow("vcf") << QStringLiteral("agenda.VCF")
                          << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Abc\\\\Def\r\nN:;Abc\\\\Def;;;\r\n"
                                        "TEL:2\r\nEND:VCARD\r\n"
@@ -312,17 +312,17 @@ void tst_Contatos::exporta_na_ordem_da_agenda_data()
                                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Z\xC3\xA9\r\nN:;Z\xC3\xA9;;;\r\n"
                                        "END:VCARD\r\n"
                                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Wagner\\; Filho\r\n"
-                                       "N:Filho;Wagner\\;;;;\r\nTEL:99\r\nEND:VCARD\r\n");
+                                       "N:Filho;Wagner\\;;;;\r\nTEL:99\r\nTEL:98-7\r\nEND:VCARD\r\n");
 }
 
 // Letters as on the bar (Z before W), pages 1 to 10, slots 1 to 5; names as the window
-// shows them; a slot with a phone and no name is not an entry.
+// shows them; a slot with a phone and no name is not an entry; a card has one TEL a number.
 void tst_Contatos::exporta_na_ordem_da_agenda()
 {
     QFETCH(QString, nome_arquivo);
     QFETCH(QByteArray, esperado);
     QVERIFY(!Cria_Armazenamento());
-    QVERIFY(Grava_Agenda({ { u'W', 3, 4, QStringLiteral("Wagner; Filho"), QStringLiteral("99") },
+    QVERIFY(Grava_Agenda({ { u'W', 3, 4, QStringLiteral("Wagner; Filho"), QStringLiteral("99 / 98-7") },
         { u'Z', 1, 1, QStringLiteral("Zé"), QString() },
         { u'A', 10, 5, QStringLiteral("Ana, \"Nina\""), QStringLiteral("11 11") },
         { u'C', 1, 1, QStringLiteral("  Cid  "), QStringLiteral("  ") },

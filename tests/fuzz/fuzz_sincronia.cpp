@@ -4,6 +4,7 @@
 
 #include "carddav.h"
 #include "cartao.h"
+#include "contato.h"
 
 #include <cstdint>
 #include <cstdio>
