@@ -631,8 +631,14 @@ QByteArray Formata_Vcard(const QList<Contato_Guardado> &contatos)
         Acrescenta_Dobrada(saida, (QStringLiteral("FN:") + Escapa(nome)).toUtf8());
         Acrescenta_Dobrada(saida,
             (QStringLiteral("N:") + Escapa(familia) + u';' + Escapa(dados) + QStringLiteral(";;;")).toUtf8());
-        // One TEL a number, as the import joined them: a phone reads each as its own.
-        for (const QString &telefone : Divide_Telefone(guardado.contato.telefone))
+        // One TEL a number, as the import joined them, so that a phone reads each as its own;
+        // a phone that would not join back the same (a number twice, odd spacing around " / ")
+        // stays one TEL, so the file still brings it back exactly.
+        const QString &inteiro = guardado.contato.telefone;
+        QStringList telefones = Divide_Telefone(inteiro);
+        if (Junta_Telefones(telefones) != inteiro || telefones.removeDuplicates() > 0)
+            telefones = QStringList { inteiro };
+        for (const QString &telefone : std::as_const(telefones))
             Acrescenta_Dobrada(saida, (QStringLiteral("TEL:") + Escapa(telefone)).toUtf8());
         saida += "END:VCARD\r\n";
     }

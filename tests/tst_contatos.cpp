@@ -301,6 +301,7 @@ void tst_Contatos::exporta_na_ordem_da_agenda_data()
                                 "Abc\\Def,2,A,1,2\r\n"
                                 "\"Ana, \"\"Nina\"\"\",11 11,A,10,5\r\n"
                                 "Cid,,C,1,1\r\n"
+                                "Clara,5 / 5,C,1,2\r\n"
                                 "Z\xC3\xA9,,Z,1,1\r\n"
                                 "Wagner; Filho,99 / 98-7,W,3,4\r\n");
     QTest::newRow("vcf") << QStringLiteral("agenda.VCF")
@@ -309,6 +310,9 @@ void tst_Contatos::exporta_na_ordem_da_agenda_data()
                                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\\, \"Nina\"\r\n"
                                        "N:\"Nina\";Ana\\,;;;\r\nTEL:11 11\r\nEND:VCARD\r\n"
                                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cid\r\nN:;Cid;;;\r\nEND:VCARD\r\n"
+                                       // A number twice would not come back the same from two TELs.
+                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Clara\r\nN:;Clara;;;\r\n"
+                                       "TEL:5 / 5\r\nEND:VCARD\r\n"
                                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Z\xC3\xA9\r\nN:;Z\xC3\xA9;;;\r\n"
                                        "END:VCARD\r\n"
                                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Wagner\\; Filho\r\n"
@@ -326,13 +330,14 @@ void tst_Contatos::exporta_na_ordem_da_agenda()
         { u'Z', 1, 1, QStringLiteral("Zé"), QString() },
         { u'A', 10, 5, QStringLiteral("Ana, \"Nina\""), QStringLiteral("11 11") },
         { u'C', 1, 1, QStringLiteral("  Cid  "), QStringLiteral("  ") },
+        { u'C', 1, 2, QStringLiteral("Clara"), QStringLiteral("5 / 5") },
         { u'B', 2, 3, QString(), QStringLiteral("555") },
         { u'A', 1, 2, QStringLiteral("Abc\\Def"), QStringLiteral("2") } }));
 
     const Execucao execucao = Executa(Exporta_Contatos, Arquivo(nome_arquivo));
     QCOMPARE(execucao.erros, QString());
     QCOMPARE(execucao.status, 0);
-    QCOMPARE(execucao.saida, QStringLiteral("5 contatos exportados para %1.\n").arg(Arquivo(nome_arquivo)));
+    QCOMPARE(execucao.saida, QStringLiteral("6 contatos exportados para %1.\n").arg(Arquivo(nome_arquivo)));
     QCOMPARE(Le_Bytes(Arquivo(nome_arquivo)), esperado);
 }
 
