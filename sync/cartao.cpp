@@ -190,7 +190,7 @@ QByteArray Cria_Cartao(const QString &uid, const QString &nome, const QString &t
     QList<QByteArray> logicas
         = { "BEGIN:VCARD", "VERSION:3.0", "UID:" + Escapa(uid).toUtf8(), Linha_Fn(nome), Linha_N(nome) };
     for (const QString &parte : Divide_Telefone(telefone))
-        logicas.append("TEL:" + Sem_Controles(parte).toUtf8());
+        logicas.append("TEL:" + Escapa(parte).toUtf8());
     logicas.append("END:VCARD");
     QByteArray saida;
     for (const QByteArray &logica : logicas)
@@ -271,8 +271,7 @@ QByteArray Remenda_Cartao(const QByteArray &texto, const QString &nome, const QS
     if (muda_telefone && lugar_tel >= 0) {
         QList<Linha> tels;
         for (const QString &parte : pendentes)
-            tels.append(
-                Nova_Linha("TEL", (versao4 ? "TEL;VALUE=text:" : "TEL:") + Sem_Controles(parte).toUtf8()));
+            tels.append(Nova_Linha("TEL", (versao4 ? "TEL;VALUE=text:" : "TEL:") + Escapa(parte).toUtf8()));
         for (qsizetype i = 0; i < tels.size(); ++i)
             saida.insert(lugar_tel + i, tels[i]);
     }
