@@ -122,7 +122,7 @@ void Arrasta(QWidget *alvo, QPoint local, Qt::MouseButton botao, QPoint deslocam
 // Enabled, visible and text of every control, and the page state: what "nothing changes" means.
 QStringList Retrato(const frmVarnelo &janela)
 {
-    QStringList retrato { QStringLiteral("Pagina=%1").arg(janela.Pagina), janela.fra2->Titulo() };
+    QStringList retrato { QStringLiteral("Pagina=%1").arg(janela.Pagina()), janela.fra2->Titulo() };
     for (const QWidget *controle : janela.findChildren<QWidget *>()) {
         QString linha = QStringLiteral("%1 %2%3")
                             .arg(controle->objectName())

@@ -151,8 +151,8 @@ inline void Confere_Visualizacao(const frmVarnelo &janela)
         QVERIFY(janela.lblNome[s]->isEnabled());
         QVERIFY(janela.lblMostraNome[s]->isEnabled());
     }
-    QCOMPARE(Setas(janela), Setas_Da_Pagina(janela.Pagina));
-    QCOMPARE(Setas_Efetivas(janela), Setas_Da_Pagina(janela.Pagina));
+    QCOMPARE(Setas(janela), Setas_Da_Pagina(janela.Pagina()));
+    QCOMPARE(Setas_Efetivas(janela), Setas_Da_Pagina(janela.Pagina()));
     for (const Rotulo *comando : { janela.lblPesquisar, janela.lblSobre, janela.lblSair, janela.lblPagina })
         QVERIFY(comando->isEnabled());
     QCOMPARE(janela.lblCopyright->text(), QStringLiteral(".:: Varnelo"));
