@@ -5,8 +5,6 @@
 #include "modelo_pagina.h"
 #include "pastas.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,11 +35,10 @@ bool Iguais(const Entradas &a, const Entradas &b)
     return true;
 }
 
-// Puts a folder where page `pagina` of `letra` was, so that reading and writing it fail.
+// Reading and writing the page fail from now on.
 void Troca_Por_Pasta(QChar letra, int pagina)
 {
-    const QString caminho = Caminho_Completo(Caminho_Relativo(letra, pagina));
-    if (!QFile::remove(caminho) || !QDir().mkdir(caminho))
+    if (!Troca_Pagina_Por_Pasta(letra, pagina))
         qFatal("could not replace a page file by a folder");
 }
 

@@ -58,8 +58,7 @@ struct Loja_Teste {
     // Puts a folder where the page file was, so that opening it fails.
     static void Troca_Por_Pasta(QChar letra, int pagina)
     {
-        const QString caminho = Arquivo(letra, pagina);
-        if (!QFile::remove(caminho) || !QDir().mkdir(caminho))
+        if (!Troca_Pagina_Por_Pasta(letra, pagina))
             qFatal("could not replace a page file by a folder");
     }
 };
