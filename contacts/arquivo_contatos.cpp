@@ -21,24 +21,21 @@
 namespace
 {
 
-Falha Falha_Leitura(const QString &arquivo, const QString &motivo)
+template <typename Motivo> Falha Falha_Leitura(const QString &arquivo, Motivo motivo)
 {
-    return { QStringLiteral("ler o arquivo"), arquivo, motivo };
+    return { Falha::Operacao::Ler_Arquivo, arquivo, motivo };
 }
 
-Falha Falha_Gravacao(const QString &arquivo, const QString &motivo)
+template <typename Motivo> Falha Falha_Gravacao(const QString &arquivo, Motivo motivo)
 {
-    return { QStringLiteral("gravar o arquivo"), arquivo, motivo };
+    return { Falha::Operacao::Gravar_Arquivo, arquivo, motivo };
 }
 
-QString Texto_Grande_Demais()
+Falha Falha_Grande_Demais(const QString &arquivo)
 {
-    return QStringLiteral("O arquivo passa de %1 MiB.").arg(Tamanho_Maximo_Contatos >> 20);
-}
-
-QString Texto_Nao_Comum()
-{
-    return QStringLiteral("Não é um arquivo comum.");
+    Falha falha { Falha::Operacao::Ler_Arquivo, arquivo, Falha::Causa::Arquivo_Grande };
+    falha.limite = Tamanho_Maximo_Contatos;
+    return falha;
 }
 
 #ifdef Q_OS_UNIX
@@ -61,17 +58,14 @@ Resultado Confere_Destino(const QString &arquivo, const QByteArray &nativo, mode
     if (::lstat(nativo.constData(), &info) != 0) {
         if (errno == ENOENT)
             return std::nullopt;
-        return Falha_Gravacao(arquivo, Texto_Erro(errno));
+        return Falha_Gravacao(arquivo, errno);
     }
     if (S_ISLNK(info.st_mode))
-        return Falha_Gravacao(arquivo,
-            QStringLiteral(
-                "É uma ligação simbólica, e a exportação não grava através dela nem a substitui."));
+        return Falha_Gravacao(arquivo, Falha::Causa::Ligacao_Na_Exportacao);
     if (S_ISDIR(info.st_mode))
-        return Falha_Gravacao(arquivo, Texto_Erro(EISDIR));
+        return Falha_Gravacao(arquivo, EISDIR);
     if (!S_ISREG(info.st_mode))
-        return Falha_Gravacao(
-            arquivo, Texto_Nao_Comum() + QStringLiteral(" A exportação só substitui um arquivo comum."));
+        return Falha_Gravacao(arquivo, Falha::Causa::Exportacao_Nao_Comum);
     modo = info.st_mode & 07777;
     return std::nullopt;
 }
@@ -99,11 +93,11 @@ Resultado Escreve_Tudo(const QString &arquivo, int fd, const QByteArray &bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return Falha_Gravacao(arquivo, Texto_Erro(n < 0 ? errno : EIO));
+            return Falha_Gravacao(arquivo, n < 0 ? errno : EIO);
         escrito += n;
     }
     if (::fsync(fd) != 0)
-        return Falha_Gravacao(arquivo, Texto_Erro(errno));
+        return Falha_Gravacao(arquivo, errno);
     return std::nullopt;
 }
 #endif
@@ -127,17 +121,17 @@ Resultado Le_Arquivo_Contatos(const QString &arquivo, QByteArray &bytes)
     // Without waiting: a FIFO opened for reading would wait for a writer.
     const int fd = Abre(Bytes_Do_Nome(arquivo), O_RDONLY | O_NONBLOCK);
     if (fd < 0)
-        return Falha_Leitura(arquivo, Texto_Erro(errno));
+        return Falha_Leitura(arquivo, errno);
     struct stat info;
     Resultado falha;
     if (::fstat(fd, &info) != 0)
-        falha = Falha_Leitura(arquivo, Texto_Erro(errno));
+        falha = Falha_Leitura(arquivo, errno);
     else if (S_ISDIR(info.st_mode))
-        falha = Falha_Leitura(arquivo, Texto_Erro(EISDIR));
+        falha = Falha_Leitura(arquivo, EISDIR);
     else if (!S_ISREG(info.st_mode))
-        falha = Falha_Leitura(arquivo, Texto_Nao_Comum());
+        falha = Falha_Leitura(arquivo, Falha::Causa::Nao_Comum);
     else if (info.st_size > Tamanho_Maximo_Contatos)
-        falha = Falha_Leitura(arquivo, Texto_Grande_Demais());
+        falha = Falha_Grande_Demais(arquivo);
     QByteArray lidos;
     if (!falha) {
         lidos.resize(qsizetype(info.st_size) + 1);
@@ -146,7 +140,7 @@ Resultado Le_Arquivo_Contatos(const QString &arquivo, QByteArray &bytes)
             if (total == lidos.size()) {
                 // Grown since it was looked at.
                 if (total > Tamanho_Maximo_Contatos) {
-                    falha = Falha_Leitura(arquivo, Texto_Grande_Demais());
+                    falha = Falha_Grande_Demais(arquivo);
                     break;
                 }
                 lidos.resize(std::min<qsizetype>(2 * total, Tamanho_Maximo_Contatos + 1));
@@ -155,7 +149,7 @@ Resultado Le_Arquivo_Contatos(const QString &arquivo, QByteArray &bytes)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
-                falha = Falha_Leitura(arquivo, Texto_Erro(errno));
+                falha = Falha_Leitura(arquivo, errno);
                 break;
             }
             if (n == 0)
@@ -180,18 +174,18 @@ Resultado Grava_Arquivo_Contatos(const QString &arquivo, const QByteArray &bytes
     QByteArray temporario;
     const int fd = Cria_Temporario(nativo, temporario);
     if (fd < 0)
-        return Falha_Gravacao(arquivo, Texto_Erro(errno));
+        return Falha_Gravacao(arquivo, errno);
     Resultado falha = Escreve_Tudo(arquivo, fd, bytes);
     if (!falha && modo != 0 && ::fchmod(fd, modo) != 0)
-        falha = Falha_Gravacao(arquivo, Texto_Erro(errno));
+        falha = Falha_Gravacao(arquivo, errno);
     if (::close(fd) != 0 && !falha)
-        falha = Falha_Gravacao(arquivo, Texto_Erro(errno));
+        falha = Falha_Gravacao(arquivo, errno);
     // Looked at again right before the rename, which replaces the name itself, never what a
     // link there points at.
     if (!falha)
         falha = Confere_Destino(arquivo, nativo, modo);
     if (!falha && ::rename(temporario.constData(), nativo.constData()) != 0)
-        falha = Falha_Gravacao(arquivo, Texto_Erro(errno));
+        falha = Falha_Gravacao(arquivo, errno);
     if (falha)
         ::unlink(temporario.constData());
     return falha;
@@ -203,19 +197,19 @@ Resultado Le_Arquivo_Contatos(const QString &arquivo, QByteArray &bytes)
     bytes.clear();
     const QFileInfo info(arquivo);
     if (!info.exists())
-        return Falha_Leitura(arquivo, Texto_Erro(ENOENT));
+        return Falha_Leitura(arquivo, ENOENT);
     if (!info.isFile())
-        return Falha_Leitura(arquivo, Texto_Nao_Comum());
+        return Falha_Leitura(arquivo, Falha::Causa::Nao_Comum);
     if (info.size() > Tamanho_Maximo_Contatos)
-        return Falha_Leitura(arquivo, Texto_Grande_Demais());
+        return Falha_Grande_Demais(arquivo);
     QFile entrada(arquivo);
     if (!entrada.open(QIODevice::ReadOnly))
-        return Falha_Leitura(arquivo, entrada.errorString());
+        return Falha::Com_Texto(Falha::Operacao::Ler_Arquivo, arquivo, entrada.errorString());
     QByteArray lidos = entrada.read(Tamanho_Maximo_Contatos + 1);
     if (entrada.error() != QFileDevice::NoError)
-        return Falha_Leitura(arquivo, entrada.errorString());
+        return Falha::Com_Texto(Falha::Operacao::Ler_Arquivo, arquivo, entrada.errorString());
     if (lidos.size() > Tamanho_Maximo_Contatos)
-        return Falha_Leitura(arquivo, Texto_Grande_Demais());
+        return Falha_Grande_Demais(arquivo);
     bytes = std::move(lidos);
     return std::nullopt;
 }
@@ -224,17 +218,17 @@ Resultado Grava_Arquivo_Contatos(const QString &arquivo, const QByteArray &bytes
 {
     const QFileInfo info(arquivo);
     if (info.isSymLink() || (info.exists() && !info.isFile()))
-        return Falha_Gravacao(arquivo, Texto_Nao_Comum());
+        return Falha_Gravacao(arquivo, Falha::Causa::Nao_Comum);
     QSaveFile saida(arquivo);
     if (!saida.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Falha_Gravacao(arquivo, saida.errorString());
+        return Falha::Com_Texto(Falha::Operacao::Gravar_Arquivo, arquivo, saida.errorString());
     if (saida.write(bytes) != bytes.size()) {
         const QString erro = saida.errorString();
         saida.cancelWriting();
-        return Falha_Gravacao(arquivo, erro);
+        return Falha::Com_Texto(Falha::Operacao::Gravar_Arquivo, arquivo, erro);
     }
     if (!saida.commit())
-        return Falha_Gravacao(arquivo, saida.errorString());
+        return Falha::Com_Texto(Falha::Operacao::Gravar_Arquivo, arquivo, saida.errorString());
     return std::nullopt;
 }
 #endif

@@ -137,24 +137,24 @@ QString Motivo(Dono dono)
 Resultado Grava_Arquivo(const QString &destino, const QByteArray &conteudo)
 {
     const QString pasta = QFileInfo(destino).path();
-    const Falha falha { QStringLiteral("gravar o arquivo"), destino, QString() };
+    constexpr Falha::Operacao gravar = Falha::Operacao::Gravar_Arquivo;
     if (Resultado sem_pasta = Cria_Caminho(pasta))
         return sem_pasta;
     QFile temporario(QDir(pasta).filePath(Nome_Temporario(QFileInfo(destino).fileName())));
     // QFile leaves the system call's errno as it failed: our words for it, not Qt's English.
     if (!temporario.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return Falha { falha.operacao, destino, Texto_Erro(errno) };
+        return Falha { gravar, destino, errno };
     auto apaga = qScopeGuard([&temporario] { temporario.remove(); });
     if (temporario.write(conteudo) != conteudo.size() || !temporario.flush())
-        return Falha { falha.operacao, destino, Texto_Erro(errno) };
+        return Falha { gravar, destino, errno };
     temporario.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (const int erro = Sincroniza_Arquivo(temporario.handle()))
-        return Falha { falha.operacao, destino, Texto_Erro(erro) };
+        return Falha { gravar, destino, erro };
     temporario.close();
     std::error_code erro;
     std::filesystem::rename(Caminho_Sistema(temporario.fileName()), Caminho_Sistema(destino), erro);
     if (erro)
-        return Falha { falha.operacao, destino, Texto_Erro(erro) };
+        return Falha { gravar, destino, erro };
     apaga.dismiss();
     return std::nullopt;
 }
@@ -164,17 +164,15 @@ Resultado Grava_Arquivo(const QString &destino, const QByteArray &conteudo)
 Resultado Prepara_Atalho(const QString &executavel, const QString &pasta, std::vector<QByteArray> &conteudos)
 {
     if (!Pode_Lancar(executavel))
-        return Falha { QStringLiteral("pôr no menu"), executavel,
-            QStringLiteral("O caminho tem um caractere que o menu não consegue abrir (%, tabulação ou "
-                           "outro caractere de controle). Mova o Varnelo para uma pasta de nome comum.") };
+        return Falha { Falha::Operacao::Por_No_Menu, executavel, Falha::Causa::Caminho_Sem_Menu };
     for (const Arquivo_Atalho &arquivo : Arquivos) {
         const QByteArray bytes = Le_Recurso(arquivo.recurso);
         if (bytes.isEmpty())
-            return Falha { QStringLiteral("ler o recurso"), QString::fromLatin1(arquivo.recurso),
-                QStringLiteral("Ele falta ao programa.") };
+            return Falha { Falha::Operacao::Ler_Recurso, QString::fromLatin1(arquivo.recurso),
+                Falha::Causa::Recurso_Falta };
         const QString destino = Destino(pasta, arquivo);
         if (const Dono dono = Dono_De(destino, arquivo, bytes); dono != Dono::Ninguem && dono != Dono::Nos)
-            return Falha { QStringLiteral("substituir"), destino, Motivo(dono) };
+            return Falha::Com_Texto(Falha::Operacao::Substituir, destino, Motivo(dono));
         conteudos.push_back(arquivo.recurso == Entrada_Recurso ? Entrada_Para(bytes, executavel) : bytes);
     }
     return std::nullopt;
@@ -239,9 +237,7 @@ int Remove_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
         } else {
             const int erro = errno;
             erros << "varnelo: "
-                  << Mensagem_Terminal(
-                         Falha { QStringLiteral("remover o arquivo"), destino, Texto_Erro(erro) })
-                  << '\n';
+                  << Mensagem_Terminal(Falha { Falha::Operacao::Remover_Arquivo, destino, erro }) << '\n';
             status = 1;
         }
     }

@@ -24,9 +24,9 @@
 namespace
 {
 
-const QString Abrir = QStringLiteral("abrir o arquivo");
-const QString Ler = QStringLiteral("ler o arquivo");
-const QString Gravar = QStringLiteral("gravar o arquivo");
+constexpr Falha::Operacao Abrir = Falha::Operacao::Abrir_Arquivo;
+constexpr Falha::Operacao Ler = Falha::Operacao::Ler_Arquivo;
+constexpr Falha::Operacao Gravar = Falha::Operacao::Gravar_Arquivo;
 
 std::string_view Apara(std::string_view texto)
 {
@@ -51,16 +51,17 @@ int Numero_Da_Chave(std::string_view chave, std::string_view prefixo)
 }
 
 // Qt's file engine fails with the errno of the system call it made, which the caller cleared
-// before the call: our words for it where it is known, Qt's otherwise.
-QString Texto_Do_Arquivo(const QFileDevice &arquivo, int erro)
+// before the call: that number where it is known, Qt's words otherwise.
+Falha Falha_Do_Arquivo(
+    Falha::Operacao operacao, const QString &relativo, const QFileDevice &arquivo, int erro)
 {
 #ifdef Q_OS_UNIX
     if (erro != 0)
-        return Texto_Erro(erro);
+        return Falha { operacao, relativo, erro };
 #else // Not compiled on these machines (no POSIX).
     Q_UNUSED(erro);
 #endif
-    return arquivo.errorString();
+    return Falha::Com_Texto(operacao, relativo, arquivo.errorString());
 }
 
 // The bytes of page `pagina` as written, for values that a page can hold (one byte a character).
@@ -74,12 +75,6 @@ qint64 Tamanho_Pagina(int pagina, const Entradas &entradas)
     return tamanho;
 }
 
-QString Muito_Grande()
-{
-    return QStringLiteral("O arquivo passa de %1 MiB, o máximo de uma página.")
-        .arg(Tamanho_Maximo_Pagina / (1024 * 1024));
-}
-
 // Opens the page for reading. QFile would wait in open() for a writer on a FIFO: the file is
 // opened without waiting, and what was opened is looked at before anything is read from it.
 Resultado Abre_Para_Ler(const QString &relativo, QFile &arquivo, qint64 &tamanho)
@@ -88,33 +83,33 @@ Resultado Abre_Para_Ler(const QString &relativo, QFile &arquivo, qint64 &tamanho
     const QByteArray nativo = QFile::encodeName(Caminho_Completo(relativo));
     const int fd = Abre_Nativo(nativo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return Falha { Abrir, relativo, Texto_Erro(errno) };
+        return Falha { Abrir, relativo, errno };
     struct stat info;
     if (::fstat(fd, &info) != 0) {
         const int erro = errno;
         ::close(fd);
-        return Falha { Abrir, relativo, Texto_Erro(erro) };
+        return Falha { Abrir, relativo, erro };
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        return Falha { Abrir, relativo,
-            S_ISDIR(info.st_mode) ? Texto_Erro(EISDIR) : QStringLiteral("Não é um arquivo comum.") };
+        return S_ISDIR(info.st_mode) ? Falha { Abrir, relativo, EISDIR }
+                                     : Falha { Abrir, relativo, Falha::Causa::Nao_Comum };
     }
     if (!arquivo.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return Falha { Abrir, relativo, arquivo.errorString() };
+        return Falha::Com_Texto(Abrir, relativo, arquivo.errorString());
     }
     tamanho = info.st_size;
 #else // Not compiled on these machines (no POSIX).
     const QString completo = Caminho_Completo(relativo);
     const QFileInfo info(completo);
     if (info.isDir())
-        return Falha { Abrir, relativo, Texto_Erro(EISDIR) };
+        return Falha { Abrir, relativo, EISDIR };
     if (info.exists() && !info.isFile())
-        return Falha { Abrir, relativo, QStringLiteral("Não é um arquivo comum.") };
+        return Falha { Abrir, relativo, Falha::Causa::Nao_Comum };
     arquivo.setFileName(completo);
     if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Falha { Abrir, relativo, arquivo.errorString() };
+        return Falha::Com_Texto(Abrir, relativo, arquivo.errorString());
     tamanho = arquivo.size();
 #endif
     return std::nullopt;
@@ -128,20 +123,20 @@ Resultado Le_Arquivo(const QString &relativo, QByteArray &bytes)
     if (Resultado falha = Abre_Para_Ler(relativo, arquivo, tamanho))
         return falha;
     if (tamanho > Tamanho_Maximo_Pagina)
-        return Falha { Ler, relativo, Muito_Grande() };
+        return Falha { Ler, relativo, Falha::Causa::Pagina_Grande };
     bytes.resize(tamanho + 1);
     qint64 lidos = 0;
     for (;;) {
         if (lidos == bytes.size()) {
             // Grown since it was looked at, or a file whose size says nothing (/proc).
             if (lidos > Tamanho_Maximo_Pagina)
-                return Falha { Ler, relativo, Muito_Grande() };
+                return Falha { Ler, relativo, Falha::Causa::Pagina_Grande };
             bytes.resize(std::min(2 * lidos, Tamanho_Maximo_Pagina + 1));
         }
         errno = 0;
         const qint64 n = arquivo.read(bytes.data() + lidos, bytes.size() - lidos);
         if (n < 0)
-            return Falha { Ler, relativo, Texto_Do_Arquivo(arquivo, errno) };
+            return Falha_Do_Arquivo(Ler, relativo, arquivo, errno);
         if (n == 0)
             break;
         lidos += n;
@@ -168,18 +163,18 @@ Resultado Cria_Temporario(const QString &relativo, QFile &arquivo, QString &nome
             erro = errno;
             continue;
         }
-        const auto desiste = [&](const QString &texto) -> Resultado {
+        const auto desiste = [&](Falha falha) -> Resultado {
             ::close(fd);
             ::unlink(nativo.constData());
-            return Falha { Gravar, relativo, texto };
+            return falha;
         };
         struct stat original;
         if (::lstat(QFile::encodeName(destino).constData(), &original) == 0 && S_ISREG(original.st_mode)
             && ::fchmod(fd, original.st_mode & 07777) != 0)
-            return desiste(Texto_Erro(errno));
+            return desiste(Falha { Gravar, relativo, errno });
         // A QFile opened on a handle has no name of its own: the name is kept in `nome`.
         if (!arquivo.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-            return desiste(arquivo.errorString());
+            return desiste(Falha::Com_Texto(Gravar, relativo, arquivo.errorString()));
         return std::nullopt;
 #else // Not compiled on these machines (no POSIX).
         arquivo.setFileName(nome);
@@ -191,10 +186,10 @@ Resultado Cria_Temporario(const QString &relativo, QFile &arquivo, QString &nome
         }
         erro = QFileInfo::exists(nome) ? EEXIST : 0;
         if (erro == 0)
-            return Falha { Gravar, relativo, arquivo.errorString() };
+            return Falha::Com_Texto(Gravar, relativo, arquivo.errorString());
 #endif
     }
-    return Falha { Gravar, relativo, Texto_Erro(erro) };
+    return Falha { Gravar, relativo, erro };
 }
 
 // All the bytes, synced to the disk and the file closed.
@@ -206,15 +201,15 @@ Resultado Escreve_Temporario(const QString &relativo, QFile &arquivo, const QByt
         errno = 0;
         const qint64 n = arquivo.write(bytes.constData() + escrito, bytes.size() - escrito);
         if (n <= 0)
-            return Falha { Gravar, relativo, Texto_Do_Arquivo(arquivo, errno) };
+            return Falha_Do_Arquivo(Gravar, relativo, arquivo, errno);
         escrito += n;
     }
     if (const int erro = Sincroniza_Arquivo(arquivo.handle()))
-        return Falha { Gravar, relativo, Texto_Erro(erro) };
+        return Falha { Gravar, relativo, erro };
     errno = 0;
     arquivo.close();
     if (arquivo.error() != QFileDevice::NoError)
-        return Falha { Gravar, relativo, Texto_Do_Arquivo(arquivo, errno) };
+        return Falha_Do_Arquivo(Gravar, relativo, arquivo, errno);
     return std::nullopt;
 }
 
@@ -223,7 +218,7 @@ Resultado Sincroniza_Pasta_Da_Pagina(const QString &relativo_arquivo)
 {
     const QString pasta = relativo_arquivo.left(relativo_arquivo.lastIndexOf(u'\\'));
     if (const int erro = Sincroniza_Pasta(QFile::encodeName(Caminho_Completo(pasta)).constData())) {
-        Falha falha { Gravar, relativo_arquivo, Texto_Erro(erro) };
+        Falha falha { Gravar, relativo_arquivo, erro };
         falha.pagina_gravada = true;
         return falha;
     }
@@ -369,7 +364,7 @@ Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas)
     Entradas lidas = Interpreta_Pagina(bytes, pagina);
     // A file within the bound whose page, written back whole (CR LF, every key), would not be.
     if (Tamanho_Pagina(pagina, lidas) > Tamanho_Maximo_Pagina)
-        return Falha { Ler, relativo, Muito_Grande() };
+        return Falha { Ler, relativo, Falha::Causa::Pagina_Grande };
     entradas = std::move(lidas);
     return std::nullopt;
 }
@@ -388,11 +383,8 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
 {
     Recusa recusa;
     const std::optional<QByteArray> bytes = Formata_Pagina(pagina, entradas, &recusa);
-    if (!bytes) {
-        Falha falha { Gravar, relativo, Descreve_Recusa(recusa) };
-        falha.recusada = true;
-        return falha;
-    }
+    if (!bytes)
+        return Falha::Das_Entradas(relativo, recusa);
     return Substitui_Arquivo(relativo, *bytes);
 }
 
@@ -402,7 +394,7 @@ Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes)
     // link points at, wherever that is.
     const QString destino = Caminho_Completo(relativo);
     if (QFileInfo(destino).isDir() && !QFileInfo(destino).isSymLink())
-        return Falha { Gravar, relativo, Texto_Erro(EISDIR) };
+        return Falha { Gravar, relativo, EISDIR };
     QFile temporario;
     QString nome_temporario;
     if (Resultado falha = Cria_Temporario(relativo, temporario, nome_temporario))
@@ -412,7 +404,7 @@ Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes)
         std::error_code erro;
         std::filesystem::rename(Caminho_Sistema(nome_temporario), Caminho_Sistema(destino), erro);
         if (erro)
-            falha = Falha { Gravar, relativo, Texto_Erro(erro) };
+            falha = Falha { Gravar, relativo, erro };
     }
     if (falha) {
         temporario.close();
@@ -428,14 +420,14 @@ Resultado Cria_Pagina(const QString &relativo, int pagina)
     QFile arquivo(Caminho_Completo(relativo));
     errno = 0;
     if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Falha { QStringLiteral("criar o arquivo"), relativo, Texto_Do_Arquivo(arquivo, errno) };
+        return Falha_Do_Arquivo(Falha::Operacao::Criar_Arquivo, relativo, arquivo, errno);
     errno = 0;
     if (arquivo.write(*bytes) != bytes->size() || !arquivo.flush())
-        return Falha { QStringLiteral("criar o arquivo"), relativo, Texto_Do_Arquivo(arquivo, errno) };
+        return Falha_Do_Arquivo(Falha::Operacao::Criar_Arquivo, relativo, arquivo, errno);
     errno = 0;
     arquivo.close();
     if (arquivo.error() != QFileDevice::NoError)
-        return Falha { QStringLiteral("criar o arquivo"), relativo, Texto_Do_Arquivo(arquivo, errno) };
+        return Falha_Do_Arquivo(Falha::Operacao::Criar_Arquivo, relativo, arquivo, errno);
     return std::nullopt;
 }
 
@@ -447,7 +439,7 @@ Resultado Cria_Pasta(const QString &relativo)
     // A folder already there is no error to the standard library, but it is to us.
     if (!erro)
         erro = std::make_error_code(std::errc::file_exists);
-    return Falha { QStringLiteral("criar a pasta"), relativo, Texto_Erro(erro) };
+    return Falha { Falha::Operacao::Criar_Pasta, relativo, erro };
 }
 
 bool Existe_Arquivo(const QString &relativo)

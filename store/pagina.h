@@ -26,18 +26,6 @@ using Entradas = std::array<Entrada, 5>;
 // U+2028 or U+2029 (the last two have no byte, but a reader of the text takes them for one).
 bool E_Quebra_Linha(char32_t caractere);
 
-// Why a page cannot be written. Nothing is written then, and the text says why
-// (Descreve_Recusa).
-struct Recusa {
-    enum class Motivo { Quebra_Linha, Sem_Byte, Pagina_Grande };
-    enum class Campo { Nome, Telefone };
-    Motivo motivo = Motivo::Sem_Byte;
-    int posicao = 0; // the slot, 0..4; texts count it from 1, as the rows are seen
-    Campo campo = Campo::Nome;
-    char32_t caractere = 0; // the first character refused (not for Pagina_Grande)
-    qint64 tamanho = 0; // the page's bytes as it would be written (Pagina_Grande)
-};
-
 // "O nome da posição 2 contém um caractere que não pode ser gravado: quebra de linha."
 QString Descreve_Recusa(const Recusa &recusa);
 
