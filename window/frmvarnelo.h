@@ -38,6 +38,7 @@
 #include <map>
 
 class Anuncio;
+class Arraste_Janela;
 
 class frmVarnelo : public QWidget
 {
@@ -143,9 +144,6 @@ protected:
     void keyPressEvent(QKeyEvent *evento) override;
     bool focusNextPrevChild(bool proximo) override;
     void closeEvent(QCloseEvent *evento) override;
-    // Follows the pointer from a press on the background until it is a drag, and carries
-    // the window along while it is dragged without the window manager.
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     void Define_Visivel_Pagina(bool visivel);
@@ -185,16 +183,8 @@ private:
     void Devolve_Foco(int posicao);
     Anuncio *anuncio = nullptr;
 
-    // Search, feedback and drag: their connections, and the drag the window does itself.
+    // Search, feedback and drag: their connections, and the drag of the window.
     void Liga_Pesquisa();
     void Liga_Realce_E_Arraste();
-    void Arrasta_Janela(QPointF ponteiro);
-    void Segue_Ponteiro(QPointF ponteiro);
-    void Termina_Arraste();
-    // A press on the background is a drag only once the pointer has moved, the left button
-    // held, Qt's start-drag distance: a tap leaves the window where it is.
-    enum class Arraste { Nenhum, Pendente, Proprio };
-    Arraste arraste = Arraste::Nenhum;
-    QPointF arraste_ponteiro;
-    QPoint arraste_janela;
+    Arraste_Janela *arraste = nullptr;
 };
