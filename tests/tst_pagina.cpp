@@ -435,7 +435,7 @@ void tst_Pagina::pagina_grande_demais()
         return;
     }
     QVERIFY(falha);
-    QCOMPARE(falha->operacao, QStringLiteral("ler o arquivo"));
+    QCOMPARE(falha->operacao, Falha::Operacao::Ler_Arquivo);
     QCOMPARE(falha->Mensagem(),
         QStringLiteral("Não foi possível ler o arquivo \\Dat\\A\\8.dat:\r\n"
                        "O arquivo passa de %1 MiB, o máximo de uma página.")
@@ -455,7 +455,8 @@ void tst_Pagina::le_so_o_que_regrava()
     Entradas lidas;
     const Resultado falha = Le_Pagina(u'A', 8, lidas);
     QVERIFY(falha);
-    QCOMPARE(falha->texto_sistema, QStringLiteral("O arquivo passa de 16 MiB, o máximo de uma página."));
+    QCOMPARE(falha->causa, Falha::Causa::Pagina_Grande);
+    QCOMPARE(falha->Texto_Motivo(), QStringLiteral("O arquivo passa de 16 MiB, o máximo de uma página."));
     QCOMPARE(lidas[0].nome, QString());
 
     // With room for what the rewrite adds, it reads, and a delete from it can be saved.
@@ -786,7 +787,8 @@ void tst_Pagina::gravacao_falha_no_limite_de_tamanho()
         falha = Grava_Pagina(u'A', 5, e);
     }
     QVERIFY(falha);
-    QCOMPARE(falha->texto_sistema, Texto_Erro(EFBIG));
+    QCOMPARE(falha->causa, Falha::Causa::Sistema);
+    QCOMPARE(falha->erro, EFBIG);
     QCOMPARE(Le_Bytes(relativo), antes);
     QCOMPARE(QDir(Caminho_Completo(Pasta_Letra_Relativa(u'A'))).entryList(QDir::Files | QDir::Hidden),
         QStringList { QStringLiteral("5.dat") });
@@ -884,7 +886,7 @@ void tst_Pagina::mensagem_da_falha()
 {
     QFETCH(bool, pagina_gravada);
     QFETCH(QString, mensagem);
-    Falha falha { QStringLiteral("gravar o arquivo"), Caminho_Relativo(u'B', 3), Texto_Erro(EIO) };
+    Falha falha { Falha::Operacao::Gravar_Arquivo, Caminho_Relativo(u'B', 3), EIO };
     falha.pagina_gravada = pagina_gravada;
     QCOMPARE(falha.Mensagem(), mensagem);
 }
