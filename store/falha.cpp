@@ -1,7 +1,9 @@
 #include "falha.h"
 
+#include "letras.h"
 #include "pagina.h"
 #include "pastas.h"
+#include "trava.h"
 
 #include <QDir>
 #include <QLocale>
@@ -32,6 +34,8 @@ QString Texto_Operacao(Falha::Operacao operacao)
         return QStringLiteral("localizar a pasta");
     case Falha::Operacao::Travar_Agenda:
         return QStringLiteral("travar a agenda");
+    case Falha::Operacao::Abrir_Agenda:
+        return QStringLiteral("abrir a agenda");
     case Falha::Operacao::Ler_Recurso:
         return QStringLiteral("ler o recurso");
     case Falha::Operacao::Por_No_Menu:
@@ -111,6 +115,25 @@ QString Falha::Texto_Motivo() const
                               "outro caractere de controle). Mova o Varnelo para uma pasta de nome comum.");
     case Causa::Recurso_Falta:
         return QStringLiteral("Ele falta ao programa.");
+    case Causa::Pasta_Sem_Temporario:
+        return QStringLiteral(
+            "A pasta %1 não deixa criar nela o arquivo temporário da gravação: %2 O arquivo "
+            "ficou como estava; ele só é trocado inteiro, nunca escrito por cima.")
+            .arg(Caminho_Para_Mensagem(texto), Texto_Erro(erro));
+    case Causa::Trava_Perdida:
+        return QStringLiteral("O arquivo de trava %1 foi removido ou trocado depois que o Varnelo abriu a "
+                              "agenda, e outro programa pode ter mudado a página. Nada foi gravado; feche o "
+                              "Varnelo e abra-o de novo.")
+            .arg(Caminho_Para_Mensagem(Pasta_Dados_Relativa() + u'\\' + Nome_Arquivo_Trava));
+    case Causa::Agenda_Trocada:
+        return QStringLiteral(
+            "A pasta %1 não é mais a agenda que o Varnelo abriu: ela foi trocada ou movida. "
+            "Nada foi gravado; feche o Varnelo e abra-o de novo.")
+            .arg(Caminho_Para_Mensagem(Pasta_Dados_Relativa()));
+    case Causa::Nao_E_Agenda:
+        return QStringLiteral("A pasta %1 não é uma agenda do Varnelo: ela não tem nenhuma página. Nada foi "
+                              "gravado nela.")
+            .arg(Caminho_Para_Mensagem(Pasta_Dados_Relativa()));
     case Causa::Texto:
         return texto;
     }
