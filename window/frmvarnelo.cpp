@@ -125,7 +125,7 @@ frmVarnelo::frmVarnelo(QWidget *pai)
     // Before anything can ask for an interface of one of its controls: Qt keeps the first
     // one it made, and with a screen reader on a label's first text already asks.
     Instala_Acessibilidade();
-    Instala_Filtro_Mouse(this);
+    Instala_Filtro_Mouse(this, true);
     setObjectName(QStringLiteral("frmVarnelo"));
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(Px(6135), Px(4485));
