@@ -1,6 +1,7 @@
 #include "agenda_local.h"
 
 #include "armazenamento.h"
+#include "arquivo.h"
 #include "letras.h"
 #include "pagina.h"
 #include "pastas.h"
@@ -202,31 +203,22 @@ Resultado Le_Arquivo_Sincronia(const QString &nome, QByteArray &bytes)
 {
     bytes.clear();
     const QString relativo = u'\\' + nome;
-    QFile arquivo(Caminho_Completo(relativo));
-    const QFileInfo info(arquivo.fileName());
-    if (!info.exists())
-        return std::nullopt;
-    if (!info.isFile())
-        return Falha { QStringLiteral("ler o arquivo"), relativo, QStringLiteral("não é um arquivo comum") };
-    if (!arquivo.open(QIODevice::ReadOnly))
-        // QFile leaves the failed call's errno: the reason in our words, not Qt's English.
-        return Falha { QStringLiteral("ler o arquivo"), relativo, Texto_Erro(errno) };
-    bytes = arquivo.read(Tamanho_Maximo_Arquivo_Sincronia + 1);
-    if (bytes.size() > Tamanho_Maximo_Arquivo_Sincronia) {
+    const Resultado falha = Le_Arquivo_Limitado(
+        QFile::encodeName(Caminho_Completo(relativo)), relativo, Tamanho_Maximo_Arquivo_Sincronia, bytes);
+    if (falha && falha->causa == Falha::Causa::Sistema && falha->erro == ENOENT) {
         bytes.clear();
-        return Falha { QStringLiteral("ler o arquivo"), relativo,
-            QStringLiteral("passa de %1 MiB").arg(Tamanho_Maximo_Arquivo_Sincronia >> 20) };
+        return std::nullopt;
     }
-    return std::nullopt;
+    if (falha && falha->causa == Falha::Causa::Sistema && falha->erro == EISDIR)
+        return Falha(Falha::Operacao::Ler_Arquivo, relativo, Falha::Causa::Nao_Comum);
+    if (falha)
+        bytes.clear();
+    return falha;
 }
 
 Resultado Grava_Arquivo_Sincronia(const QString &nome, const QByteArray &bytes)
 {
-    if (bytes.size() > Tamanho_Maximo_Arquivo_Sincronia)
-        return Falha { QStringLiteral("gravar o arquivo"), u'\\' + nome,
-            QStringLiteral("passaria de %1 MiB, e não poderia ser lido de volta")
-                .arg(Tamanho_Maximo_Arquivo_Sincronia >> 20) };
-    return Substitui_Arquivo(u'\\' + nome, bytes);
+    return Substitui_Arquivo(u'\\' + nome, bytes, Tamanho_Maximo_Arquivo_Sincronia);
 }
 
 Resultado Apaga_Arquivo_Sincronia(const QString &nome)
@@ -235,5 +227,5 @@ Resultado Apaga_Arquivo_Sincronia(const QString &nome)
     QFile arquivo(Caminho_Completo(relativo));
     if (!QFileInfo::exists(arquivo.fileName()) || arquivo.remove())
         return std::nullopt;
-    return Falha { QStringLiteral("apagar o arquivo"), relativo, Texto_Erro(errno) };
+    return Falha(Falha::Operacao::Remover_Arquivo, relativo, errno);
 }

@@ -60,13 +60,13 @@ bool Mesmos_Valores(const Valores &gravados, const Valores &valores);
 
 // Nothing on failure; an empty Configuracao when there is none.
 std::optional<Configuracao> Le_Configuracao(QString &erro);
-bool Grava_Configuracao(const Configuracao &configuracao, QString &erro);
+[[nodiscard]] bool Grava_Configuracao(const Configuracao &configuracao, QString &erro);
 // The state of `livro`: empty (a slow sync) when the file is missing, damaged (`aviso` then says
 // so) or belongs to another book. A failure only when the file cannot be read.
 [[nodiscard]] Resultado Le_Estado(const QString &livro, Estado &estado, QString &aviso);
 [[nodiscard]] Resultado Grava_Estado(const Estado &estado);
 // The next sync is then a slow one.
-bool Apaga_Estado(QString &erro);
+[[nodiscard]] bool Apaga_Estado(QString &erro);
 
 // The key of the password in the keyring.
 QString Chave_Senha(const Configuracao &configuracao);

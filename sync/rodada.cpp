@@ -226,7 +226,7 @@ private:
                 fim.feitos = feitos;
                 fim.envios = plano.envios.size();
                 if (Resultado falha = local.Grava_Estado(estado))
-                    fim.falha = falha;
+                    fim.falha = *falha;
                 return fim;
             }
             if (desfecho != Desfecho::Feito) {

@@ -224,8 +224,8 @@ public:
     {
         const QByteArray bytes = Formata_Estado(novo);
         if (bytes.size() > Tamanho_Maximo_Arquivo_Sincronia)
-            return Falha { QStringLiteral("gravar o arquivo"), QStringLiteral("\\sincronia-estado.json"),
-                QStringLiteral("grande demais") };
+            return Falha(Falha::Operacao::Gravar_Arquivo, QStringLiteral("\\sincronia-estado.json"),
+                Falha::Causa::Arquivo_Grande);
         estado = bytes;
         if (acoes)
             acoes->Conta();
