@@ -58,6 +58,8 @@ QStringList Divide_Telefone(const QString &telefone);
 
 // Spaces (only spaces, as the store's reader does) trimmed from both ends.
 QString Apara_Valor(QStringView texto);
+// The same, sharing the text itself when there is nothing to take off (no copy of a big value).
+QString Apara_Valor(const QString &texto);
 
 // What was taken out of a contact's values on its way into the phone book: C0 control
 // characters other than tab (line breaks stay, and the page refuses them), and symbols the
@@ -81,4 +83,4 @@ struct Contato_Decidido {
 };
 Contato_Decidido Decide_Contato(const Contato_Lido &lido);
 // One value as Decide_Contato leaves it; `primeiro` gets the first character taken out, or 0.
-QString Limpa_Valor(QStringView valor, Retirados &retirados, char32_t &primeiro);
+QString Limpa_Valor(const QString &valor, Retirados &retirados, char32_t &primeiro);
