@@ -170,13 +170,24 @@ int Instala_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
     // Empty for a path that is not valid in the locale's encoding, which an entry could not hold either.
     const QString executavel = QCoreApplication::applicationFilePath();
     if (executavel.isEmpty()) {
-        erros << "varnelo: não foi possível saber o caminho deste executável; o atalho não foi instalado.\n";
+        Escreve_Mensagem(erros,
+            QStringLiteral("não foi possível saber o caminho deste executável; o atalho não foi instalado."));
         return 1;
+    }
+    // An installed copy's entry and icons come with what installed it (the package, or the
+    // prefix's share/): one of ours in the user's folder would hide that one.
+    if (Pasta_Programa().isEmpty() && !Localiza_Pasta_Programa() && E_Copia_Instalada()) {
+        const QString prefixo = QDir::cleanPath(Pasta_Programa() + QStringLiteral("/.."));
+        saida << "Esta cópia do Varnelo foi instalada, e o atalho do menu veio com ela: "
+              << Para_Terminal(prefixo
+                     + QStringLiteral("/share/applications/%1.desktop").arg(QLatin1String(Id_Aplicativo)))
+              << ".\nNada foi gravado.\n";
+        return 0;
     }
     const QString pasta = Pasta_Dados_Usuario();
     std::vector<QByteArray> conteudos;
     if (const Resultado falha = Prepara_Atalho(executavel, pasta, conteudos)) {
-        erros << "varnelo: " << Mensagem_Terminal(*falha) << "\nO atalho não foi instalado.\n";
+        Escreve_Mensagem(erros, Mensagem_Terminal(*falha) + QStringLiteral("\nO atalho não foi instalado."));
         return 1;
     }
 
@@ -184,14 +195,18 @@ int Instala_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
     for (std::size_t i = 0; i < conteudos.size(); ++i) {
         const QString destino = Destino(pasta, Arquivos[i]);
         if (const Resultado falha = Grava_Arquivo(destino, conteudos[i])) {
-            erros << "varnelo: " << Mensagem_Terminal(*falha) << '\n';
             if (gravados.isEmpty()) {
-                erros << "O atalho não foi instalado.\n";
+                Escreve_Mensagem(
+                    erros, Mensagem_Terminal(*falha) + QStringLiteral("\nO atalho não foi instalado."));
                 return 1;
             }
             for (const QString &gravado : gravados)
                 saida << "Gravado: " << Para_Terminal(gravado) << '\n';
-            erros << "O atalho ficou incompleto; --remover-atalho apaga o que foi gravado.\n";
+            saida.flush();
+            Escreve_Mensagem(erros,
+                Mensagem_Terminal(*falha)
+                    + QStringLiteral(
+                        "\nO atalho ficou incompleto; --remover-atalho apaga o que foi gravado."));
             return 1;
         }
         gravados << destino;
@@ -221,8 +236,8 @@ int Remove_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
             removidos << destino;
         } else {
             const int erro = errno;
-            erros << "varnelo: "
-                  << Mensagem_Terminal(Falha { Falha::Operacao::Remover_Arquivo, destino, erro }) << '\n';
+            Escreve_Mensagem(
+                erros, Mensagem_Terminal(Falha { Falha::Operacao::Remover_Arquivo, destino, erro }));
             status = 1;
         }
     }

@@ -207,9 +207,62 @@ QString Texto_Erro(int erro)
         return QStringLiteral("Há ligações simbólicas demais no caminho.");
     case EMLINK:
         return QStringLiteral("Há ligações demais para o arquivo ou a pasta.");
+    case EMFILE:
+        return QStringLiteral("O programa já tem arquivos abertos demais.");
+    case ENFILE:
+        return QStringLiteral("O sistema já tem arquivos abertos demais.");
+    case ENOEXEC:
+        return QStringLiteral("O arquivo não é um programa que este sistema execute.");
+    case ETXTBSY:
+        return QStringLiteral("O arquivo é um programa em execução.");
+    case ENOMEM:
+        return QStringLiteral("Não há memória suficiente.");
+    case EBUSY:
+        return QStringLiteral("O arquivo ou a pasta está em uso.");
+    case EAGAIN:
+        return QStringLiteral("O recurso está ocupado no momento; tente de novo.");
+    case EINTR:
+        return QStringLiteral("A operação foi interrompida.");
+    case EINVAL:
+        return QStringLiteral("O sistema recusou a operação como inválida.");
+    case EXDEV:
+        return QStringLiteral("O arquivo e o destino estão em discos diferentes.");
+    case ENOTEMPTY:
+        return QStringLiteral("A pasta não está vazia.");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("O dispositivo não existe ou não está conectado.");
+    case EBADF:
+        return QStringLiteral("O arquivo não está aberto como a operação pede.");
+    case EOVERFLOW:
+        return QStringLiteral("O arquivo é grande demais para a operação.");
+    case ESPIPE:
+        return QStringLiteral("O arquivo não permite ir a outra posição.");
+    case EPIPE:
+        return QStringLiteral("O outro lado fechou a ligação.");
+    case ENOSYS:
+    case EOPNOTSUPP:
+        return QStringLiteral("O sistema não oferece esta operação.");
+    case ESTALE:
+        return QStringLiteral("O arquivo deixou de existir no servidor de arquivos.");
+    case ETIMEDOUT:
+        return QStringLiteral("O tempo de espera acabou.");
+    case ECONNREFUSED:
+        return QStringLiteral("A conexão foi recusada.");
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+        return QStringLiteral("Não há caminho de rede até o destino.");
+    case ECONNRESET:
+        return QStringLiteral("A conexão foi desfeita pelo outro lado.");
     default:
-        return QString::fromLocal8Bit(std::strerror(erro));
+        break;
     }
+    // Any other in our words too, with the number and the system's name for it to look up.
+#ifdef __GLIBC__
+    if (const char *nome = ::strerrorname_np(erro))
+        return QStringLiteral("Erro do sistema %1 (%2).").arg(erro).arg(QLatin1String(nome));
+#endif
+    return QStringLiteral("Erro do sistema %1.").arg(erro);
 }
 
 QString Texto_Erro(const std::error_code &erro)

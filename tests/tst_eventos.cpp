@@ -1,5 +1,6 @@
 // Underlines under the pointer, dragging the window by its background, About and Exit.
 
+#include "filtro_mouse.h"
 #include "frmvarnelo.h"
 #include "janela_teste.h"
 
@@ -651,6 +652,55 @@ private slots:
         QCOMPARE(
             Executa_Ate_Encerrar(cena.loja.plataforma, [&] { Pressiona(janela.lblSair); }), Nao_Encerrou);
         QVERIFY(cena.loja.plataforma.encerramentos.isEmpty());
+    }
+
+    // The filter serves any control that hands it what to call: a press on the control, or
+    // only on its background, a double click as a second press, the release never, and
+    // nothing while it is disabled.
+    void filtro_de_qualquer_controle_data()
+    {
+        QTest::addColumn<bool>("so_fundo");
+        QTest::addColumn<bool>("no_filho");
+        QTest::addColumn<bool>("ligado");
+        QTest::addColumn<int>("pressoes");
+        QTest::newRow("no controle") << false << false << true << 2;
+        QTest::newRow("sobre um filho") << false << true << true << 2;
+        QTest::newRow("so fundo, no fundo") << true << false << true << 2;
+        QTest::newRow("so fundo, sobre um filho") << true << true << true << 0;
+        QTest::newRow("desabilitado") << false << false << false << 0;
+    }
+
+    void filtro_de_qualquer_controle()
+    {
+        QFETCH(bool, so_fundo);
+        QFETCH(bool, no_filho);
+        QFETCH(bool, ligado);
+        QFETCH(int, pressoes);
+        QWidget controle;
+        controle.resize(200, 100);
+        controle.setMouseTracking(true);
+        auto *filho = new QWidget(&controle);
+        filho->setGeometry(100, 0, 100, 100);
+        QList<Qt::MouseButton> vistas;
+        int movimentos = 0;
+        Instala_Filtro_Mouse(&controle,
+            { [&](Qt::MouseButton botao, Qt::KeyboardModifiers, QPointF) { vistas << botao; },
+                [&](Qt::MouseButtons, Qt::KeyboardModifiers, QPointF) { ++movimentos; }, so_fundo });
+        controle.setEnabled(ligado);
+        controle.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&controle));
+        // The events go to the control itself, as Qt delivers them to a child it passes up.
+        const QPoint onde = no_filho ? QPoint(150, 50) : QPoint(50, 50);
+        for (const QEvent::Type tipo : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                 QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease, QEvent::MouseMove }) {
+            const bool solta = tipo == QEvent::MouseButtonRelease || tipo == QEvent::MouseMove;
+            QMouseEvent evento(tipo, onde, controle.mapToGlobal(onde),
+                tipo == QEvent::MouseMove ? Qt::NoButton : Qt::RightButton,
+                solta ? Qt::NoButton : Qt::RightButton, Qt::NoModifier);
+            QApplication::sendEvent(&controle, &evento);
+        }
+        QCOMPARE(vistas, QList<Qt::MouseButton>(pressoes, Qt::RightButton));
+        QCOMPARE(movimentos > 0, ligado && pressoes > 0);
     }
 };
 

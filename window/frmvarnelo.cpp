@@ -125,7 +125,7 @@ frmVarnelo::frmVarnelo(QWidget *pai)
     // Before anything can ask for an interface of one of its controls: Qt keeps the first
     // one it made, and with a screen reader on a label's first text already asks.
     Instala_Acessibilidade();
-    Instala_Filtro_Mouse(this);
+    Instala_Filtro_Mouse(this, true);
     setObjectName(QStringLiteral("frmVarnelo"));
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(Px(6135), Px(4485));
@@ -269,7 +269,9 @@ Quadro *frmVarnelo::Cria_Painel(int posicao, QWidget *pai, int esquerda, int top
     Nomeia(txtFone[posicao], "txtFone", posicao);
 
     const int indice = Indice_Voltar[posicao];
-    lblVoltar[indice] = Novo_Rotulo(painel, QStringLiteral("Voltar..."), 120, posicao == 0 ? 580 : 600,
+    // Two pixels above the design's 580 and 600: there its text sat on the panel's bottom line,
+    // and ran into it at 1.5 and 2 times the size.
+    lblVoltar[indice] = Novo_Rotulo(painel, QStringLiteral("Voltar..."), 120, posicao == 0 ? 550 : 570,
         { Arial(6, true), Azul_Claro, true, true });
     Nomeia(lblVoltar[indice], "lblVoltar", indice);
     painel->hide();
