@@ -741,8 +741,9 @@ class Cenarios(unittest.TestCase):
         # Nothing but Xvfb runs: no window manager, so the program moves itself.
         s.cria_loja()
         self.inicia_janela(s)
-        passos = [("fundo:forma", 1, 37, 23), ("fundo:forma", 3, 50, 0), ("fundo:fra1", 3, 40, 40),
-                  ("fundo:fra1", 1, -25, 31), ("fundo:fra2", 3, -30, -30), ("fundo:fra2", 1, 45, -19)]
+        # The middle button does not drag (the right one opens the menu: test_menu_e_localizar).
+        passos = [("fundo:forma", 1, 37, 23), ("fundo:forma", 2, 50, 0), ("fundo:fra1", 2, 40, 40),
+                  ("fundo:fra1", 1, -25, 31), ("fundo:fra2", 2, -30, -30), ("fundo:fra2", 1, 45, -19)]
         self.confere_arrastes(s, passos)
 
         # While an entry is edited the letter bar does not drag; the page view and the form do.
