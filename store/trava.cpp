@@ -38,6 +38,7 @@ struct Posse {
     int fd = -1;
     dev_t dispositivo = 0;
     ino_t inode = 0;
+    bool herdada = false;
     void Solta()
     {
         if (fd >= 0)
@@ -55,6 +56,28 @@ Posse &posse()
 QByteArray Caminho_Trava()
 {
     return QFile::encodeName(Caminho_Completo(Pasta_Dados_Relativa() + u'\\' + Nome_Arquivo_Trava));
+}
+
+QByteArray Caminho_Marca_Sincronia()
+{
+    return QFile::encodeName(
+        Caminho_Completo(Pasta_Dados_Relativa() + QStringLiteral("\\.varnelo-trava-sincronia")));
+}
+
+// Whether a sync holds its mark now; the test's own try is let go at once.
+bool Sincronia_Marcada()
+{
+    const int fd
+        = Abre_Nativo(Caminho_Marca_Sincronia().constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct flock trava {
+    };
+    trava.l_type = F_WRLCK;
+    trava.l_whence = SEEK_SET;
+    const bool marcada = ::fcntl(fd, F_OFD_GETLK, &trava) == 0 && trava.l_type != F_UNLCK;
+    ::close(fd);
+    return marcada;
 }
 
 } // namespace
@@ -112,6 +135,38 @@ void Adota_Trava(int fd)
     atual = { fd, info.st_dev, info.st_ino };
 }
 
+int Descritor_Trava()
+{
+    return Segura_Dados() ? posse().fd : -1;
+}
+
+bool Herda_Trava(int fd)
+{
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    struct stat trava_arquivo;
+    if (::stat(Caminho_Trava().constData(), &trava_arquivo) != 0 || trava_arquivo.st_dev != info.st_dev
+        || trava_arquivo.st_ino != info.st_ino)
+        return false;
+    // The lock belongs to the open file, which this handle shares: taking it again through the
+    // handle succeeds only when it is held through it already (or nobody holds it at all).
+    struct flock trava {
+    };
+    trava.l_type = F_WRLCK;
+    trava.l_whence = SEEK_SET;
+    int r;
+    do
+        r = ::fcntl(fd, F_OFD_SETLK, &trava);
+    while (r != 0 && errno == EINTR);
+    if (r != 0)
+        return false;
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    Adota_Trava(fd);
+    posse().herdada = true;
+    return true;
+}
+
 bool Segura_Dados()
 {
     const Posse &atual = posse();
@@ -154,6 +209,17 @@ Resultado Trava_Dados(Trava &estado)
     return std::nullopt;
 }
 
+void Marca_Sincronia()
+{
+    if (!Segura_Dados() || posse().herdada)
+        return;
+    int fd = -1;
+    bool ocupada = false;
+    // Never closed: the mark lasts as long as the process.
+    if (Toma_Arquivo_Trava(Caminho_Marca_Sincronia(), true, fd, ocupada))
+        return;
+}
+
 #else
 // Not compiled on these machines: without open-file-description locks the store is refused.
 Resultado Toma_Arquivo_Trava(const QByteArray &, bool, int &fd, bool &ocupada)
@@ -163,6 +229,19 @@ Resultado Toma_Arquivo_Trava(const QByteArray &, bool, int &fd, bool &ocupada)
     return Falha_Trava(Falha::Causa::Sem_Trava_Sistema);
 }
 void Adota_Trava(int) { }
+int Descritor_Trava()
+{
+    return -1;
+}
+bool Herda_Trava(int)
+{
+    return false;
+}
+void Marca_Sincronia() { }
+bool Sincronia_Marcada()
+{
+    return false;
+}
 bool Segura_Dados()
 {
     return false;
@@ -176,5 +255,9 @@ Resultado Trava_Dados(Trava &estado)
 
 QString Mensagem_Agenda_Aberta()
 {
+    if (Sincronia_Marcada())
+        return QStringLiteral(
+            "Uma sincronia com o catálogo de endereços está usando a agenda agora; ela termina "
+            "sozinha em instantes. Tente de novo daqui a pouco.");
     return QStringLiteral("O Varnelo já está aberto com esta agenda.");
 }

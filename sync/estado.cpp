@@ -1,7 +1,9 @@
 #include "estado.h"
 
 #include "agenda_local.h"
+#include "pastas.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -127,6 +129,11 @@ bool Grava_Configuracao(const Configuracao &configuracao, QString &erro)
     return Grava_Arquivo_Sincronia(Arquivo_Configuracao, Formata_Configuracao(configuracao), erro);
 }
 
+bool Apaga_Configuracao(QString &erro)
+{
+    return Apaga_Arquivo_Sincronia(Arquivo_Configuracao, erro);
+}
+
 std::optional<Estado> Le_Estado(const QString &livro, QString &aviso, QString &erro)
 {
     const std::optional<QByteArray> bytes = Le_Arquivo_Sincronia(Arquivo_Estado, erro);
@@ -158,7 +165,15 @@ bool Apaga_Estado(QString &erro)
     return Apaga_Arquivo_Sincronia(Arquivo_Estado, erro);
 }
 
-QString Chave_Senha(const Configuracao &configuracao)
+QString Chave_Senha_Sem_Agenda(const Configuracao &configuracao)
 {
     return configuracao.usuario + u'@' + configuracao.livro;
+}
+
+QString Chave_Senha(const Configuracao &configuracao)
+{
+    // The folder as the system resolves it, so that two paths to one store give one key.
+    const QString agenda = QFileInfo(Pasta_Agenda()).canonicalFilePath();
+    return Chave_Senha_Sem_Agenda(configuracao) + QStringLiteral(" (agenda em ")
+        + (agenda.isEmpty() ? Pasta_Agenda() : agenda) + u')';
 }
