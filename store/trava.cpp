@@ -58,6 +58,20 @@ QByteArray Caminho_Trava()
     return QFile::encodeName(Caminho_Completo(Pasta_Dados_Relativa() + u'\\' + Nome_Arquivo_Trava));
 }
 
+// The write lock on the whole file through `fd`: 0, or -1 with errno set.
+int Trava_Arquivo(int fd)
+{
+    struct flock trava {
+    };
+    trava.l_type = F_WRLCK;
+    trava.l_whence = SEEK_SET;
+    int r;
+    do
+        r = ::fcntl(fd, F_OFD_SETLK, &trava);
+    while (r != 0 && errno == EINTR);
+    return r;
+}
+
 QByteArray Caminho_Marca_Sincronia()
 {
     return QFile::encodeName(
@@ -101,14 +115,7 @@ Resultado Toma_Arquivo_Trava(const QByteArray &caminho, bool cria, int &fd, bool
         fd = -1;
         return falha;
     }
-    struct flock trava {
-    };
-    trava.l_type = F_WRLCK;
-    trava.l_whence = SEEK_SET;
-    int r;
-    do
-        r = ::fcntl(fd, F_OFD_SETLK, &trava);
-    while (r != 0 && errno == EINTR);
+    const int r = Trava_Arquivo(fd);
     if (r == 0)
         return std::nullopt;
     const int erro = errno;
@@ -151,15 +158,7 @@ bool Herda_Trava(int fd)
         return false;
     // The lock belongs to the open file, which this handle shares: taking it again through the
     // handle succeeds only when it is held through it already (or nobody holds it at all).
-    struct flock trava {
-    };
-    trava.l_type = F_WRLCK;
-    trava.l_whence = SEEK_SET;
-    int r;
-    do
-        r = ::fcntl(fd, F_OFD_SETLK, &trava);
-    while (r != 0 && errno == EINTR);
-    if (r != 0)
+    if (Trava_Arquivo(fd) != 0)
         return false;
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     Adota_Trava(fd);
