@@ -35,8 +35,11 @@ QByteArray Programa_Chamador(QString &erro)
             return real;
     }
     const QByteArray proprio = Caminho_Real("/proc/self/exe");
-    const QByteArray irmao = proprio.left(proprio.lastIndexOf('/') + 1) + "varnelo";
-    const QByteArray real = Caminho_Real(irmao);
+    const QByteArray pasta = proprio.left(proprio.lastIndexOf('/') + 1);
+    QByteArray real = Caminho_Real(pasta + "varnelo");
+    // The installed layout keeps the helper in the prefix's libexec/varnelo, its varnelo in bin.
+    if (real.isEmpty() && pasta.endsWith("/libexec/varnelo/"))
+        real = Caminho_Real(pasta.chopped(int(sizeof("libexec/varnelo/")) - 1) + "bin/varnelo");
     if (proprio.isEmpty() || real.isEmpty() || ::access(real.constData(), X_OK) != 0) {
         erro
             = QStringLiteral("varnelo-sincronia: não há um varnelo ao lado de %1, e é dele a agenda que esta "
@@ -60,9 +63,8 @@ int main(int argc, char *argv[])
     qunsetenv("VARNELO_TRAVA");
     if (programa.isEmpty() || Localiza_Pasta_Programa_De(programa)) {
         QTextStream erros(stderr);
-        Escreve_Linhas(erros,
-            erro.isEmpty() ? QStringLiteral("varnelo-sincronia: a pasta do programa não foi encontrada.")
-                           : erro);
+        Escreve_Mensagem(
+            erros, erro.isEmpty() ? QStringLiteral("a pasta do programa não foi encontrada.") : erro);
         return 1;
     }
     // The window that started this sync holds the store and lends its hold: one lock, one writer.
@@ -71,10 +73,9 @@ int main(int argc, char *argv[])
         const int fd = trava.toInt(&numero);
         if (!numero || !Herda_Trava(fd)) {
             QTextStream erros(stderr);
-            Escreve_Linhas(erros,
-                QStringLiteral("varnelo-sincronia: a trava passada pela janela não é a desta agenda."));
+            Escreve_Mensagem(erros, QStringLiteral("a trava passada pela janela não é a desta agenda."));
             return 1;
         }
     }
-    return Executa(argc, argv, &acoes);
+    return Executa(argc, argv, nullptr, &acoes);
 }

@@ -1,7 +1,9 @@
 #include "falha.h"
 
+#include "letras.h"
 #include "pagina.h"
 #include "pastas.h"
+#include "trava.h"
 
 #include <QDir>
 #include <QLocale>
@@ -32,6 +34,8 @@ QString Texto_Operacao(Falha::Operacao operacao)
         return QStringLiteral("localizar a pasta");
     case Falha::Operacao::Travar_Agenda:
         return QStringLiteral("travar a agenda");
+    case Falha::Operacao::Abrir_Agenda:
+        return QStringLiteral("abrir a agenda");
     case Falha::Operacao::Ler_Recurso:
         return QStringLiteral("ler o recurso");
     case Falha::Operacao::Por_No_Menu:
@@ -111,6 +115,25 @@ QString Falha::Texto_Motivo() const
                               "outro caractere de controle). Mova o Varnelo para uma pasta de nome comum.");
     case Causa::Recurso_Falta:
         return QStringLiteral("Ele falta ao programa.");
+    case Causa::Pasta_Sem_Temporario:
+        return QStringLiteral(
+            "A pasta %1 não deixa criar nela o arquivo temporário da gravação: %2 O arquivo "
+            "ficou como estava; ele só é trocado inteiro, nunca escrito por cima.")
+            .arg(Caminho_Para_Mensagem(texto), Texto_Erro(erro));
+    case Causa::Trava_Perdida:
+        return QStringLiteral("O arquivo de trava %1 foi removido ou trocado depois que o Varnelo abriu a "
+                              "agenda, e outro programa pode ter mudado a página. Nada foi gravado; feche o "
+                              "Varnelo e abra-o de novo.")
+            .arg(Caminho_Para_Mensagem(Pasta_Dados_Relativa() + u'\\' + Nome_Arquivo_Trava));
+    case Causa::Agenda_Trocada:
+        return QStringLiteral(
+            "A pasta %1 não é mais a agenda que o Varnelo abriu: ela foi trocada ou movida. "
+            "Nada foi gravado; feche o Varnelo e abra-o de novo.")
+            .arg(Caminho_Para_Mensagem(Pasta_Dados_Relativa()));
+    case Causa::Nao_E_Agenda:
+        return QStringLiteral("A pasta %1 não é uma agenda do Varnelo: ela não tem nenhuma página. Nada foi "
+                              "gravado nela.")
+            .arg(Caminho_Para_Mensagem(Pasta_Dados_Relativa()));
     case Causa::Texto:
         return texto;
     }
@@ -184,9 +207,62 @@ QString Texto_Erro(int erro)
         return QStringLiteral("Há ligações simbólicas demais no caminho.");
     case EMLINK:
         return QStringLiteral("Há ligações demais para o arquivo ou a pasta.");
+    case EMFILE:
+        return QStringLiteral("O programa já tem arquivos abertos demais.");
+    case ENFILE:
+        return QStringLiteral("O sistema já tem arquivos abertos demais.");
+    case ENOEXEC:
+        return QStringLiteral("O arquivo não é um programa que este sistema execute.");
+    case ETXTBSY:
+        return QStringLiteral("O arquivo é um programa em execução.");
+    case ENOMEM:
+        return QStringLiteral("Não há memória suficiente.");
+    case EBUSY:
+        return QStringLiteral("O arquivo ou a pasta está em uso.");
+    case EAGAIN:
+        return QStringLiteral("O recurso está ocupado no momento; tente de novo.");
+    case EINTR:
+        return QStringLiteral("A operação foi interrompida.");
+    case EINVAL:
+        return QStringLiteral("O sistema recusou a operação como inválida.");
+    case EXDEV:
+        return QStringLiteral("O arquivo e o destino estão em discos diferentes.");
+    case ENOTEMPTY:
+        return QStringLiteral("A pasta não está vazia.");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("O dispositivo não existe ou não está conectado.");
+    case EBADF:
+        return QStringLiteral("O arquivo não está aberto como a operação pede.");
+    case EOVERFLOW:
+        return QStringLiteral("O arquivo é grande demais para a operação.");
+    case ESPIPE:
+        return QStringLiteral("O arquivo não permite ir a outra posição.");
+    case EPIPE:
+        return QStringLiteral("O outro lado fechou a ligação.");
+    case ENOSYS:
+    case EOPNOTSUPP:
+        return QStringLiteral("O sistema não oferece esta operação.");
+    case ESTALE:
+        return QStringLiteral("O arquivo deixou de existir no servidor de arquivos.");
+    case ETIMEDOUT:
+        return QStringLiteral("O tempo de espera acabou.");
+    case ECONNREFUSED:
+        return QStringLiteral("A conexão foi recusada.");
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+        return QStringLiteral("Não há caminho de rede até o destino.");
+    case ECONNRESET:
+        return QStringLiteral("A conexão foi desfeita pelo outro lado.");
     default:
-        return QString::fromLocal8Bit(std::strerror(erro));
+        break;
     }
+    // Any other in our words too, with the number and the system's name for it to look up.
+#ifdef __GLIBC__
+    if (const char *nome = ::strerrorname_np(erro))
+        return QStringLiteral("Erro do sistema %1 (%2).").arg(erro).arg(QLatin1String(nome));
+#endif
+    return QStringLiteral("Erro do sistema %1.").arg(erro);
 }
 
 QString Texto_Erro(const std::error_code &erro)

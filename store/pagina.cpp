@@ -1,9 +1,11 @@
 #include "pagina.h"
 
+#include "arquivo.h"
 #include "cp1252.h"
 #include "letras.h"
 #include "pastas.h"
 #include "sistema.h"
+#include "trava.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,20 +52,6 @@ int Numero_Da_Chave(std::string_view chave, std::string_view prefixo)
     return erro == std::errc() && fim == digitos.data() + digitos.size() ? numero : -1;
 }
 
-// Qt's file engine fails with the errno of the system call it made, which the caller cleared
-// before the call: that number where it is known, Qt's words otherwise.
-Falha Falha_Do_Arquivo(
-    Falha::Operacao operacao, const QString &relativo, const QFileDevice &arquivo, int erro)
-{
-#ifdef Q_OS_UNIX
-    if (erro != 0)
-        return Falha { operacao, relativo, erro };
-#else // Not compiled on these machines (no POSIX).
-    Q_UNUSED(erro);
-#endif
-    return Falha::Com_Texto(operacao, relativo, arquivo.errorString());
-}
-
 // The bytes of page `pagina` as written, for values that a page can hold (one byte a character).
 qint64 Tamanho_Pagina(int pagina, const Entradas &entradas)
 {
@@ -73,156 +61,6 @@ qint64 Tamanho_Pagina(int pagina, const Entradas &entradas)
         tamanho += 18 + 2 * digitos(Numero_Entrada(pagina, s)) + entradas[s].nome.size()
             + entradas[s].telefone.size();
     return tamanho;
-}
-
-// Opens the page for reading. QFile would wait in open() for a writer on a FIFO: the file is
-// opened without waiting, and what was opened is looked at before anything is read from it.
-Resultado Abre_Para_Ler(const QString &relativo, QFile &arquivo, qint64 &tamanho)
-{
-#ifdef Q_OS_UNIX
-    const QByteArray nativo = QFile::encodeName(Caminho_Completo(relativo));
-    const int fd = Abre_Nativo(nativo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return Falha { Abrir, relativo, errno };
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        const int erro = errno;
-        ::close(fd);
-        return Falha { Abrir, relativo, erro };
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return S_ISDIR(info.st_mode) ? Falha { Abrir, relativo, EISDIR }
-                                     : Falha { Abrir, relativo, Falha::Causa::Nao_Comum };
-    }
-    if (!arquivo.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Falha::Com_Texto(Abrir, relativo, arquivo.errorString());
-    }
-    tamanho = info.st_size;
-#else // Not compiled on these machines (no POSIX).
-    const QString completo = Caminho_Completo(relativo);
-    const QFileInfo info(completo);
-    if (info.isDir())
-        return Falha { Abrir, relativo, EISDIR };
-    if (info.exists() && !info.isFile())
-        return Falha { Abrir, relativo, Falha::Causa::Nao_Comum };
-    arquivo.setFileName(completo);
-    if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Falha::Com_Texto(Abrir, relativo, arquivo.errorString());
-    tamanho = arquivo.size();
-#endif
-    return std::nullopt;
-}
-
-// The whole file in one buffer of its own size (one byte more finds the end in the same pass).
-Resultado Le_Arquivo(const QString &relativo, QByteArray &bytes)
-{
-    QFile arquivo;
-    qint64 tamanho = 0;
-    if (Resultado falha = Abre_Para_Ler(relativo, arquivo, tamanho))
-        return falha;
-    if (tamanho > Tamanho_Maximo_Pagina)
-        return Falha { Ler, relativo, Falha::Causa::Pagina_Grande };
-    bytes.resize(tamanho + 1);
-    qint64 lidos = 0;
-    for (;;) {
-        if (lidos == bytes.size()) {
-            // Grown since it was looked at, or a file whose size says nothing (/proc).
-            if (lidos > Tamanho_Maximo_Pagina)
-                return Falha { Ler, relativo, Falha::Causa::Pagina_Grande };
-            bytes.resize(std::min(2 * lidos, Tamanho_Maximo_Pagina + 1));
-        }
-        errno = 0;
-        const qint64 n = arquivo.read(bytes.data() + lidos, bytes.size() - lidos);
-        if (n < 0)
-            return Falha_Do_Arquivo(Ler, relativo, arquivo, errno);
-        if (n == 0)
-            break;
-        lidos += n;
-    }
-    bytes.truncate(lidos);
-    return std::nullopt;
-}
-
-// A new, empty file beside the page (its full path in `nome`), with the page's permissions
-// when the page is a file. The page's path itself is not followed.
-Resultado Cria_Temporario(const QString &relativo, QFile &arquivo, QString &nome)
-{
-    const QString destino = Caminho_Completo(relativo);
-    const qsizetype barra = destino.lastIndexOf(QDir::separator());
-    const QString pasta = destino.left(barra + 1);
-    const QStringView pagina = QStringView(destino).sliced(barra + 1);
-    int erro = EEXIST;
-    for (int tentativa = 0; tentativa < 100 && erro == EEXIST; ++tentativa) {
-        nome = pasta + Nome_Temporario(pagina);
-#ifdef Q_OS_UNIX
-        const QByteArray nativo = QFile::encodeName(nome);
-        const int fd = Abre_Nativo(nativo.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            erro = errno;
-            continue;
-        }
-        const auto desiste = [&](Falha falha) -> Resultado {
-            ::close(fd);
-            ::unlink(nativo.constData());
-            return falha;
-        };
-        struct stat original;
-        if (::lstat(QFile::encodeName(destino).constData(), &original) == 0 && S_ISREG(original.st_mode)
-            && ::fchmod(fd, original.st_mode & 07777) != 0)
-            return desiste(Falha { Gravar, relativo, errno });
-        // A QFile opened on a handle has no name of its own: the name is kept in `nome`.
-        if (!arquivo.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-            return desiste(Falha::Com_Texto(Gravar, relativo, arquivo.errorString()));
-        return std::nullopt;
-#else // Not compiled on these machines (no POSIX).
-        arquivo.setFileName(nome);
-        if (arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            const QFileInfo original(destino);
-            if (original.isFile() && !original.isSymLink())
-                arquivo.setPermissions(original.permissions());
-            return std::nullopt;
-        }
-        erro = QFileInfo::exists(nome) ? EEXIST : 0;
-        if (erro == 0)
-            return Falha::Com_Texto(Gravar, relativo, arquivo.errorString());
-#endif
-    }
-    return Falha { Gravar, relativo, erro };
-}
-
-// All the bytes, synced to the disk and the file closed.
-Resultado Escreve_Temporario(const QString &relativo, QFile &arquivo, const QByteArray &bytes)
-{
-    // A short write reports no error of its own: go on until all is written or one fails.
-    qint64 escrito = 0;
-    while (escrito < bytes.size()) {
-        errno = 0;
-        const qint64 n = arquivo.write(bytes.constData() + escrito, bytes.size() - escrito);
-        if (n <= 0)
-            return Falha_Do_Arquivo(Gravar, relativo, arquivo, errno);
-        escrito += n;
-    }
-    if (const int erro = Sincroniza_Arquivo(arquivo.handle()))
-        return Falha { Gravar, relativo, erro };
-    errno = 0;
-    arquivo.close();
-    if (arquivo.error() != QFileDevice::NoError)
-        return Falha_Do_Arquivo(Gravar, relativo, arquivo, errno);
-    return std::nullopt;
-}
-
-// The rename is durable only once the folder that holds the names is synced.
-Resultado Sincroniza_Pasta_Da_Pagina(const QString &relativo_arquivo)
-{
-    const QString pasta = relativo_arquivo.left(relativo_arquivo.lastIndexOf(u'\\'));
-    if (const int erro = Sincroniza_Pasta(QFile::encodeName(Caminho_Completo(pasta)).constData())) {
-        Falha falha { Gravar, relativo_arquivo, erro };
-        falha.pagina_gravada = true;
-        return falha;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -359,8 +197,12 @@ Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas)
 {
     entradas = Entradas {};
     QByteArray bytes;
-    if (Resultado falha = Le_Arquivo(relativo, bytes))
+    if (Resultado falha = Le_Arquivo_Limitado(
+            QFile::encodeName(Caminho_Completo(relativo)), relativo, Tamanho_Maximo_Pagina, bytes, Abrir)) {
+        if (falha->causa == Falha::Causa::Arquivo_Grande)
+            falha->causa = Falha::Causa::Pagina_Grande;
         return falha;
+    }
     Entradas lidas = Interpreta_Pagina(bytes, pagina);
     // A file within the bound whose page, written back whole (CR LF, every key), would not be.
     if (Tamanho_Pagina(pagina, lidas) > Tamanho_Maximo_Pagina)
@@ -385,49 +227,38 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
     const std::optional<QByteArray> bytes = Formata_Pagina(pagina, entradas, &recusa);
     if (!bytes)
         return Falha::Das_Entradas(relativo, recusa);
-    return Substitui_Arquivo(relativo, *bytes);
+    // The window, the import and the sync all write here: none writes a store it no longer holds.
+    if (const std::optional<Falha::Causa> perda = Perda_Da_Posse()) {
+        Falha falha { Gravar, relativo, *perda };
+        falha.recusada = true;
+        return falha;
+    }
+    return Substitui_Arquivo(relativo, *bytes, Tamanho_Maximo_Pagina);
 }
 
-Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes)
+Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes, qint64 limite)
 {
     // Not QSaveFile: it resolves a symbolic link at the page's path and writes the file the
     // link points at, wherever that is.
-    const QString destino = Caminho_Completo(relativo);
-    if (QFileInfo(destino).isDir() && !QFileInfo(destino).isSymLink())
-        return Falha { Gravar, relativo, EISDIR };
-    QFile temporario;
-    QString nome_temporario;
-    if (Resultado falha = Cria_Temporario(relativo, temporario, nome_temporario))
-        return falha;
-    Resultado falha = Escreve_Temporario(relativo, temporario, bytes);
-    if (!falha) {
-        std::error_code erro;
-        std::filesystem::rename(Caminho_Sistema(nome_temporario), Caminho_Sistema(destino), erro);
-        if (erro)
-            falha = Falha { Gravar, relativo, erro };
-    }
-    if (falha) {
-        temporario.close();
-        QFile::remove(nome_temporario);
-        return falha;
-    }
-    return Sincroniza_Pasta_Da_Pagina(relativo);
+    Substituicao substituicao;
+    substituicao.nativo = QFile::encodeName(Caminho_Completo(relativo));
+    substituicao.nome = relativo;
+    substituicao.limite = limite;
+    return Substitui_Por_Temporario(substituicao, bytes);
 }
 
 Resultado Cria_Pagina(const QString &relativo, int pagina)
 {
+    constexpr Falha::Operacao Criar = Falha::Operacao::Criar_Arquivo;
     const std::optional<QByteArray> bytes = Formata_Pagina(pagina, Entradas {});
-    QFile arquivo(Caminho_Completo(relativo));
-    errno = 0;
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Falha_Do_Arquivo(Falha::Operacao::Criar_Arquivo, relativo, arquivo, errno);
-    errno = 0;
-    if (arquivo.write(*bytes) != bytes->size() || !arquivo.flush())
-        return Falha_Do_Arquivo(Falha::Operacao::Criar_Arquivo, relativo, arquivo, errno);
-    errno = 0;
-    arquivo.close();
-    if (arquivo.error() != QFileDevice::NoError)
-        return Falha_Do_Arquivo(Falha::Operacao::Criar_Arquivo, relativo, arquivo, errno);
+    Descritor arquivo
+        = Abre_Arquivo(QFile::encodeName(Caminho_Completo(relativo)), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!arquivo.Aberto())
+        return Falha { Criar, relativo, errno };
+    if (const int erro = Escreve_Tudo(arquivo.Numero(), *bytes))
+        return Falha { Criar, relativo, erro };
+    if (const int erro = arquivo.Fecha())
+        return Falha { Criar, relativo, erro };
     return std::nullopt;
 }
 

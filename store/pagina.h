@@ -62,8 +62,12 @@ Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas);
 Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas);
 
 // Replaces page `pagina` of `letra` in one step: the new page goes to a temporary file in
-// the same folder (".3.dat.varnelo-tmp-" and 16 hexadecimal digits, with the page's
-// permissions), is synced, renamed over the page's own name, and the folder is synced. A page
+// the same folder (".3.dat.varnelo-tmp-" and 16 hexadecimal digits, with the page's mode and,
+// where the system lets us, its owner), is synced, renamed over the page's own name, and the
+// folder is synced (Substitui_Por_Temporario, arquivo.h). A page this user may not write (made
+// read-only) is refused with the system's reason, and so is a save into a letter folder that
+// lets no temporary file be made, naming the folder. Another hard link to the old page keeps
+// the old text: the name gets a new file. A page
 // that is a symbolic link is replaced by the new file; what the link pointed at is never
 // written. Entries that Confere_Pagina refuses are refused before anything is written
 // (Falha::recusada, the reason in its text). On any failure before the rename the old page
@@ -75,8 +79,8 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
 
 // The same one-step replacement for any file of ours at `relativo` ("\\sincronia.json"):
 // a temporary file beside it (".sincronia.json.varnelo-tmp-" and 16 hexadecimal digits),
-// synced, renamed over it, the folder synced.
-Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes);
+// synced, renamed over it, the folder synced; more than `limite` bytes are refused first.
+Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes, qint64 limite);
 
 // Writes the empty page `pagina` at `relativo`, creating the file or emptying one already
 // there; not synced (creation writes into a folder of its own and syncs it whole).

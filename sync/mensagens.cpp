@@ -17,7 +17,7 @@ QString Linhas_Para_Terminal(QString texto)
 
 int Avisa_Falha(QTextStream &erros, const QString &mensagem)
 {
-    Escreve_Linhas(erros, Linhas_Para_Terminal(mensagem));
+    Escreve_Mensagem(erros, Linhas_Para_Terminal(mensagem));
     return 1;
 }
 

@@ -95,6 +95,7 @@ private slots:
 
     void texto_erro_data();
     void texto_erro();
+    void texto_erro_sempre_nosso();
     void mensagem_da_falha_data();
     void mensagem_da_falha();
 
@@ -823,7 +824,7 @@ void tst_Pagina::falha_de_leitura()
         QVERIFY(entrada.nome.isEmpty() && entrada.telefone.isEmpty());
 }
 
-// Our own words for the errors a user meets, whatever the locale; the system's for the rest.
+// Our own words for the errors a user meets, whatever the locale; a number and its name for the rest.
 void tst_Pagina::texto_erro_data()
 {
     QTest::addColumn<int>("erro");
@@ -842,8 +843,20 @@ void tst_Pagina::texto_erro_data()
     QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << "O nome do arquivo é longo demais.";
     QTest::newRow("ELOOP") << ELOOP << "Há ligações simbólicas demais no caminho.";
     QTest::newRow("EMLINK") << EMLINK << "Há ligações demais para o arquivo ou a pasta.";
-    QTest::newRow("EBADF, do sistema") << EBADF << QString::fromLocal8Bit(std::strerror(EBADF));
-    QTest::newRow("EXDEV, do sistema") << EXDEV << QString::fromLocal8Bit(std::strerror(EXDEV));
+    QTest::newRow("EMFILE") << EMFILE << "O programa já tem arquivos abertos demais.";
+    QTest::newRow("ENOEXEC") << ENOEXEC << "O arquivo não é um programa que este sistema execute.";
+    QTest::newRow("EXDEV") << EXDEV << "O arquivo e o destino estão em discos diferentes.";
+    QTest::newRow("EDOM, sem palavras nossas") << EDOM << "Erro do sistema 33 (EDOM).";
+}
+
+// No reason reaches the terminal or a box in the system's English, whichever the error.
+void tst_Pagina::texto_erro_sempre_nosso()
+{
+    for (int erro = 1; erro < 134; ++erro) {
+        const QString texto = Texto_Erro(erro);
+        QVERIFY2(texto != QString::fromLocal8Bit(std::strerror(erro)), qPrintable(texto));
+        QVERIFY2(!texto.isEmpty() && texto.endsWith(u'.'), qPrintable(texto));
+    }
 }
 
 void tst_Pagina::texto_erro()

@@ -1,17 +1,18 @@
 #pragma once
 
-// The phone book window. It owns every control of the screen as a public member, named
-// as the program has always named them, and the page on screen lives only in those
-// controls: the five text boxes hold what the next save writes, the row labels what the
-// last read showed. The current letter is the first character of fra2's caption.
+// The phone book window, a view over the page model (modelo_pagina.h): the letter, the page,
+// the entries as read and the open slot are the model's; the handlers ask it to save,
+// delete, search and move, then draw what it holds (Desenha). The window owns every control
+// of the screen, named as the program has always named them; an open row's two boxes hold
+// what the next save writes into its slot.
 //
 // Each label that serves as a button is a Rotulo; frames are Quadros; both, and the
 // window itself, report MouseDown/MouseMove as signals (filtro_mouse.cpp makes them from
 // the toolkit's events), and the constructor connects them to the handlers below (named
 // control_Evento). Display modes are the nine
-// methods that switch Visible/Enabled. Page files are read and written only through
-// the store (Le_Pagina, Grava_Pagina) from within a handler; any store failure ends
-// the program through the desktop seam (Encerra_Com_Falha), as do all dialogs.
+// methods that switch Visible/Enabled. What a command came to is told in one place
+// (Relata): any store failure ends the program through the desktop seam (Encerra_Com_Falha),
+// as do all dialogs.
 //
 // frmvarnelo.cpp builds the window and shows pages; frmvarnelo_edicao.cpp opens, cancels,
 // saves and deletes an entry.
@@ -23,19 +24,25 @@
 // a box only while its panel is open: whatever hides a box that has the focus hands the
 // focus to the window itself, and a closed panel's row takes it back.
 
+#include "frmlocalizar.h"
 #include "letras.h"
+#include "localizar_agenda.h"
+#include "modelo_pagina.h"
 #include "pagina.h"
 #include "quadro.h"
 #include "rotulo.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <map>
+#include <optional>
 
 class Anuncio;
+class Arraste_Janela;
 
 class frmVarnelo : public QWidget
 {
@@ -54,14 +61,15 @@ public:
     void Desabilita_Tudo2();
     void Habilita_Tudo2();
 
-    // Puts page Pagina of `letra` on screen, read anew from its page file.
-    void Mostra_Letra(QChar letra);
-    // Writes page Pagina from the five text boxes to `caminho` (relative, "\Dat\B\3.dat"),
-    // then back to viewing mode with page Pagina_Guardada shown as stored.
-    void Salva();
+    // Puts page `pagina` of `letra` on screen, read anew from its page file.
+    void Mostra_Letra(QChar letra, int pagina);
+    // Draws what the model holds: the letter, the page and its arrows, the five entries.
+    void Desenha();
 
-    // The letter of the page on screen, from fra2's caption.
-    QChar Letra_Atual() const;
+    // The page on screen.
+    const Modelo_Pagina &Modelo() const { return modelo; }
+    QChar Letra_Atual() const { return modelo.Letra(); }
+    int Pagina() const { return modelo.Pagina(); }
     // 15 spaces and the text: the status line while a command runs.
     static QString Status_Ocupado(const QString &texto);
     // The status line at rest.
@@ -82,8 +90,14 @@ public:
     // Search by name (frmvarnelo_busca.cpp).
     void lblPesquisar_MouseDown(Qt::MouseButton botao);
     void Tmr_Mostra_Label_Timer();
-    QChar Letra_Guardada;
     int Posicao_Achada = 0;
+
+    // "Localizar" (frmvarnelo_localizar.cpp): Ctrl+L and the menu open its box; F3 shows the
+    // next entry that holds the text last looked for (the box when there is none).
+    void Abre_Localizar();
+    void Localiza_Proximo();
+    // The box while it is open.
+    frmLocalizar *Caixa_Localizar() const { return localizar; }
 
     // Pointer feedback, window drag, About and Exit (frmvarnelo_eventos.cpp).
     // Every clickable label lights itself alike: the letters, the arrows and the commands.
@@ -97,12 +111,6 @@ public:
     void Form_MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers shift, QPointF posicao);
     void lblSobre_MouseDown(Qt::MouseButton botao);
     void lblSair_MouseDown(Qt::MouseButton botao);
-
-    // Form-level values.
-    int Pagina = 1;
-    int Pagina_Guardada = 0;
-    QString Nome_Antigo;
-    QString Fone_Antigo;
 
     // The letter bar, in fra1.
     Quadro *fra1 = nullptr;
@@ -147,9 +155,6 @@ protected:
     void keyPressEvent(QKeyEvent *evento) override;
     bool focusNextPrevChild(bool proximo) override;
     void closeEvent(QCloseEvent *evento) override;
-    // Follows the pointer from a press on the background until it is a drag, and carries
-    // the window along while it is dragged without the window manager.
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     void Define_Visivel_Pagina(bool visivel);
@@ -161,10 +166,13 @@ private:
     void Cria_Faixa_Comandos();
     void Liga_Eventos();
 
-    // What the five text boxes hold: exactly what a save writes.
-    Entradas Entradas_Das_Caixas() const;
-    // Whether a page file can hold the five entries; otherwise says why.
-    bool Aceita_Caracteres(const Entradas &entradas);
+    Modelo_Pagina modelo;
+    // What the open row's boxes hold: what a save writes into its slot.
+    Entrada Edicao_Aberta() const;
+    // Back to viewing mode after a save or a delete, the page shown as stored.
+    void Termina_Gravacao(const Desfecho &desfecho, int aberto, const Entrada &na_tela);
+    // The one place that tells the user what a command came to; false when it did not succeed.
+    bool Relata(const Desfecho &desfecho);
     // A box hidden with the focus would keep it: the window takes it instead.
     void Recolhe_Foco();
 
@@ -186,16 +194,16 @@ private:
     void Devolve_Foco(int posicao);
     Anuncio *anuncio = nullptr;
 
-    // Search, feedback and drag: their connections, and the drag the window does itself.
+    // Frames row `posicao` for two seconds, gives it the focus and tells where it is: a hit.
+    void Marca_Achado(int posicao);
+    void Mostra_Localizada(const Entrada_Localizada &entrada);
+    Agenda_Localizavel agenda_localizavel;
+    QPointer<frmLocalizar> localizar;
+    QString texto_localizado;
+    std::optional<Entrada_Localizada> localizada;
+
+    // Search, feedback and drag: their connections, and the drag of the window.
     void Liga_Pesquisa();
     void Liga_Realce_E_Arraste();
-    void Arrasta_Janela(QPointF ponteiro);
-    void Segue_Ponteiro(QPointF ponteiro);
-    void Termina_Arraste();
-    // A press on the background is a drag only once the pointer has moved, the left button
-    // held, Qt's start-drag distance: a tap leaves the window where it is.
-    enum class Arraste { Nenhum, Pendente, Proprio };
-    Arraste arraste = Arraste::Nenhum;
-    QPointF arraste_ponteiro;
-    QPoint arraste_janela;
+    Arraste_Janela *arraste = nullptr;
 };

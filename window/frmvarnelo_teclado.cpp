@@ -42,10 +42,7 @@ void frmVarnelo::Define_Parada_Letras(Rotulo *parada)
 
 int frmVarnelo::Painel_Aberto() const
 {
-    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
-        if (fraCampos[s]->isVisibleTo(fraCampos[s]->parentWidget()))
-            return s;
-    return -1;
+    return modelo.Aberta();
 }
 
 // After a panel closes, its row has the focus, as it had before the panel opened.
@@ -109,6 +106,15 @@ void frmVarnelo::keyPressEvent(QKeyEvent *evento)
         alvo = lblPesquisar;
     else if (modificadores == Qt::NoModifier && tecla == Qt::Key_F1)
         alvo = lblSobre;
+    else if ((modificadores == Qt::ControlModifier && tecla == Qt::Key_L)
+        || (modificadores == Qt::NoModifier && tecla == Qt::Key_F3)) {
+        evento->accept();
+        if (tecla == Qt::Key_L)
+            Abre_Localizar();
+        else
+            Localiza_Proximo();
+        return;
+    }
 
     if (alvo) {
         Mostra_Foco_Do_Teclado();
