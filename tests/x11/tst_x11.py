@@ -444,6 +444,56 @@ class Cenarios(unittest.TestCase):
                     ("M", 7): {2: ("Marta Souza", "3210-9876")}, ("C", 4): {0: ("Carla", "1")}
                 }.get((letra, pagina))))
 
+    @cenario(prazo=90.0)
+    def test_menu_e_localizar(self, s):
+        # The window's menu opens on the background's right button, with Shift+F10 and with the
+        # Menu key, as a popup of its own; the window's layout does not change. "Localizar..."
+        # from it finds Marta by part of her surname without its accent and shows her page
+        # with her row framed; F3 then goes to the next match, on another letter.
+        s.cria_loja(paginas={("M", 7): {2: ("Marta Sousa", "3210-9876")}, ("S", 2): {0: ("Sílvio Sousa", "1")}})
+        self.inicia_janela(s)
+        inicio = self.pagina_vista(s)
+
+        def popup():
+            return next((j for j in s.janelas() if j.sobreposta and j.largura > 60 and j.altura > 40), None)
+
+        for abre in ("direito", "shift+F10", "Menu"):
+            if abre == "direito":
+                s.clica("fundo:forma", botao=3)
+            else:
+                s._foca(s.principal)
+                s.tecla(abre)
+            menu = s.espera(popup, f"the menu opened by {abre}")
+            s.guarda(s.captura_tela().recorte(s.principal.x, s.principal.y, s.principal.largura + menu.largura,
+                                               s.principal.altura + menu.altura), "x11_menu.png")
+            s.tecla("Escape")
+            s.espera(lambda: popup() is None, f"the menu opened by {abre} to close")
+            self.assertEqual(self.pagina_vista(s), inicio)
+
+        # Localizar, from the menu by the keyboard: its first entry.
+        s._foca(s.principal)
+        s.tecla("Menu")
+        s.espera(popup, "the menu")
+        s.tecla("Down", "Return")
+        caixa = s.espera_caixa("the Localizar box")
+        s.digita("SOUS")
+        s.tecla("Return")
+        s.espera_sem_caixa(caixa)
+        self.assertIsNotNone(s.espera(lambda: self.moldura(s, 2), "Marta's row framed", limite=10, intervalo=0))
+        s.espera(lambda: not self.moldura(s, 2), "the frame to go", limite=20)
+        achada = self.pagina_vista(s)
+        self.vai_para(s, "M", 7)
+        self.assertEqual(self.pagina_vista(s), achada, "Localizar did not show page 7 of M")
+
+        # F3: the next one, Sílvio on page 2 of S, row 0.
+        s._foca(s.principal)
+        s.tecla("F3")
+        self.assertIsNotNone(s.espera(lambda: self.moldura(s, 0), "Sílvio's row framed", limite=10, intervalo=0))
+        s.espera(lambda: not self.moldura(s, 0), "the frame to go", limite=20)
+        achada = self.pagina_vista(s)
+        self.vai_para(s, "S", 2)
+        self.assertEqual(self.pagina_vista(s), achada, "F3 did not show page 2 of S")
+
     def guarda_com_caixa(self, s, caixa, nome):
         """A screenshot of the main window and a box over or beside it."""
         janela = s.principal
@@ -691,8 +741,9 @@ class Cenarios(unittest.TestCase):
         # Nothing but Xvfb runs: no window manager, so the program moves itself.
         s.cria_loja()
         self.inicia_janela(s)
-        passos = [("fundo:forma", 1, 37, 23), ("fundo:forma", 3, 50, 0), ("fundo:fra1", 3, 40, 40),
-                  ("fundo:fra1", 1, -25, 31), ("fundo:fra2", 3, -30, -30), ("fundo:fra2", 1, 45, -19)]
+        # The middle button does not drag (the right one opens the menu: test_menu_e_localizar).
+        passos = [("fundo:forma", 1, 37, 23), ("fundo:forma", 2, 50, 0), ("fundo:fra1", 2, 40, 40),
+                  ("fundo:fra1", 1, -25, 31), ("fundo:fra2", 2, -30, -30), ("fundo:fra2", 1, 45, -19)]
         self.confere_arrastes(s, passos)
 
         # While an entry is edited the letter bar does not drag; the page view and the form do.
