@@ -31,6 +31,7 @@ struct Contato_Guardado {
 // each trimmed, none empty and none twice; contato.telefone is Junta_Telefones of them.
 struct Contato_Lido {
     Contato contato;
+    // Each phone once, trimmed, none empty, in the entry's order; contato.telefone joins them.
     QStringList telefones;
     QString problema;
     int numero = 0;
