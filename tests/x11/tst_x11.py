@@ -54,9 +54,9 @@ class Cenarios(unittest.TestCase):
 
     # -- helpers shared by the scenarios ---------------------------------------------------
 
-    def inicia_janela(self, s):
+    def inicia_janela(self, s, usuario=None):
         """Starts the program on the store that is there and waits for the main window."""
-        s.inicia()
+        s.inicia(usuario=usuario)
         s.espera_splash()
         s.espera_principal()
         s.espera_habilitados({**VISUALIZACAO, **setas(1)})
@@ -898,6 +898,64 @@ class Cenarios(unittest.TestCase):
         self.assertEqual(s.retrato_pasta(), antes, "the save wrote into the swapped Dat")
         s.clica("Sair")
         self.assertEqual(s.espera_fim(), 0)
+
+
+    @cenario(prazo=120.0)
+    def test_pagina_protegida(self, s):
+        # As a user who is not root: root ignores permission bits.
+        ninguem = 65534
+        s.cria_loja()
+        s.entrega(ninguem)
+        pasta_a = os.path.dirname(s.arquivo("A", 1))
+        cartao = os.path.join(s.trabalho, "alberto.vcf")
+        with open(cartao, "wb") as arquivo:
+            arquivo.write(b"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Alberto\r\nTEL:111\r\nEND:VCARD\r\n")
+        vazia = bytes_pagina(1)
+        caixas = []
+        # A page made read-only (its folder writable), then a writable page in a letter
+        # folder made read-only, where no temporary file can go.
+        for caso, modo_pagina, modo_pasta, motivo in (
+                ("pagina", 0o444, 0o755, "Permissão negada."),
+                ("pasta", 0o644, 0o555, f"A pasta {pasta_a} não deixa criar nela o arquivo temporário")):
+            with self.subTest(caso=caso):
+                os.chmod(s.arquivo("A", 1), modo_pagina)
+                os.chmod(pasta_a, modo_pasta)
+                nomes = sorted(os.listdir(pasta_a))
+                importacao = subprocess.run(
+                    s.como_usuario(ninguem, [os.path.join(s.pasta, "varnelo"), "--importar", cartao]),
+                    cwd=s.trabalho, env=dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=s.trabalho),
+                    capture_output=True, timeout=s.restante(30))
+                self.assertEqual(importacao.returncode, 1, importacao.stderr)
+                erro = importacao.stderr.decode()
+                self.assertIn(f"Não foi possível gravar o arquivo {s.arquivo('A', 1)}:\n{motivo}", erro)
+                self.assertIn(motivo, erro)
+
+                self.inicia_janela(s, usuario=ninguem)
+                self.abre(s, 0)
+                s.escreve_campo("nome:0", "Ana")
+                s.escreve_campo("fone:0", "222")
+                s.clica("Salvar")
+                caixa = s.espera_caixa("the save's failure")
+                caixas.append(s.captura_estavel(janela=caixa))
+                s.tecla("Return")
+                self.assertEqual(s.espera_fim(), 1)
+
+                self.assertEqual(s.le("A", 1), vazia, "a protected page was written")
+                self.assertEqual(os.stat(s.arquivo("A", 1)).st_mode & 0o7777, modo_pagina)
+                self.assertEqual(sorted(os.listdir(pasta_a)), nomes, "a temporary file was left")
+        self.assertNotEqual(caixas[0], caixas[1], "both failures show the same message")
+        s.guarda(caixas[1], "x11_pasta_protegida.png")
+
+        # Allowed again: the save keeps the page's mode and owner.
+        os.chmod(pasta_a, 0o755)
+        os.chmod(s.arquivo("A", 1), 0o640)
+        self.inicia_janela(s, usuario=ninguem)
+        self.abre(s, 0)
+        s.escreve_campo("nome:0", "Ana")
+        s.escreve_campo("fone:0", "222")
+        self.grava(s, "A", 1, {0: ("Ana", "222")})
+        info = os.stat(s.arquivo("A", 1))
+        self.assertEqual((info.st_mode & 0o7777, info.st_uid, info.st_gid), (0o640, ninguem, ninguem))
 
 
 def _termina(sinal, quadro):
