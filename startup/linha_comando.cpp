@@ -364,9 +364,10 @@ Resultado Prepara_Pasta_Agenda()
 const Acoes_Sincronia *acoes_sincronia = nullptr;
 char **argumentos_originais = nullptr;
 
-// The helper sits in this executable's real folder, in both layouts, so the store rule that
-// looks at that folder finds the same store there. The terminal (and so the password read
-// without echo) and the exit status are the helper's own after exec.
+// The helper sits beside this executable's real file in a portable folder (and a build), and in
+// the installed layout in the prefix's libexec/varnelo, a program no user runs by name. The
+// terminal (and so the password read without echo) and the exit status are the helper's own
+// after exec.
 int Passa_Ao_Ajudante(QTextStream &erros)
 {
     // In bytes from the kernel, as the store rule reads it: a folder name need not be UTF-8.
@@ -376,9 +377,18 @@ int Passa_Ao_Ajudante(QTextStream &erros)
     if (n > 0 && n < ajudante.size()) {
         ajudante.truncate(n);
         ajudante.truncate(ajudante.lastIndexOf('/') + 1);
+        const QByteArray pasta = ajudante;
         ajudante += "varnelo-sincronia";
         ::execv(ajudante.constData(), argumentos_originais);
         erro = errno;
+        if (erro == ENOENT && pasta.endsWith("/bin/")) {
+            const QByteArray instalado = pasta.chopped(4) + "libexec/varnelo/varnelo-sincronia";
+            ::execv(instalado.constData(), argumentos_originais);
+            if (errno != ENOENT) {
+                erro = errno;
+                ajudante = instalado;
+            }
+        }
     } else {
         ajudante = "varnelo-sincronia";
     }

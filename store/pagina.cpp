@@ -5,6 +5,7 @@
 #include "letras.h"
 #include "pastas.h"
 #include "sistema.h"
+#include "trava.h"
 
 #include <QDir>
 #include <QFile>
@@ -231,6 +232,12 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
     const std::optional<QByteArray> bytes = Formata_Pagina(pagina, entradas, &recusa);
     if (!bytes)
         return Falha::Das_Entradas(relativo, recusa);
+    // The window, the import and the sync all write here: none writes a store it no longer holds.
+    if (const std::optional<Falha::Causa> perda = Perda_Da_Posse()) {
+        Falha falha { Gravar, relativo, *perda };
+        falha.recusada = true;
+        return falha;
+    }
     return Substitui_Arquivo(relativo, *bytes, Tamanho_Maximo_Pagina);
 }
 
