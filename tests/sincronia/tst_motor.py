@@ -137,12 +137,12 @@ class Token(Com_Meio):
 
 class Lugar(Com_Meio):
     def test_mudado_para_o_que_nao_cabe(self):
-        # The phone adds an emoji to a synced name: told once; the entry stays linked, an edit
-        # here goes up and a deletion here deletes the card.
+        # The phone adds a letter a page has no byte for to a synced name: told once; the entry
+        # stays linked, an edit here goes up and a deletion here deletes the card.
         self.programa.poe("O", 1, 0, "Olga Reis", "1")
         self.sincroniza()
         nome, (texto, etag) = list(self.telefone.cartoes().items())[0]
-        self.telefone.poe(nome, texto.replace("Olga Reis", "Olga Reis \U0001F600"), etag)
+        self.telefone.poe(nome, texto.replace("Olga Reis", "Olga Reis \u0141"), etag)
         saida = self.sincroniza()
         self.sem_repeticao(saida, "Olga Reis")
         self.assertIn("1 não colocados", saida)
