@@ -165,7 +165,10 @@ int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
     return 0;
 }
 
-int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros)
+namespace
+{
+
+int Importa(const QString &arquivo, QTextStream &saida, QTextStream &erros, bool agenda_tomada)
 {
     const std::optional<Formato_Contatos> formato = Formato_Do_Arquivo(arquivo);
     if (!formato)
@@ -183,9 +186,10 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
     }
 
     Trava trava = Trava::Ocupada;
-    if (const Resultado falha = Abre_Armazenamento(trava))
-        return Falha_Final(erros, Mensagem_Terminal(*falha));
-    if (trava == Trava::Ocupada)
+    if (!agenda_tomada)
+        if (const Resultado falha = Abre_Armazenamento(trava))
+            return Falha_Final(erros, Mensagem_Terminal(*falha));
+    if (!agenda_tomada && trava == Trava::Ocupada)
         return Falha_Final(erros,
             Mensagem_Agenda_Aberta()
                 + QStringLiteral(" Feche a agenda e importe de novo: nada foi importado."));
@@ -195,4 +199,16 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
         return Falha_Final(erros, Mensagem_Terminal(*falha));
     const Gravacao_Plano gravacao = Grava_Plano(plano);
     return Relata_Importacao(leitura, *formato, plano, gravacao, saida, erros);
+}
+
+} // namespace
+
+int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros)
+{
+    return Importa(arquivo, saida, erros, false);
+}
+
+int Importa_Contatos_Na_Agenda_Tomada(const QString &arquivo, QTextStream &saida, QTextStream &erros)
+{
+    return Importa(arquivo, saida, erros, true);
 }
