@@ -81,6 +81,8 @@ etapa_bench() {
     "$construcao/bench/varnelo_bench"
     echo "== bench: leitores de contatos de 1 a 64 MiB"
     "$construcao/bench/leitores_bench"
+    echo "== bench: importação inteira de arquivos de 1 a 64 MiB"
+    "$construcao/bench/importacao_bench"
     echo "== bench: exportação de agendas de 1 a 64 MiB"
     "$construcao/bench/exportacao_bench"
     echo "== bench: arranque contra uma janela nua"

@@ -58,7 +58,7 @@ QStringList Letras_Da_Barra()
 QString Estado(const frmVarnelo &janela, const Plataforma_Teste &plataforma)
 {
     QString painel = QStringLiteral("-");
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         if (Visivel(janela.fraCampos[s]))
             painel = QString::number(s);
     return QStringLiteral("%1 p%2 painel %3 m%4 q%5")
@@ -357,7 +357,7 @@ private slots:
         janela.lblPesquisar->Aciona();
         QCOMPARE(janela.fra2->Titulo(), QStringLiteral("M:"));
         QCOMPARE(janela.Pagina(), 3);
-        for (int s = 0; s < 5; ++s) {
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
             QCOMPARE(bool(Interface(janela.lblNome[s])->state().selected), s == 2);
             QCOMPARE(Interface(janela.lblNome[s])->text(QAccessible::Description),
                 s == 2 ? QStringLiteral("Encontrado. Clique para editar...")
@@ -365,7 +365,7 @@ private slots:
         }
 
         QVERIFY(QMetaObject::invokeMethod(janela.Tmr_Mostra_Label, "timeout", Qt::DirectConnection));
-        for (int s = 0; s < 5; ++s) {
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
             QVERIFY(!Interface(janela.lblNome[s])->state().selected);
             QCOMPARE(Interface(janela.lblNome[s])->text(QAccessible::Description),
                 QStringLiteral("Clique para editar..."));
