@@ -112,32 +112,14 @@ std::optional<QString> Pagina_Sem_Chaves(int vaga)
     const int letra = Letra_Da_Vaga(vaga);
     const int pagina = Pagina_Da_Vaga(vaga);
     const QString relativo = Caminho_Relativo(Letras[letra], pagina);
-    QFile arquivo(Caminho_Completo(relativo));
-    if (!arquivo.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (Le_Arquivo_Limitado(
+            QFile::encodeName(Caminho_Completo(relativo)), relativo, Tamanho_Maximo_Pagina, bytes))
         return std::nullopt; // the read of the store has already said why
-    const QByteArray bytes = arquivo.read(Tamanho_Maximo_Pagina);
-    QList<QByteArray> chaves;
-    for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao) {
-        const QByteArray numero = QByteArray::number(Numero_Entrada(pagina, posicao));
-        chaves << "Nome" + numero << "Telefone" + numero;
-    }
-    qsizetype inicio = 0;
-    while (inicio < bytes.size()) {
-        qsizetype fim = inicio;
-        while (fim < bytes.size() && bytes[fim] != '\n' && bytes[fim] != '\r')
-            ++fim;
-        const QByteArray linha = bytes.mid(inicio, fim - inicio);
-        if (const qsizetype igual = linha.indexOf('='); igual >= 0) {
-            QByteArray chave = linha.left(igual);
-            while (chave.startsWith(' '))
-                chave.remove(0, 1);
-            while (chave.endsWith(' '))
-                chave.chop(1);
-            if (chaves.contains(chave))
-                return std::nullopt;
-        }
-        inicio = fim + 1;
-    }
+    bool alguma_chave = false;
+    (void)Interpreta_Pagina(bytes, pagina, &alguma_chave);
+    if (alguma_chave)
+        return std::nullopt;
     return relativo;
 }
 
