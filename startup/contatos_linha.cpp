@@ -3,10 +3,13 @@
 #include "agenda.h"
 #include "armazenamento.h"
 #include "arquivo_contatos.h"
+#include "historico.h"
+#include "historico_linha.h"
 #include "letras.h"
 #include "pagina.h"
 #include "terminal.h"
 
+#include <QDateTime>
 #include <QTextStream>
 #include <algorithm>
 
@@ -189,6 +192,15 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
     Plano_Importacao plano;
     if (const Resultado falha = Planeja_Importacao(leitura, plano))
         return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
-    const Gravacao_Plano gravacao = Grava_Plano(plano);
-    return Relata_Importacao(leitura, *formato, plano, gravacao, saida, erros);
+    const qint64 inicio = QDateTime::currentMSecsSinceEpoch();
+    Gravacao_Plano gravacao;
+    {
+        const Escopo_Origem origem(Origem::Importacao);
+        gravacao = Grava_Plano(plano);
+    }
+    const int status = Relata_Importacao(leitura, *formato, plano, gravacao, saida, erros);
+    if (const QString desfazer = Linha_Para_Desfazer(inicio); !desfazer.isEmpty())
+        saida << desfazer << '\n';
+    saida.flush();
+    return status;
 }

@@ -4,6 +4,7 @@
 #include "atalho.h"
 #include "contatos_linha.h"
 #include "falha.h"
+#include "historico_linha.h"
 #include "letras.h"
 #include "mdlmain.h"
 #include "nome_arquivo.h"
@@ -44,6 +45,8 @@ struct Opcao {
     QStringList companheiras = {};
     // A companion of another option: given only with it (its long name), never alone.
     QString so_com = {};
+    // The name of one positional argument it may take beyond `posicionais` ("DIAS").
+    QString opcional = {};
 };
 
 int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &erros);
@@ -81,6 +84,16 @@ const std::vector<Opcao> &Opcoes()
         { { QStringLiteral("sincronizar") }, {},
             QStringLiteral("Sincroniza a agenda com o catálogo configurado, nos dois sentidos, e termina."),
             Sincroniza_Pedida, true },
+        { { QStringLiteral("historico") }, {},
+            QStringLiteral("Mostra as mudanças da agenda nos últimos DIAS dias (7 sem DIAS), da mais nova à "
+                           "mais antiga, e termina."),
+            nullptr, true, Mostra_Historico, 0, {}, {}, QStringLiteral("DIAS") },
+        { { QStringLiteral("restaurar") }, QStringLiteral("MOMENTO"),
+            QStringLiteral("Volta cada posição ao que guardava em MOMENTO (2027-01-03, 2027-01-03T22:10:05, "
+                           "30min, 2h, 1d, 7d), depois de mostrar o que muda e perguntar, e termina."),
+            nullptr, true, Restaura_Historico, 0, { QStringLiteral("sim") } },
+        { { QStringLiteral("sim") }, {}, QStringLiteral("Com --restaurar: restaura sem perguntar."), nullptr,
+            true, nullptr, 0, {}, QStringLiteral("restaurar") },
     };
     return opcoes;
 }
@@ -115,6 +128,8 @@ int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &)
         QString coluna = QStringLiteral("  ") + nomes.join(QStringLiteral(", "));
         if (!opcao.valor.isEmpty())
             coluna += u' ' + opcao.valor;
+        if (!opcao.opcional.isEmpty())
+            coluna += QStringLiteral(" [%1]").arg(opcao.opcional);
         largura = std::max(largura, coluna.size());
         colunas << coluna;
     }
@@ -222,9 +237,10 @@ Pedido Le_Pedido(const QStringList &argumentos)
         }
     const QStringList posicionais = leitor.positionalArguments();
     const int esperados = pedido.opcao ? pedido.opcao->posicionais : 0;
-    if (posicionais.size() > esperados) {
+    const int aceitos = esperados + (pedido.opcao && !pedido.opcao->opcional.isEmpty() ? 1 : 0);
+    if (posicionais.size() > aceitos) {
         pedido = {};
-        pedido.erro = QStringLiteral("argumento inesperado: %1").arg(posicionais.value(esperados));
+        pedido.erro = QStringLiteral("argumento inesperado: %1").arg(posicionais.value(aceitos));
         return pedido;
     }
     if (posicionais.size() < esperados) {
@@ -235,8 +251,11 @@ Pedido Le_Pedido(const QStringList &argumentos)
     }
     if (pedido.opcao && pedido.opcao->acao_varios) {
         pedido.valores << pedido.valor << posicionais;
+        // A companion without a value is given as its own name, or as nothing.
         for (const QString &companheira : pedido.opcao->companheiras)
-            pedido.valores << leitor.value(companheira);
+            pedido.valores << (leitor.isSet(companheira) && leitor.value(companheira).isEmpty()
+                    ? companheira
+                    : leitor.value(companheira));
     }
     return pedido;
 }

@@ -1,10 +1,12 @@
 #include "pagina.h"
 
 #include "cp1252.h"
+#include "historico.h"
 #include "letras.h"
 #include "pastas.h"
 #include "sistema.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -197,18 +199,23 @@ Resultado Cria_Temporario(const QString &relativo, QFile &arquivo, QString &nome
     return Falha { Gravar, relativo, Texto_Erro(erro) };
 }
 
-// All the bytes, synced to the disk and the file closed.
-Resultado Escreve_Temporario(const QString &relativo, QFile &arquivo, const QByteArray &bytes)
+// All the bytes `produz` hands over, synced to the disk and the file closed.
+Resultado Escreve_Temporario(const QString &relativo, QFile &arquivo, const Produz_Arquivo &produz)
 {
-    // A short write reports no error of its own: go on until all is written or one fails.
-    qint64 escrito = 0;
-    while (escrito < bytes.size()) {
-        errno = 0;
-        const qint64 n = arquivo.write(bytes.constData() + escrito, bytes.size() - escrito);
-        if (n <= 0)
-            return Falha { Gravar, relativo, Texto_Do_Arquivo(arquivo, errno) };
-        escrito += n;
-    }
+    const auto escreve = [&](QByteArrayView bytes) -> Resultado {
+        // A short write reports no error of its own: go on until all is written or one fails.
+        qint64 escrito = 0;
+        while (escrito < bytes.size()) {
+            errno = 0;
+            const qint64 n = arquivo.write(bytes.constData() + escrito, bytes.size() - escrito);
+            if (n <= 0)
+                return Falha { Gravar, relativo, Texto_Do_Arquivo(arquivo, errno) };
+            escrito += n;
+        }
+        return std::nullopt;
+    };
+    if (Resultado falha = produz(escreve))
+        return falha;
     if (const int erro = Sincroniza_Arquivo(arquivo.handle()))
         return Falha { Gravar, relativo, Texto_Erro(erro) };
     errno = 0;
@@ -381,11 +388,7 @@ Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas)
 
 Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas)
 {
-    return Grava_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas);
-}
-
-Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas)
-{
+    const QString relativo = Caminho_Relativo(letra, pagina);
     Recusa recusa;
     const std::optional<QByteArray> bytes = Formata_Pagina(pagina, entradas, &recusa);
     if (!bytes) {
@@ -393,10 +396,31 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
         falha.recusada = true;
         return falha;
     }
-    return Substitui_Arquivo(relativo, *bytes);
+    // The history's record goes first, and is on the disk before the rename (historico.h). A
+    // page that cannot be read was empty to the history; its save goes on as it always did.
+    Entradas antes;
+    (void)Le_Pagina(relativo, pagina, antes);
+    // The lines are appended after the page's temporary is written, so that both syncs that
+    // follow go to the disk together where the file system journals them as one (ext4).
+    const QList<Mudanca> mudancas = Mudancas_Da_Pagina(
+        letra, pagina, antes, Interpreta_Pagina(*bytes, pagina), QDateTime::currentMSecsSinceEpoch());
+    Anotacao anotacao;
+    return Substitui_Arquivo(
+        relativo,
+        [&](const Escreve_Parte &escreve) {
+            Resultado falha = escreve(*bytes);
+            return falha ? falha : anotacao.Anota(mudancas);
+        },
+        [&] { return anotacao.Confirma(); });
 }
 
 Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes)
+{
+    return Substitui_Arquivo(relativo, [&](const Escreve_Parte &escreve) { return escreve(bytes); });
+}
+
+Resultado Substitui_Arquivo(const QString &relativo, const Produz_Arquivo &produz,
+    const std::function<Resultado()> &antes_de_renomear)
 {
     // Not QSaveFile: it resolves a symbolic link at the page's path and writes the file the
     // link points at, wherever that is.
@@ -407,7 +431,9 @@ Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes)
     QString nome_temporario;
     if (Resultado falha = Cria_Temporario(relativo, temporario, nome_temporario))
         return falha;
-    Resultado falha = Escreve_Temporario(relativo, temporario, bytes);
+    Resultado falha = Escreve_Temporario(relativo, temporario, produz);
+    if (!falha && antes_de_renomear)
+        falha = antes_de_renomear();
     if (!falha) {
         std::error_code erro;
         std::filesystem::rename(Caminho_Sistema(nome_temporario), Caminho_Sistema(destino), erro);

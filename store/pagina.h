@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <functional>
 #include <optional>
 
 // The page file: a header line and, for each of the five entries, a name line and a
@@ -82,13 +83,20 @@ Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas);
 // is left exactly as it was; when only the folder's sync fails, the new page is in place
 // (Falha::pagina_gravada). A write past the file size limit fails cleanly only where SIGXFSZ
 // is ignored (the program ignores it from its start); by default that signal ends the process.
+// The slots it changes are recorded in the history first (historico.h), with this thread's origin.
 Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas);
-Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas);
 
 // The same one-step replacement for any file of ours at `relativo` ("\\sincronia.json"):
 // a temporary file beside it (".sincronia.json.varnelo-tmp-" and 16 hexadecimal digits),
 // synced, renamed over it, the folder synced.
 Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes);
+// The same with the bytes handed over piece by piece by `produz`, so that a big file never lies
+// whole in memory; `antes_de_renomear`, when given, runs once the temporary is on the disk and
+// before it takes the file's name (its failure leaves the file as it was).
+using Escreve_Parte = std::function<Resultado(QByteArrayView)>;
+using Produz_Arquivo = std::function<Resultado(const Escreve_Parte &)>;
+Resultado Substitui_Arquivo(const QString &relativo, const Produz_Arquivo &produz,
+    const std::function<Resultado()> &antes_de_renomear = {});
 
 // Writes the empty page `pagina` at `relativo`, creating the file or emptying one already
 // there; not synced (creation writes into a folder of its own and syncs it whole).

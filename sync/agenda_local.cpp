@@ -193,8 +193,7 @@ bool Grava_Agenda(const Agenda &antes, const Agenda &depois, QString &erro)
                 for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
                     entradas[posicao]
                         = { atual[primeira + posicao].nome, atual[primeira + posicao].telefone };
-                if (Resultado falha
-                    = Grava_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas)) {
+                if (Resultado falha = Grava_Pagina(Letras[letra], pagina, entradas)) {
                     erro = Mensagem_Terminal(*falha);
                     return false;
                 }

@@ -5,9 +5,12 @@
 #include "cartao.h"
 #include "chaveiro.h"
 #include "estado.h"
+#include "historico.h"
+#include "historico_linha.h"
 #include "reconciliacao.h"
 #include "terminal.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QSet>
 #include <QSslCertificate>
@@ -459,6 +462,8 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
         return Avisa_Falha(erros, erro);
     if (!Toma_Agenda(erro))
         return Avisa_Falha(erros, erro);
+    const qint64 inicio = QDateTime::currentMSecsSinceEpoch();
+    const Escopo_Origem origem(Origem::Sincronia);
     QString aviso;
     std::optional<Estado> estado = Le_Estado(configuracao->livro, aviso, erro);
     if (!estado)
@@ -498,6 +503,8 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
         saida << resumo << '\n';
     else if (totais.rodadas_aplicadas > 0)
         saida << QStringLiteral("Antes da falha, a sincronia já tinha aplicado: %1.").arg(resumo) << '\n';
+    if (const QString desfazer = Linha_Para_Desfazer(inicio); !desfazer.isEmpty())
+        saida << desfazer << '\n';
     saida.flush();
     return status;
 }

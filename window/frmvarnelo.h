@@ -14,7 +14,7 @@
 // the program through the desktop seam (Encerra_Com_Falha), as do all dialogs.
 //
 // frmvarnelo.cpp builds the window and shows pages; frmvarnelo_edicao.cpp opens, cancels,
-// saves and deletes an entry.
+// saves and deletes an entry; frmvarnelo_desfazer.cpp takes the window's saves back.
 // frmvarnelo_busca.cpp searches by name; frmvarnelo_eventos.cpp underlines labels under the
 // pointer, drags the window, and shows About and ends the program; frmvarnelo_acessibilidade.cpp
 // tells assistive tools what only the pictures show.
@@ -23,6 +23,7 @@
 // a box only while its panel is open: whatever hides a box that has the focus hands the
 // focus to the window itself, and a closed panel's row takes it back.
 
+#include "historico.h"
 #include "letras.h"
 #include "pagina.h"
 #include "quadro.h"
@@ -98,6 +99,12 @@ public:
     void lblSobre_MouseDown(Qt::MouseButton botao);
     void lblSair_MouseDown(Qt::MouseButton botao);
 
+    // Undo (frmvarnelo_desfazer.cpp): the changes this window saved, the last on top. Desfaz
+    // takes the top one back and says so on the status line and to a screen reader; one whose
+    // slot another writer changed since is refused with a message and dropped.
+    bool Pode_Desfazer() const;
+    void Desfaz();
+
     // Form-level values.
     int Pagina = 1;
     int Pagina_Guardada = 0;
@@ -160,6 +167,10 @@ private:
     Quadro *Cria_Painel(int posicao, QWidget *pai, int esquerda, int topo);
     void Cria_Faixa_Comandos();
     void Liga_Eventos();
+
+    // Writes the page as the window's change and keeps what changed for Desfaz.
+    Resultado Grava_Desfazivel(QChar letra, int pagina, const Entradas &entradas);
+    QList<QList<Mudanca>> Pilha_Desfazer;
 
     // What the five text boxes hold: exactly what a save writes.
     Entradas Entradas_Das_Caixas() const;

@@ -80,7 +80,7 @@ void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
 void frmVarnelo::Salva()
 {
     const int aberto = Painel_Aberto();
-    if (const Resultado falha = Grava_Pagina(Letra_Atual(), Pagina, Entradas_Das_Caixas()))
+    if (const Resultado falha = Grava_Desfazivel(Letra_Atual(), Pagina, Entradas_Das_Caixas()))
         Encerra_Com_Falha(*falha);
 
     Inibe_Frames();

@@ -1,0 +1,109 @@
+// Undo: each save of this window keeps what it changed, the last on top, for the session.
+// Ctrl+Z (and the context menu's "Desfazer") takes the top one back, unless another writer has
+// put something else in one of its slots since: that one is dropped with a message, and the
+// one before it is next.
+
+#include "frmvarnelo.h"
+#include "historico.h"
+#include "plataforma.h"
+
+#include <QDateTime>
+
+namespace
+{
+
+bool Iguais(const Entrada &a, const Entrada &b)
+{
+    return a.nome == b.nome && a.telefone == b.telefone;
+}
+
+// "Marta (333)", "Marta", "(333)".
+QString Texto_Entrada(const Entrada &entrada)
+{
+    if (entrada.telefone.isEmpty())
+        return entrada.nome;
+    const QString fone = u'(' + entrada.telefone + u')';
+    return entrada.nome.isEmpty() ? fone : entrada.nome + u' ' + fone;
+}
+
+// What the status line and a screen reader are told: what the slot went back to.
+QString Texto_Desfeito(const QList<Mudanca> &mudancas)
+{
+    const Mudanca &m = mudancas.constFirst();
+    const QString lugar = QStringLiteral("%1, página %2").arg(m.letra).arg(m.pagina);
+    if (mudancas.size() > 1)
+        return QStringLiteral("Desfeito: %1 posições de %2 voltaram ao que eram")
+            .arg(mudancas.size())
+            .arg(lugar);
+    if (m.antes.nome.isEmpty() && m.antes.telefone.isEmpty())
+        return QStringLiteral("Desfeito: a posição %1 de %2 voltou a ficar vazia")
+            .arg(m.posicao + 1)
+            .arg(lugar);
+    return QStringLiteral("Desfeito: %1 voltou para %2").arg(Texto_Entrada(m.antes), lugar);
+}
+
+} // namespace
+
+Resultado frmVarnelo::Grava_Desfazivel(QChar letra, int pagina, const Entradas &entradas)
+{
+    // The page as the store reads it now, before and after: what the history records too.
+    Entradas antes;
+    (void)Le_Pagina(letra, pagina, antes);
+    const Escopo_Origem origem(Origem::Janela);
+    Resultado falha = Grava_Pagina(letra, pagina, entradas);
+    if (falha && !falha->pagina_gravada)
+        return falha;
+    Entradas depois;
+    (void)Le_Pagina(letra, pagina, depois);
+    const QList<Mudanca> mudancas = Mudancas_Da_Pagina(letra, pagina, antes, depois, 0);
+    if (!mudancas.isEmpty())
+        Pilha_Desfazer.append(mudancas);
+    return falha;
+}
+
+bool frmVarnelo::Pode_Desfazer() const
+{
+    return !Pilha_Desfazer.isEmpty() && Painel_Aberto() < 0;
+}
+
+void frmVarnelo::Desfaz()
+{
+    if (Painel_Aberto() >= 0)
+        return;
+    if (Pilha_Desfazer.isEmpty()) {
+        const QString texto = QStringLiteral("Nada a desfazer");
+        lblCopyright->Define_Texto(Status_Ocupado(texto));
+        Anuncia(texto);
+        return;
+    }
+    const QList<Mudanca> mudancas = Pilha_Desfazer.takeLast();
+    const QChar letra = mudancas.constFirst().letra;
+    const int pagina = mudancas.constFirst().pagina;
+    Entradas entradas;
+    if (const Resultado falha = Le_Pagina(letra, pagina, entradas))
+        Encerra_Com_Falha(*falha);
+    for (const Mudanca &m : mudancas)
+        if (!Iguais(entradas[size_t(m.posicao)], m.depois)) {
+            Plataforma::Atual().Mostra_Mensagem(this,
+                QStringLiteral(
+                    "Não foi possível desfazer: a posição %1 de %2, página %3, mudou depois que esta "
+                    "janela a gravou (outro programa a gravou), e desfazer apagaria essa mudança.")
+                    .arg(m.posicao + 1)
+                    .arg(letra)
+                    .arg(pagina),
+                Plataforma::Icone::Erro);
+            return;
+        }
+    for (const Mudanca &m : mudancas)
+        entradas[size_t(m.posicao)] = m.antes;
+    {
+        const Escopo_Origem origem(Origem::Desfazer);
+        if (const Resultado falha = Grava_Pagina(letra, pagina, entradas))
+            Encerra_Com_Falha(*falha);
+    }
+    Pagina = pagina;
+    Mostra_Letra(letra);
+    const QString texto = Texto_Desfeito(mudancas);
+    lblCopyright->Define_Texto(Status_Ocupado(texto));
+    Anuncia(texto);
+}
