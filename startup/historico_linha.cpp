@@ -90,7 +90,7 @@ QString Linha_Para_Desfazer(qint64 inicio)
             anterior = m.momento;
             return false;
         }
-        mudou = mudou || m.aplicada;
+        mudou = mudou || (m.aplicada && !(m.antes.nome.isEmpty() && m.antes.telefone.isEmpty()));
         return true;
     });
     if (!mudou)

@@ -21,7 +21,7 @@ int Restaura_Historico(const QStringList &valores, QTextStream &saida, QTextStre
 // time unless it names its zone), or a span back from `agora`: 30min, 2h, 1d, 7d.
 std::optional<qint64> Interpreta_Momento(const QString &texto, qint64 agora);
 
-// "Para desfazer: varnelo --restaurar 2027-01-03T22:10:05" when an entry changed here since
-// `inicio`, empty otherwise. The moment names the second `inicio` is in, or its millisecond when
-// an earlier change falls in that second too.
+// "Para desfazer: varnelo --restaurar 2027-01-03T22:10:05" when an entry was changed or deleted
+// here since `inicio` (filling a free slot takes nothing away), empty otherwise. The moment names the second
+// `inicio` is in, or its millisecond when an earlier change falls in that second too.
 QString Linha_Para_Desfazer(qint64 inicio);

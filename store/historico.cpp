@@ -154,7 +154,8 @@ public:
         for (;;) {
             // The first LF found from the end closes the last complete line: anything after
             // it is a torn append.
-            const qsizetype lf = resto.lastIndexOf('\n', resto.size() - 2);
+            // Qt takes a negative start as counted from the end.
+            const qsizetype lf = resto.size() >= 2 ? resto.lastIndexOf('\n', resto.size() - 2) : -1;
             if (primeira_procura) {
                 const qsizetype ultimo = resto.lastIndexOf('\n');
                 if (ultimo >= 0) {
