@@ -114,7 +114,7 @@ void Seta(benchmark::State &estado)
     int vez = 0;
     for (auto _ : estado)
         Pressiona(vez++ % 2 ? janela.Anterior : janela.Proximo);
-    Confere(estado, janela.Pagina == 2 || janela.Pagina == 3, "as setas não trocaram a página");
+    Confere(estado, janela.Pagina() == 2 || janela.Pagina() == 3, "as setas não trocaram a página");
 }
 
 void Abre_Registro(benchmark::State &estado)
@@ -173,7 +173,7 @@ void Busca(benchmark::State &estado, const QString &nome, int pagina_final)
     Pressiona(janela.C);
     for (auto _ : estado)
         Pressiona(janela.lblPesquisar);
-    Confere(estado, janela.Pagina == pagina_final, "a busca não parou na página esperada");
+    Confere(estado, janela.Pagina() == pagina_final, "a busca não parou na página esperada");
 }
 
 void Busca_Sem_Resultado(benchmark::State &estado)
@@ -237,7 +237,8 @@ void Tecla_Pagina(benchmark::State &estado)
     int vez = 0;
     for (auto _ : estado)
         Tecla(janela, vez++ % 2 ? Qt::Key_PageUp : Qt::Key_PageDown);
-    Confere(estado, janela.Pagina == 2 || janela.Pagina == 3, "Page Up e Page Down não trocaram a página");
+    Confere(
+        estado, janela.Pagina() == 2 || janela.Pagina() == 3, "Page Up e Page Down não trocaram a página");
 }
 
 void Tecla_Ultima(benchmark::State &estado)
@@ -248,7 +249,8 @@ void Tecla_Ultima(benchmark::State &estado)
     int vez = 0;
     for (auto _ : estado)
         Tecla(janela, vez++ % 2 ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier);
-    Confere(estado, janela.Pagina == 1 || janela.Pagina == 10, "Ctrl+Home e Ctrl+End não trocaram a página");
+    Confere(
+        estado, janela.Pagina() == 1 || janela.Pagina() == 10, "Ctrl+Home e Ctrl+End não trocaram a página");
 }
 
 void Tecla_Tab(benchmark::State &estado)
@@ -318,7 +320,7 @@ void Tecla_Busca(benchmark::State &estado)
     Pressiona(janela.C);
     for (auto _ : estado)
         Tecla(janela, Qt::Key_F, Qt::ControlModifier);
-    Confere(estado, janela.Pagina == 1 && janela.Letra_Atual() == u'C', "o Ctrl+F não voltou à página");
+    Confere(estado, janela.Pagina() == 1 && janela.Letra_Atual() == u'C', "o Ctrl+F não voltou à página");
 }
 
 // Peak resident memory from the last reset on: the kernel's own high-water mark. What

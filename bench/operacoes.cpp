@@ -252,11 +252,10 @@ void Busca_Varnelo(benchmark::State &estado)
     janela.show();
     QApplication::processEvents();
     janela.Letra_MouseDown(2, Qt::LeftButton);
-    janela.Pagina = 4;
-    janela.Mostra_Letra(u'C');
+    janela.Mostra_Letra(u'C', 4);
     for (auto _ : estado)
         janela.lblPesquisar_MouseDown(Qt::LeftButton);
-    if (janela.Letra_Atual() != u'C' || janela.Pagina != 4)
+    if (janela.Letra_Atual() != u'C' || janela.Pagina() != 4)
         estado.SkipWithError("a busca não voltou a C, página 4");
 }
 

@@ -26,7 +26,8 @@ public:
     }
     QString Pede_Texto(QWidget *, const QString &, const QString &) override { return resposta; }
     void Define_Ponteiro(Ponteiro) override { }
-    bool Move_Janela(QWidget *, QPoint) override { return false; }
+    Movimento Move_Janela(QWidget *, QPoint) override { return Movimento::Sem_Gerenciador; }
+    void Cancela_Movimento(QWidget *) override { }
     [[noreturn]] void Encerra(int status) override { std::exit(status); }
 
     QString resposta;

@@ -218,7 +218,7 @@ Gravacao_Plano Grava_Plano(const Plano_Importacao &plano)
             gravacao.falha = Grava_Pagina(Letras[indice], pagina, letra.paginas[pagina - 1]);
             if (gravacao.falha && gravacao.falha->pagina_gravada) {
                 gravacao.sem_confirmacao.append(*gravacao.falha);
-                gravacao.falha.reset();
+                gravacao.falha = Resultado();
             }
             if (!gravacao.falha)
                 continue;

@@ -21,14 +21,14 @@ inline constexpr qint64 Tamanho_Maximo_Contatos = qint64(256) << 20;
 // The file's name is taken as Nome_De_Bytes gives it (nome_arquivo.h): its bytes name the file.
 
 // The whole file, when it is a regular file (a FIFO or a device would make the read wait for
-// ever) of at most Tamanho_Maximo_Contatos bytes. A Falha with operacao "ler o arquivo",
-// relativo the name as given, and why in texto_sistema (Texto_Erro, or a sentence of ours).
+// ever) of at most Tamanho_Maximo_Contatos bytes. A Falha with operacao Ler_Arquivo,
+// relativo the name as given, and why (the error number, or a case of ours).
 Resultado Le_Arquivo_Contatos(const QString &arquivo, QByteArray &bytes);
 
 // Makes a new file, or replaces a regular one, only by a complete new one: the bytes go to a
 // temporary file beside it, synced, then renamed over the name. A symbolic link there is never
 // written through nor replaced, and a FIFO, a device or a folder is never replaced: each is a
-// Falha with operacao "gravar o arquivo", relativo the name as given, and why.
+// Falha with operacao Gravar_Arquivo, relativo the name as given, and why.
 Resultado Grava_Arquivo_Contatos(const QString &arquivo, const QByteArray &bytes);
 
 // Le_Vcard or Le_Csv, Formata_Vcard or Formata_Csv, as the format says.

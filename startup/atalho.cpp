@@ -1,6 +1,7 @@
 #include "atalho.h"
 
 #include "aplicativo.h"
+#include "arquivo.h"
 #include "falha.h"
 #include "pastas.h"
 #include "sistema.h"
@@ -10,11 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTextStream>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace
@@ -108,10 +106,9 @@ Dono Dono_De(const QString &destino, const Arquivo_Atalho &arquivo, const QByteA
         return Dono::Ninguem;
     if (!info.isFile())
         return Dono::Especial;
-    QFile existente(destino);
-    if (info.size() > Maximo_Arquivo || !existente.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (Le_Arquivo_Limitado(QFile::encodeName(destino), destino, Maximo_Arquivo, bytes))
         return Dono::Outro;
-    const QByteArray bytes = existente.readAll();
     if (arquivo.recurso != Entrada_Recurso)
         return bytes == icone ? Dono::Nos : Dono::Outro;
     for (const QByteArray &linha : bytes.split('\n'))
@@ -136,27 +133,15 @@ QString Motivo(Dono dono)
 // never written through.
 Resultado Grava_Arquivo(const QString &destino, const QByteArray &conteudo)
 {
-    const QString pasta = QFileInfo(destino).path();
-    const Falha falha { QStringLiteral("gravar o arquivo"), destino, QString() };
-    if (Resultado sem_pasta = Cria_Caminho(pasta))
+    if (Resultado sem_pasta = Cria_Caminho(QFileInfo(destino).path()))
         return sem_pasta;
-    QFile temporario(QDir(pasta).filePath(Nome_Temporario(QFileInfo(destino).fileName())));
-    // QFile leaves the system call's errno as it failed: our words for it, not Qt's English.
-    if (!temporario.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return Falha { falha.operacao, destino, Texto_Erro(errno) };
-    auto apaga = qScopeGuard([&temporario] { temporario.remove(); });
-    if (temporario.write(conteudo) != conteudo.size() || !temporario.flush())
-        return Falha { falha.operacao, destino, Texto_Erro(errno) };
-    temporario.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (const int erro = Sincroniza_Arquivo(temporario.handle()))
-        return Falha { falha.operacao, destino, Texto_Erro(erro) };
-    temporario.close();
-    std::error_code erro;
-    std::filesystem::rename(Caminho_Sistema(temporario.fileName()), Caminho_Sistema(destino), erro);
-    if (erro)
-        return Falha { falha.operacao, destino, Texto_Erro(erro) };
-    apaga.dismiss();
-    return std::nullopt;
+    Substituicao substituicao;
+    substituicao.nativo = QFile::encodeName(destino);
+    substituicao.nome = destino;
+    substituicao.limite = Maximo_Arquivo;
+    substituicao.sincroniza_pasta = false;
+    substituicao.permissoes = 0644;
+    return Substitui_Por_Temporario(substituicao, conteudo);
 }
 
 // The contents of every file of the entry for `executavel`, once each place is known to
@@ -164,17 +149,15 @@ Resultado Grava_Arquivo(const QString &destino, const QByteArray &conteudo)
 Resultado Prepara_Atalho(const QString &executavel, const QString &pasta, std::vector<QByteArray> &conteudos)
 {
     if (!Pode_Lancar(executavel))
-        return Falha { QStringLiteral("pôr no menu"), executavel,
-            QStringLiteral("O caminho tem um caractere que o menu não consegue abrir (%, tabulação ou "
-                           "outro caractere de controle). Mova o Varnelo para uma pasta de nome comum.") };
+        return Falha { Falha::Operacao::Por_No_Menu, executavel, Falha::Causa::Caminho_Sem_Menu };
     for (const Arquivo_Atalho &arquivo : Arquivos) {
         const QByteArray bytes = Le_Recurso(arquivo.recurso);
         if (bytes.isEmpty())
-            return Falha { QStringLiteral("ler o recurso"), QString::fromLatin1(arquivo.recurso),
-                QStringLiteral("Ele falta ao programa.") };
+            return Falha { Falha::Operacao::Ler_Recurso, QString::fromLatin1(arquivo.recurso),
+                Falha::Causa::Recurso_Falta };
         const QString destino = Destino(pasta, arquivo);
         if (const Dono dono = Dono_De(destino, arquivo, bytes); dono != Dono::Ninguem && dono != Dono::Nos)
-            return Falha { QStringLiteral("substituir"), destino, Motivo(dono) };
+            return Falha::Com_Texto(Falha::Operacao::Substituir, destino, Motivo(dono));
         conteudos.push_back(arquivo.recurso == Entrada_Recurso ? Entrada_Para(bytes, executavel) : bytes);
     }
     return std::nullopt;
@@ -187,13 +170,24 @@ int Instala_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
     // Empty for a path that is not valid in the locale's encoding, which an entry could not hold either.
     const QString executavel = QCoreApplication::applicationFilePath();
     if (executavel.isEmpty()) {
-        erros << "varnelo: não foi possível saber o caminho deste executável; o atalho não foi instalado.\n";
+        Escreve_Mensagem(erros,
+            QStringLiteral("não foi possível saber o caminho deste executável; o atalho não foi instalado."));
         return 1;
+    }
+    // An installed copy's entry and icons come with what installed it (the package, or the
+    // prefix's share/): one of ours in the user's folder would hide that one.
+    if (Pasta_Programa().isEmpty() && !Localiza_Pasta_Programa() && E_Copia_Instalada()) {
+        const QString prefixo = QDir::cleanPath(Pasta_Programa() + QStringLiteral("/.."));
+        saida << "Esta cópia do Varnelo foi instalada, e o atalho do menu veio com ela: "
+              << Para_Terminal(prefixo
+                     + QStringLiteral("/share/applications/%1.desktop").arg(QLatin1String(Id_Aplicativo)))
+              << ".\nNada foi gravado.\n";
+        return 0;
     }
     const QString pasta = Pasta_Dados_Usuario();
     std::vector<QByteArray> conteudos;
     if (const Resultado falha = Prepara_Atalho(executavel, pasta, conteudos)) {
-        erros << "varnelo: " << Mensagem_Terminal(*falha) << "\nO atalho não foi instalado.\n";
+        Escreve_Mensagem(erros, Mensagem_Terminal(*falha) + QStringLiteral("\nO atalho não foi instalado."));
         return 1;
     }
 
@@ -201,14 +195,18 @@ int Instala_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
     for (std::size_t i = 0; i < conteudos.size(); ++i) {
         const QString destino = Destino(pasta, Arquivos[i]);
         if (const Resultado falha = Grava_Arquivo(destino, conteudos[i])) {
-            erros << "varnelo: " << Mensagem_Terminal(*falha) << '\n';
             if (gravados.isEmpty()) {
-                erros << "O atalho não foi instalado.\n";
+                Escreve_Mensagem(
+                    erros, Mensagem_Terminal(*falha) + QStringLiteral("\nO atalho não foi instalado."));
                 return 1;
             }
             for (const QString &gravado : gravados)
                 saida << "Gravado: " << Para_Terminal(gravado) << '\n';
-            erros << "O atalho ficou incompleto; --remover-atalho apaga o que foi gravado.\n";
+            saida.flush();
+            Escreve_Mensagem(erros,
+                Mensagem_Terminal(*falha)
+                    + QStringLiteral(
+                        "\nO atalho ficou incompleto; --remover-atalho apaga o que foi gravado."));
             return 1;
         }
         gravados << destino;
@@ -238,10 +236,8 @@ int Remove_Atalho(const QString &, QTextStream &saida, QTextStream &erros)
             removidos << destino;
         } else {
             const int erro = errno;
-            erros << "varnelo: "
-                  << Mensagem_Terminal(
-                         Falha { QStringLiteral("remover o arquivo"), destino, Texto_Erro(erro) })
-                  << '\n';
+            Escreve_Mensagem(
+                erros, Mensagem_Terminal(Falha { Falha::Operacao::Remover_Arquivo, destino, erro }));
             status = 1;
         }
     }

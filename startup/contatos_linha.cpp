@@ -16,10 +16,17 @@
 namespace
 {
 
-int Falha_Final(QTextStream &erros, const QString &mensagem, int status)
+// Every refusal and failure of an export or an import is status 1: 2 is a command line not understood.
+int Falha_Final(QTextStream &erros, const QString &mensagem)
 {
-    Escreve_Linhas(erros, mensagem);
-    return status;
+    Escreve_Mensagem(erros, mensagem);
+    return 1;
+}
+
+// "1 importado", "2 importados": the count and its word in the number it takes.
+QString Conta(qsizetype numero, const QString &singular, const QString &plural)
+{
+    return QStringLiteral("%1 %2").arg(numero).arg(numero == 1 ? singular : plural);
 }
 
 QString Mensagem_Extensao(const QString &arquivo)
@@ -61,7 +68,7 @@ QString Texto_Motivo(const Nao_Importado &nao, const Leitura_Contatos &leitura)
         return Texto_Recusa(nao.recusa);
     case Nao_Importado::Motivo::Pagina_Grande:
         return QStringLiteral("não cabe na página %1. %2")
-            .arg(Caminho_Relativo(nao.letra, nao.pagina), Descreve_Recusa(nao.recusa));
+            .arg(Caminho_Terminal(Caminho_Relativo(nao.letra, nao.pagina)), Descreve_Recusa(nao.recusa));
     case Nao_Importado::Motivo::Letra_Cheia:
         return QStringLiteral("a letra %1 está cheia (%2 contatos)")
             .arg(nao.letra)
@@ -96,9 +103,9 @@ int Relata_Importacao(const Leitura_Contatos &leitura, Formato_Contatos formato,
     const Plano_Importacao &plano, const Gravacao_Plano &gravacao, QTextStream &saida, QTextStream &erros)
 {
     for (const Falha &aviso : gravacao.sem_confirmacao)
-        Escreve_Linhas(erros, Mensagem_Terminal(aviso));
+        Escreve_Mensagem(erros, Mensagem_Terminal(aviso));
     if (gravacao.falha)
-        Escreve_Linhas(erros, Mensagem_Terminal(*gravacao.falha));
+        Escreve_Mensagem(erros, Mensagem_Terminal(*gravacao.falha));
 
     const auto identifica = [&](qsizetype indice) {
         return Identifica_Contato(leitura.contatos[indice], formato) + QStringLiteral(": ");
@@ -126,10 +133,10 @@ int Relata_Importacao(const Leitura_Contatos &leitura, Formato_Contatos formato,
 
     for (const Linha_Relato &linha : linhas)
         saida << linha.texto << '\n';
-    saida << QStringLiteral("%1 importados, %2 já existentes, %3 não importados")
-                 .arg(gravacao.gravados)
-                 .arg(plano.ja_existentes)
-                 .arg(nao_importados.size())
+    saida << Conta(gravacao.gravados, QStringLiteral("importado"), QStringLiteral("importados")) << ", "
+          << Conta(plano.ja_existentes, QStringLiteral("já existente"), QStringLiteral("já existentes"))
+          << ", "
+          << Conta(nao_importados.size(), QStringLiteral("não importado"), QStringLiteral("não importados"))
           << '\n';
     saida.flush();
     return nao_importados.isEmpty() && gravacao.sem_confirmacao.isEmpty() ? 0 : 1;
@@ -141,18 +148,17 @@ int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
 {
     const std::optional<Formato_Contatos> formato = Formato_Do_Arquivo(arquivo);
     if (!formato)
-        return Falha_Final(erros, Mensagem_Extensao(arquivo), 2);
+        return Falha_Final(erros, Mensagem_Extensao(arquivo));
     if (!Existe_Armazenamento())
         return Falha_Final(erros,
             QStringLiteral("Não há agenda para exportar: o arquivo %1 não existe.")
-                .arg(Para_Terminal(Caminho_Para_Mensagem(Caminho_Relativo(u'A', 1)))),
-            1);
+                .arg(Caminho_Terminal(Caminho_Relativo(u'A', 1))));
 
     QList<Contato_Guardado> contatos;
     if (const Resultado falha = Le_Contatos_Guardados(contatos))
-        return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
+        return Falha_Final(erros, Mensagem_Terminal(*falha));
     if (const Resultado falha = Grava_Arquivo_Contatos(arquivo, Formata_Contatos(*formato, contatos)))
-        return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
+        return Falha_Final(erros, Mensagem_Terminal(*falha));
 
     const QString nome = Para_Terminal(arquivo);
     Escreve_Linhas(saida,
@@ -166,32 +172,30 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
 {
     const std::optional<Formato_Contatos> formato = Formato_Do_Arquivo(arquivo);
     if (!formato)
-        return Falha_Final(erros, Mensagem_Extensao(arquivo), 2);
+        return Falha_Final(erros, Mensagem_Extensao(arquivo));
     QByteArray bytes;
     if (const Resultado falha = Le_Arquivo_Contatos(arquivo, bytes))
-        return Falha_Final(erros, Mensagem_Terminal(*falha), 2);
+        return Falha_Final(erros, Mensagem_Terminal(*falha));
     const Leitura_Contatos leitura = Le_Contatos(*formato, bytes);
     if (!leitura.erro.isEmpty()) {
         const QString tipo
             = *formato == Formato_Contatos::Vcard ? QStringLiteral("vCard") : QStringLiteral("CSV");
         return Falha_Final(erros,
             QStringLiteral("O arquivo %1 não é um arquivo %2: %3.")
-                .arg(Para_Terminal(arquivo), tipo, Para_Terminal(leitura.erro)),
-            2);
+                .arg(Para_Terminal(arquivo), tipo, Para_Terminal(leitura.erro)));
     }
 
     Trava trava = Trava::Ocupada;
     if (const Resultado falha = Abre_Armazenamento(trava))
-        return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
+        return Falha_Final(erros, Mensagem_Terminal(*falha));
     if (trava == Trava::Ocupada)
         return Falha_Final(erros,
             Mensagem_Agenda_Aberta()
-                + QStringLiteral(" Feche a agenda e importe de novo: nada foi importado."),
-            1);
+                + QStringLiteral(" Feche a agenda e importe de novo: nada foi importado."));
 
     Plano_Importacao plano;
     if (const Resultado falha = Planeja_Importacao(leitura, plano))
-        return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
+        return Falha_Final(erros, Mensagem_Terminal(*falha));
     const qint64 inicio = QDateTime::currentMSecsSinceEpoch();
     Gravacao_Plano gravacao;
     {

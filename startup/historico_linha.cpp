@@ -41,9 +41,28 @@ QString Texto_Momento(qint64 momento, const QString &formato = QStringLiteral("y
 
 int Falha_Final(QTextStream &erros, const QString &mensagem, int status)
 {
-    Escreve_Linhas(erros, mensagem);
+    Escreve_Mensagem(erros, mensagem);
     erros.flush();
     return status;
+}
+
+QString Nome_Origem(Origem origem)
+{
+    switch (origem) {
+    case Origem::Janela:
+        return QStringLiteral("janela");
+    case Origem::Desfazer:
+        return QStringLiteral("desfazer");
+    case Origem::Importacao:
+        return QStringLiteral("importação");
+    case Origem::Sincronia:
+        return QStringLiteral("sincronia");
+    case Origem::Restauracao:
+        return QStringLiteral("restauração");
+    case Origem::Outra:
+        break;
+    }
+    return QStringLiteral("outro programa");
 }
 
 bool Confirma(QTextStream &saida)
@@ -109,7 +128,7 @@ int Mostra_Historico(const QStringList &valores, QTextStream &saida, QTextStream
         static const QRegularExpression numero(QStringLiteral("^[0-9]{1,5}$"));
         if (!numero.match(valores[1]).hasMatch() || valores[1].toInt() < 1)
             return Falha_Final(erros,
-                QStringLiteral("varnelo: --historico leva um número de dias (1 ou mais), não «%1».")
+                QStringLiteral("--historico leva um número de dias (1 ou mais), não «%1».")
                     .arg(Para_Terminal(valores[1])),
                 2);
         dias = valores[1].toInt();
@@ -145,7 +164,7 @@ int Restaura_Historico(const QStringList &valores, QTextStream &saida, QTextStre
     const std::optional<qint64> momento = Interpreta_Momento(texto, agora);
     if (!momento)
         return Falha_Final(erros,
-            QStringLiteral("varnelo: «%1» não é um momento: use uma data ou data e hora ISO 8601 "
+            QStringLiteral("«%1» não é um momento: use uma data ou data e hora ISO 8601 "
                            "(2027-01-03, 2027-01-03T22:10:05) ou um tempo para trás (30min, 2h, 1d, 7d).")
                 .arg(Para_Terminal(texto)),
             2);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -117,10 +119,71 @@ QString Nome_Programa()
     return nome.isEmpty() ? QStringLiteral("varnelo") : Para_Terminal(nome);
 }
 
+// A terminal of 80 columns breaks a longer line anywhere, even mid-word. Measured in UTF-8
+// bytes, which is what fold and many terminals' tools count, so an accent never pushes a line over.
+constexpr qsizetype Colunas_Ajuda = 79;
+
+qsizetype Largura(const QString &texto)
+{
+    return texto.toUtf8().size();
+}
+
+// `texto` broken at spaces into lines of at most Colunas_Ajuda, the first after `inicio`, the
+// others after as many spaces as `recuo`; a word longer than a line (a long path) is cut.
+QString Quebra_Linhas(const QString &inicio, const QString &texto, qsizetype recuo)
+{
+    QString resultado;
+    QString linha = inicio;
+    bool vazia = true;
+    const auto fecha = [&] {
+        resultado += linha + u'\n';
+        linha = QString(recuo, u' ');
+        vazia = true;
+    };
+    for (QString palavra : texto.split(u' ', Qt::SkipEmptyParts)) {
+        if (!vazia && Largura(linha) + 1 + Largura(palavra) > Colunas_Ajuda)
+            fecha();
+        while (Largura(linha) + (vazia ? 0 : 1) + Largura(palavra) > Colunas_Ajuda) {
+            qsizetype cabe = 0;
+            const qsizetype livre = Colunas_Ajuda - Largura(linha) - (vazia ? 0 : 1);
+            while (cabe < palavra.size() && Largura(palavra.left(cabe + 1)) <= livre)
+                ++cabe;
+            if (cabe > 0 && palavra[cabe - 1].isHighSurrogate())
+                --cabe;
+            if (cabe == 0 && vazia)
+                cabe = 1;
+            linha += (vazia ? QString() : QStringLiteral(" ")) + palavra.left(cabe);
+            palavra.remove(0, cabe);
+            vazia = false;
+            fecha();
+        }
+        if (palavra.isEmpty())
+            continue;
+        linha += (vazia ? QString() : QStringLiteral(" ")) + palavra;
+        vazia = false;
+    }
+    if (!vazia || !linha.trimmed().isEmpty() || resultado.isEmpty())
+        resultado += linha + u'\n';
+    return resultado;
+}
+
 int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &)
 {
-    QStringList colunas;
-    qsizetype largura = 0;
+    // An option too long for the column has its description on the next line.
+    constexpr qsizetype Coluna_Descricao = 26;
+    // Where this copy's store is, by the rule every start follows; nothing is made to tell it.
+    QString dados;
+    if (Pasta_Programa().isEmpty())
+        if (const Resultado falha = Localiza_Pasta_Programa())
+            dados = QStringLiteral("não foi possível saber onde ficam os dados: ")
+                + Mensagem_Terminal(*falha).replace(u'\n', u' ');
+    if (dados.isEmpty())
+        dados = QStringLiteral("os dados ficam em %1.")
+                    .arg(Para_Terminal(QDir::toNativeSeparators(Caminho_Completo(Pasta_Dados_Relativa()))));
+    saida << "Uso: " << Nome_Programa() << " [opção]\n\n"
+          << Quebra_Linhas(
+                 {}, QStringLiteral("Varnelo, a agenda telefônica. Sem opções, abre a agenda; ") + dados, 0)
+          << "\nOpções:\n";
     for (const Opcao &opcao : Opcoes()) {
         QStringList nomes;
         for (const QString &nome : opcao.nomes)
@@ -130,20 +193,17 @@ int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &)
             coluna += u' ' + opcao.valor;
         if (!opcao.opcional.isEmpty())
             coluna += QStringLiteral(" [%1]").arg(opcao.opcional);
-        largura = std::max(largura, coluna.size());
-        colunas << coluna;
+        if (Largura(coluna) + 2 > Coluna_Descricao) {
+            saida << coluna << '\n';
+            coluna.clear();
+        }
+        saida << Quebra_Linhas(coluna.leftJustified(Coluna_Descricao), opcao.descricao, Coluna_Descricao);
     }
-    // Where this copy's store is, by the rule every start follows; nothing is made to tell it.
-    const QString dados = Pasta_Programa().isEmpty() && Localiza_Pasta_Programa()
-        ? QStringLiteral("na pasta Dat, ao lado do programa")
-        : QStringLiteral("em ") + Caminho_Completo(Pasta_Dados_Relativa());
-    saida << "Uso: " << Nome_Programa() << " [opção]\n\n"
-          << "Varnelo, a agenda telefônica. Sem opções, abre a agenda; os dados ficam\n"
-          << dados << ".\n\n"
-          << "Opções:\n";
-    for (std::size_t i = 0; i < Opcoes().size(); ++i)
-        saida << colunas[qsizetype(i)].leftJustified(largura + 2) << Opcoes()[i].descricao << '\n';
-    saida << "\nTambém valem as opções do Qt, como -platform NOME, -style NOME e -display TELA.\n";
+    saida << '\n'
+          << Quebra_Linhas({},
+                 QStringLiteral(
+                     "Também valem as opções do Qt, como -platform NOME, -style NOME e -display TELA."),
+                 0);
     return 0;
 }
 
@@ -161,13 +221,23 @@ struct Pedido {
     QString erro;
 };
 
+// An option's name as the user typed it: "-hv" stays "-hv", as the parser would not say.
+QString Como_Digitada(const QString &nome, const QStringList &argumentos)
+{
+    const QString curta = u'-' + nome;
+    for (const QString &argumento : argumentos)
+        if (argumento == curta || argumento.startsWith(curta + u'='))
+            return curta;
+    return QStringLiteral("--") + nome;
+}
+
 // The parser's own errors are in English (no translator exists before the application).
-QString Traduz_Erro(const QCommandLineParser &leitor)
+QString Traduz_Erro(const QCommandLineParser &leitor, const QStringList &argumentos)
 {
     if (!leitor.unknownOptionNames().isEmpty()) {
         QStringList nomes;
         for (const QString &nome : leitor.unknownOptionNames())
-            nomes << Escrita(nome);
+            nomes << Como_Digitada(nome, argumentos);
         return (nomes.size() == 1 ? QStringLiteral("opção desconhecida: ")
                                   : QStringLiteral("opções desconhecidas: "))
             + nomes.join(QStringLiteral(", "));
@@ -182,8 +252,51 @@ QString Traduz_Erro(const QCommandLineParser &leitor)
     return QStringLiteral("linha de comando inválida (%1)").arg(texto);
 }
 
-Pedido Le_Pedido(const QStringList &argumentos)
+// Short options grouped as a terminal's tools take them: "-hv" is "-h -v". A word with one
+// dash that names an option of its own (Qt's "-platform") or holds a letter that is not a
+// short option stays as it is, and the parser reads or refuses it whole.
+QStringList Separa_Curtas(const QStringList &argumentos)
 {
+    QStringList curtas, longas, com_valor;
+    for (const Opcao &opcao : Opcoes())
+        for (const QString &nome : opcao.nomes) {
+            (nome.size() == 1 ? curtas : longas) << nome;
+            if (!opcao.valor.isEmpty())
+                com_valor << nome;
+        }
+    for (const char *nome : Opcoes_Qt_Com_Valor) {
+        longas << QString::fromLatin1(nome);
+        com_valor << QString::fromLatin1(nome);
+    }
+    for (const char *nome : Opcoes_Qt_Sem_Valor)
+        longas << QString::fromLatin1(nome);
+    QStringList separados;
+    bool opcoes = true;
+    for (qsizetype i = 0; i < argumentos.size(); ++i) {
+        const QString &argumento = argumentos[i];
+        const QString nome = argumento.mid(1);
+        // The value of the option before it ("--exportar -hv") is a value, whatever it looks like.
+        const QString anterior = i > 0 ? argumentos[i - 1] : QString();
+        const bool valor = anterior.startsWith(u'-') && !anterior.contains(u'=')
+            && com_valor.contains(anterior.mid(anterior.startsWith(QLatin1String("--")) ? 2 : 1));
+        const bool agrupadas = opcoes && !valor && i > 0 && argumento.size() > 2 && argumento.startsWith(u'-')
+            && !argumento.startsWith(QLatin1String("--")) && !longas.contains(nome.section(u'=', 0, 0))
+            && std::all_of(nome.begin(), nome.end(), [&](QChar c) { return curtas.contains(QString(c)); });
+        if (argumento == QLatin1String("--"))
+            opcoes = false;
+        if (!agrupadas) {
+            separados << argumento;
+            continue;
+        }
+        for (const QChar c : nome)
+            separados << QStringLiteral("-") + c;
+    }
+    return separados;
+}
+
+Pedido Le_Pedido(const QStringList &dados)
+{
+    const QStringList argumentos = Separa_Curtas(dados);
     QCommandLineParser leitor;
     // "-platform xcb" as Qt writes its options, not as -p -l -a ...
     leitor.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -196,7 +309,7 @@ Pedido Le_Pedido(const QStringList &argumentos)
 
     Pedido pedido;
     if (!leitor.parse(argumentos)) {
-        pedido.erro = Traduz_Erro(leitor);
+        pedido.erro = Traduz_Erro(leitor, argumentos);
         return pedido;
     }
     QStringList dadas;
@@ -377,8 +490,8 @@ int Passa_Ao_Ajudante(QTextStream &erros)
     } else {
         ajudante = "varnelo-sincronia";
     }
-    Escreve_Linhas(erros,
-        QStringLiteral("varnelo: a sincronia não está disponível: não foi possível executar %1. %2")
+    Escreve_Mensagem(erros,
+        QStringLiteral("a sincronia não está disponível: não foi possível executar %1. %2")
             .arg(Para_Terminal(Nome_De_Bytes(ajudante)), Texto_Erro(erro)));
     return 1;
 }
@@ -419,7 +532,29 @@ void Prepara_Processo()
 #endif
 }
 
-int Executa(int argc, char *argv[], const Acoes_Sincronia *sincronia)
+namespace
+{
+
+// The status of a run whose output could not all be written (a full disk, a closed pipe):
+// a failure, said on standard error while that can still be written.
+int Confere_Escrita(int status, QTextStream &saida, QTextStream &erros)
+{
+    errno = 0;
+    saida.flush();
+    const int erro_saida = errno;
+    if (saida.status() != QTextStream::Ok || std::ferror(stdout)) {
+        Escreve_Mensagem(erros,
+            QStringLiteral("não foi possível escrever na saída padrão: %1")
+                .arg(Texto_Erro(erro_saida != 0 ? erro_saida : EIO)));
+        status = 1;
+    }
+    erros.flush();
+    if (erros.status() != QTextStream::Ok || std::ferror(stderr))
+        status = std::max(status, 1);
+    return status;
+}
+
+int Executa_Pedido(int argc, char *argv[], const Acoes_Sincronia *sincronia)
 {
     Prepara_Processo();
     acoes_sincronia = sincronia;
@@ -431,20 +566,22 @@ int Executa(int argc, char *argv[], const Acoes_Sincronia *sincronia)
     const Pedido pedido = Le_Pedido(argumentos);
 
     if (!pedido.erro.isEmpty()) {
+        QTextStream saida(stdout);
         QTextStream erros(stderr);
         const QString nome = QFileInfo(argumentos.value(0)).fileName();
-        Escreve_Linhas(erros,
-            QStringLiteral("varnelo: %1\nUse «%2 --help» para ver as opções.")
+        Escreve_Mensagem(erros,
+            QStringLiteral("%1\nUse «%2 --help» para ver as opções.")
                 .arg(Para_Terminal(pedido.erro),
                     nome.isEmpty() ? QStringLiteral("varnelo") : Para_Terminal(nome)));
-        return 2;
+        return std::max(Confere_Escrita(2, saida, erros), 2);
     }
     if (sincronia && (!pedido.opcao || !Da_Sincronia(*pedido.opcao))) {
+        QTextStream saida(stdout);
         QTextStream erros(stderr);
-        Escreve_Linhas(erros,
-            QStringLiteral("varnelo-sincronia: só executa --configurar-sincronia e --sincronizar; "
+        Escreve_Mensagem(erros,
+            QStringLiteral("o varnelo-sincronia só executa --configurar-sincronia e --sincronizar; "
                            "o resto é com o varnelo."));
-        return 2;
+        return std::max(Confere_Escrita(2, saida, erros), 2);
     }
     if (!pedido.opcao)
         return Abre_Janela(argc, argv);
@@ -454,10 +591,28 @@ int Executa(int argc, char *argv[], const Acoes_Sincronia *sincronia)
     QTextStream erros(stderr);
     if (pedido.opcao->usa_pasta_programa)
         if (const Resultado falha = Prepara_Pasta_Agenda()) {
-            Escreve_Linhas(erros, Mensagem_Terminal(*falha));
-            return 1;
+            Escreve_Mensagem(erros, Mensagem_Terminal(*falha));
+            return Confere_Escrita(1, saida, erros);
         }
-    if (pedido.opcao->acao_varios)
-        return pedido.opcao->acao_varios(pedido.valores, saida, erros);
-    return pedido.opcao->acao(pedido.valor, saida, erros);
+    const int status = pedido.opcao->acao_varios ? pedido.opcao->acao_varios(pedido.valores, saida, erros)
+                                                 : pedido.opcao->acao(pedido.valor, saida, erros);
+    return Confere_Escrita(status, saida, erros);
+}
+
+} // namespace
+
+int Executa(int argc, char *argv[], const Acoes_Sincronia *sincronia)
+{
+    // Memory that runs out, on any command or in the window, is a failure like the others. The
+    // words are ready before and written with no allocation; the store's lock, held by an
+    // object on the way down, is let go as the stack unwinds.
+    try {
+        return Executa_Pedido(argc, argv, sincronia);
+    } catch (const std::bad_alloc &) {
+        static constexpr char Texto[]
+            = "varnelo: não há memória suficiente para continuar; a operação foi interrompida.\n";
+        std::fflush(stdout);
+        [[maybe_unused]] const ssize_t escrito = ::write(STDERR_FILENO, Texto, sizeof Texto - 1);
+        return 1;
+    }
 }

@@ -1,7 +1,10 @@
 #include "terminal.h"
 
+#include "letras.h"
 #include "nome_arquivo.h"
+#include "pastas.h"
 
+#include <QDir>
 #include <QTextStream>
 
 namespace
@@ -72,8 +75,21 @@ void Escreve_Linhas(QTextStream &saida, QString texto)
     saida.flush();
 }
 
+void Escreve_Mensagem(QTextStream &erros, const QString &texto)
+{
+    Escreve_Linhas(erros, QStringLiteral("varnelo: ") + texto);
+}
+
+QString Caminho_Terminal(const QString &relativo)
+{
+    return Para_Terminal(QDir::toNativeSeparators(Caminho_Completo(relativo)));
+}
+
 QString Mensagem_Terminal(Falha falha)
 {
-    falha.relativo = Para_Terminal(falha.relativo);
+    if (falha.relativo.startsWith(Pasta_Dados_Relativa()) && !Pasta_Agenda().isEmpty())
+        falha.relativo = Caminho_Terminal(falha.relativo);
+    else
+        falha.relativo = Para_Terminal(falha.relativo);
     return falha.Mensagem().replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }

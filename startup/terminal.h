@@ -24,5 +24,14 @@ QString Resume_Para_Terminal(QStringView texto);
 // with LF line ends and a final LF.
 void Escreve_Linhas(QTextStream &saida, QString texto);
 
-// The store's message for a failure, the name it is about escaped, with LF line ends.
+// A message for the user on standard error. Every one starts with the program's name, as a
+// terminal's tools write theirs ("varnelo: não foi possível ..."); its other lines follow as
+// they are. The text is ours: what came from outside in it is escaped already.
+void Escreve_Mensagem(QTextStream &erros, const QString &texto);
+
+// A store path ("\\Dat\\B\\3.dat") as the terminal names it: in full, for every copy.
+QString Caminho_Terminal(const QString &relativo);
+
+// The store's message for a failure, with LF line ends and the name it is about escaped; a
+// path of the store in full, as the terminal's user finds it, for a portable copy too.
 QString Mensagem_Terminal(Falha falha);

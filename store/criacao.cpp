@@ -24,7 +24,7 @@
 namespace
 {
 
-const QString Criar_Pasta = QStringLiteral("criar a pasta");
+constexpr Falha::Operacao Criar_Pasta = Falha::Operacao::Criar_Pasta;
 
 QByteArray Nativo(const QString &relativo)
 {
@@ -36,9 +36,9 @@ Resultado Confere_Dat_Livre()
 {
     struct stat info;
     if (::lstat(Nativo(Pasta_Dados_Relativa()).constData(), &info) == 0)
-        return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(EEXIST) };
+        return Falha { Criar_Pasta, Pasta_Dados_Relativa(), EEXIST };
     if (errno != ENOENT)
-        return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(errno) };
+        return Falha { Criar_Pasta, Pasta_Dados_Relativa(), errno };
     return std::nullopt;
 }
 
@@ -54,7 +54,7 @@ Resultado Cria_Pasta_Temporaria(QString &temporaria, int &trava)
         if (::mkdir(nativa.constData(), 0777) != 0) {
             if (errno == EEXIST)
                 continue;
-            return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(errno) };
+            return Falha { Criar_Pasta, Pasta_Dados_Relativa(), errno };
         }
         bool ocupada = false;
         const Resultado falha
@@ -71,7 +71,7 @@ Resultado Cria_Pasta_Temporaria(QString &temporaria, int &trava)
         ::close(trava);
         trava = -1;
     }
-    return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(EEXIST) };
+    return Falha { Criar_Pasta, Pasta_Dados_Relativa(), EEXIST };
 }
 
 // Makes everything written under the temporary folder durable before the rename shows it.
@@ -88,7 +88,7 @@ Resultado Sincroniza(const QString &temporaria)
     if (fd >= 0)
         ::close(fd);
     if (!sincronizada)
-        return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(erro) };
+        return Falha { Criar_Pasta, Pasta_Dados_Relativa(), erro };
     return std::nullopt;
 }
 
@@ -101,17 +101,17 @@ Resultado Renomeia_Para_Dat(const QString &temporaria)
     // A plain rename would replace an empty Dat that appeared meanwhile.
     r = ::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, para.constData(), RENAME_NOREPLACE);
     if (r != 0 && errno != EINVAL && errno != ENOSYS)
-        return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(errno) };
+        return Falha { Criar_Pasta, Pasta_Dados_Relativa(), errno };
 #endif
     if (r != 0) {
         if (Resultado falha = Confere_Dat_Livre())
             return falha;
         if (::rename(de.constData(), para.constData()) != 0)
-            return Falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(errno) };
+            return Falha { Criar_Pasta, Pasta_Dados_Relativa(), errno };
     }
     // The new name made durable; as after a save, a failure here is told, the store in place.
     if (const int erro = Sincroniza_Pasta(Pasta_Agenda_Nativa().constData())) {
-        Falha falha { Criar_Pasta, Pasta_Dados_Relativa(), Texto_Erro(erro) };
+        Falha falha { Criar_Pasta, Pasta_Dados_Relativa(), erro };
         falha.pagina_gravada = true;
         return falha;
     }

@@ -1,5 +1,6 @@
 #include "historico.h"
 
+#include "arquivo.h"
 #include "pastas.h"
 #include "sistema.h"
 
@@ -19,11 +20,12 @@
 namespace
 {
 
-const QString Gravar = QStringLiteral("gravar o arquivo");
-const QString Ler = QStringLiteral("ler o arquivo");
+constexpr Falha::Operacao Gravar = Falha::Operacao::Gravar_Arquivo;
+constexpr Falha::Operacao Ler = Falha::Operacao::Ler_Arquivo;
 constexpr qint64 Bloco = 64 * 1024;
 
 thread_local Origem origem_atual = Origem::Outra;
+thread_local QList<Mudanca> ultimas;
 
 struct Codigo_Origem {
     Origem origem;
@@ -195,43 +197,7 @@ private:
     bool primeira_procura = true;
 };
 
-class Descritor
-{
-public:
-    explicit Descritor(int fd_)
-        : fd(fd_)
-    {
-    }
-    ~Descritor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descritor(const Descritor &) = delete;
-    Descritor &operator=(const Descritor &) = delete;
-    int fd;
-};
-
 } // namespace
-
-QString Nome_Origem(Origem origem)
-{
-    switch (origem) {
-    case Origem::Janela:
-        return QStringLiteral("janela");
-    case Origem::Desfazer:
-        return QStringLiteral("desfazer");
-    case Origem::Importacao:
-        return QStringLiteral("importação");
-    case Origem::Sincronia:
-        return QStringLiteral("sincronia");
-    case Origem::Restauracao:
-        return QStringLiteral("restauração");
-    case Origem::Outra:
-        break;
-    }
-    return QStringLiteral("outro programa");
-}
 
 Escopo_Origem::Escopo_Origem(Origem origem)
     : anterior(origem_atual)
@@ -362,14 +328,14 @@ Resultado Anotacao::Anota(const QList<Mudanca> &mudancas)
         linhas += Formata_Registro(m);
     const QByteArray nativo = Nativo();
     for (int vez = 0; vez < 2; ++vez) {
-        fd = Abre_Nativo(nativo.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        fd = Abre_Arquivo(nativo, O_RDWR | O_APPEND | O_CREAT, 0666).Solta();
         if (fd < 0)
-            return Falha { Gravar, Relativo(), Texto_Erro(errno) };
+            return Falha { Gravar, Relativo(), errno };
         struct stat info;
         if (::fstat(fd, &info) != 0)
-            return Falha { Gravar, Relativo(), Texto_Erro(errno) };
+            return Falha { Gravar, Relativo(), errno };
         if (!S_ISREG(info.st_mode))
-            return Falha { Gravar, Relativo(), QStringLiteral("Não é um arquivo comum.") };
+            return Falha { Gravar, Relativo(), Falha::Causa::Nao_Comum };
         if (info.st_size > Tamanho_Maximo_Historico && vez == 0) {
             ::close(fd);
             fd = -1;
@@ -379,7 +345,7 @@ Resultado Anotacao::Anota(const QList<Mudanca> &mudancas)
         }
         char ultimo = '\n';
         if (info.st_size > 0 && Le_Em(fd, &ultimo, 1, info.st_size - 1) != 1)
-            return Falha { Gravar, Relativo(), Texto_Erro(errno) };
+            return Falha { Gravar, Relativo(), errno };
         // A torn append stays a line of its own, which its check then refuses.
         if (ultimo != '\n')
             linhas.prepend('\n');
@@ -387,15 +353,8 @@ Resultado Anotacao::Anota(const QList<Mudanca> &mudancas)
             nova = true;
         break;
     }
-    qint64 escrito = 0;
-    while (escrito < linhas.size()) {
-        const ssize_t n = ::write(fd, linhas.constData() + escrito, size_t(linhas.size() - escrito));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return Falha { Gravar, Relativo(), Texto_Erro(n < 0 ? errno : EIO) };
-        escrito += n;
-    }
+    if (const int erro = Escreve_Tudo(fd, linhas))
+        return Falha { Gravar, Relativo(), erro };
     return std::nullopt;
 }
 
@@ -407,7 +366,7 @@ Resultado Anotacao::Confirma()
     ::close(fd);
     fd = -1;
     if (erro)
-        return Falha { Gravar, Relativo(), Texto_Erro(erro) };
+        return Falha { Gravar, Relativo(), erro };
     // A file just made is on the disk only once its name is. A folder that cannot be synced
     // is not a reason to refuse the save: the lines are on the disk, and the page's own folder
     // sync, which follows, tells the user.
@@ -457,15 +416,15 @@ QList<Vagas_Historico::Pagina_Mudada> Vagas_Historico::Paginas_Diferentes()
 
 Resultado Percorre_Historico(const std::function<bool(const Mudanca &)> &visita, Vagas_Historico *vagas)
 {
-    const int fd = Abre_Nativo(Nativo().constData(), O_RDONLY | O_CLOEXEC);
+    const Descritor guarda = Abre_Arquivo(Nativo(), O_RDONLY);
+    const int fd = guarda.Numero();
     if (fd < 0)
-        return errno == ENOENT ? std::nullopt : Resultado(Falha { Ler, Relativo(), Texto_Erro(errno) });
-    const Descritor guarda(fd);
+        return errno == ENOENT ? std::nullopt : Resultado(Falha { Ler, Relativo(), errno });
     struct stat info;
     if (::fstat(fd, &info) != 0)
-        return Falha { Ler, Relativo(), Texto_Erro(errno) };
+        return Falha { Ler, Relativo(), errno };
     if (!S_ISREG(info.st_mode))
-        return Falha { Ler, Relativo(), QStringLiteral("Não é um arquivo comum.") };
+        return Falha { Ler, Relativo(), Falha::Causa::Nao_Comum };
     Vagas_Historico proprias;
     Vagas_Historico &estado = vagas ? *vagas : proprias;
     Leitor_Reverso leitor(fd, info.st_size);
@@ -481,7 +440,7 @@ Resultado Percorre_Historico(const std::function<bool(const Mudanca &)> &visita,
             estado.Define(m->letra, m->pagina, m->posicao, m->antes);
     }
     if (leitor.erro)
-        return Falha { Ler, Relativo(), Texto_Erro(leitor.erro) };
+        return Falha { Ler, Relativo(), leitor.erro };
     return std::nullopt;
 }
 
@@ -497,15 +456,15 @@ qint64 Momento_Ultimo_Registro()
 
 Resultado Compacta_Historico(qint64 agora)
 {
-    const int fd = Abre_Nativo(Nativo().constData(), O_RDONLY | O_CLOEXEC);
+    const Descritor guarda = Abre_Arquivo(Nativo(), O_RDONLY);
+    const int fd = guarda.Numero();
     if (fd < 0)
-        return errno == ENOENT ? std::nullopt : Resultado(Falha { Ler, Relativo(), Texto_Erro(errno) });
-    const Descritor guarda(fd);
+        return errno == ENOENT ? std::nullopt : Resultado(Falha { Ler, Relativo(), errno });
     struct stat info;
     if (::fstat(fd, &info) != 0)
-        return Falha { Ler, Relativo(), Texto_Erro(errno) };
+        return Falha { Ler, Relativo(), errno };
     if (!S_ISREG(info.st_mode))
-        return Falha { Ler, Relativo(), QStringLiteral("Não é um arquivo comum.") };
+        return Falha { Ler, Relativo(), Falha::Causa::Nao_Comum };
     const qint64 tamanho = info.st_size;
     const qint64 corte = agora - qint64(Dias_Historico) * 24 * 3600 * 1000;
     const qint64 primeiro_mantido = tamanho - Tamanho_Maximo_Historico / 2;
@@ -520,7 +479,7 @@ Resultado Compacta_Historico(qint64 agora)
     for (qint64 posicao = 0; posicao < tamanho;) {
         const qint64 lidos = Le_Em(fd, bloco.data(), std::min(Bloco, tamanho - posicao), posicao);
         if (lidos <= 0)
-            return Falha { Ler, Relativo(), Texto_Erro(lidos < 0 ? errno : EIO) };
+            return Falha { Ler, Relativo(), lidos < 0 ? errno : EIO };
         for (qint64 i = 0; i < lidos; ++i) {
             const char c = bloco[qsizetype(i)];
             if (no_inicio_de_linha && inicio < 0) {
@@ -550,7 +509,7 @@ Resultado Compacta_Historico(qint64 agora)
             for (qint64 ate = tamanho; ate > posicao;) {
                 const qint64 de = std::max(posicao, ate - Bloco);
                 if (Le_Em(fd, bloco.data(), ate - de, de) != ate - de)
-                    return Falha { Ler, Relativo(), Texto_Erro(errno ? errno : EIO) };
+                    return Falha { Ler, Relativo(), errno ? errno : EIO };
                 const qsizetype lf = QByteArrayView(bloco.constData(), ate - de).lastIndexOf('\n');
                 if (lf >= 0) {
                     fim = de + lf + 1;
@@ -565,15 +524,31 @@ Resultado Compacta_Historico(qint64 agora)
         return std::nullopt;
     if (inicio < 0)
         inicio = fim;
-    return Substitui_Arquivo(Relativo(), [&](const Escreve_Parte &escreve) -> Resultado {
+    Substituicao substituicao;
+    substituicao.nativo = Nativo();
+    substituicao.nome = Relativo();
+    substituicao.limite = Tamanho_Maximo_Historico;
+    substituicao.so_arquivo_comum = true;
+    substituicao.produz = [&](int destino) {
         for (qint64 posicao = inicio; posicao < fim;) {
             const qint64 lidos = Le_Em(fd, bloco.data(), std::min(Bloco, fim - posicao), posicao);
             if (lidos <= 0)
-                return Falha { Ler, Relativo(), Texto_Erro(lidos < 0 ? errno : EIO) };
-            if (Resultado falha = escreve(QByteArrayView(bloco.constData(), lidos)))
-                return falha;
+                return lidos < 0 ? errno : EIO;
+            if (const int erro = Escreve_Tudo(destino, QByteArrayView(bloco.constData(), lidos)))
+                return erro;
             posicao += lidos;
         }
-        return std::nullopt;
-    });
+        return 0;
+    };
+    return Substitui_Por_Temporario(substituicao, {});
+}
+
+const QList<Mudanca> &Ultimas_Mudancas()
+{
+    return ultimas;
+}
+
+void Define_Ultimas_Mudancas(QList<Mudanca> mudancas)
+{
+    ultimas = std::move(mudancas);
 }

@@ -34,9 +34,6 @@
 
 enum class Origem { Outra, Janela, Desfazer, Importacao, Sincronia, Restauracao };
 
-// "janela", "desfazer", "importação", "sincronia", "restauração", "outro programa".
-QString Nome_Origem(Origem origem);
-
 // The origin this thread's page writes are recorded with while it lives (Outra otherwise).
 class Escopo_Origem
 {
@@ -135,3 +132,8 @@ qint64 Momento_Ultimo_Registro();
 // size bound, by writing what stays to a temporary and renaming it over the file. Looks at
 // the first line only when there is nothing to drop. Under the store's lock.
 Resultado Compacta_Historico(qint64 agora);
+
+// The records the last page write of this thread made, once its page is in place (none when
+// it changed nothing or failed before): what the window keeps to undo. Grava_Pagina sets them.
+const QList<Mudanca> &Ultimas_Mudancas();
+void Define_Ultimas_Mudancas(QList<Mudanca> mudancas);

@@ -1,5 +1,6 @@
 #include "pagina.h"
 
+#include "arquivo.h"
 #include "cp1252.h"
 #include "historico.h"
 #include "letras.h"
@@ -26,9 +27,9 @@
 namespace
 {
 
-const QString Abrir = QStringLiteral("abrir o arquivo");
-const QString Ler = QStringLiteral("ler o arquivo");
-const QString Gravar = QStringLiteral("gravar o arquivo");
+constexpr Falha::Operacao Abrir = Falha::Operacao::Abrir_Arquivo;
+constexpr Falha::Operacao Ler = Falha::Operacao::Ler_Arquivo;
+constexpr Falha::Operacao Gravar = Falha::Operacao::Gravar_Arquivo;
 
 std::string_view Apara(std::string_view texto)
 {
@@ -52,19 +53,6 @@ int Numero_Da_Chave(std::string_view chave, std::string_view prefixo)
     return erro == std::errc() && fim == digitos.data() + digitos.size() ? numero : -1;
 }
 
-// Qt's file engine fails with the errno of the system call it made, which the caller cleared
-// before the call: our words for it where it is known, Qt's otherwise.
-QString Texto_Do_Arquivo(const QFileDevice &arquivo, int erro)
-{
-#ifdef Q_OS_UNIX
-    if (erro != 0)
-        return Texto_Erro(erro);
-#else // Not compiled on these machines (no POSIX).
-    Q_UNUSED(erro);
-#endif
-    return arquivo.errorString();
-}
-
 // The bytes of page `pagina` as written, for values that a page can hold (one byte a character).
 qint64 Tamanho_Pagina(int pagina, const Entradas &entradas)
 {
@@ -74,167 +62,6 @@ qint64 Tamanho_Pagina(int pagina, const Entradas &entradas)
         tamanho += 18 + 2 * digitos(Numero_Entrada(pagina, s)) + entradas[s].nome.size()
             + entradas[s].telefone.size();
     return tamanho;
-}
-
-QString Muito_Grande()
-{
-    return QStringLiteral("O arquivo passa de %1 MiB, o máximo de uma página.")
-        .arg(Tamanho_Maximo_Pagina / (1024 * 1024));
-}
-
-// Opens the page for reading. QFile would wait in open() for a writer on a FIFO: the file is
-// opened without waiting, and what was opened is looked at before anything is read from it.
-Resultado Abre_Para_Ler(const QString &relativo, QFile &arquivo, qint64 &tamanho)
-{
-#ifdef Q_OS_UNIX
-    const QByteArray nativo = QFile::encodeName(Caminho_Completo(relativo));
-    const int fd = Abre_Nativo(nativo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return Falha { Abrir, relativo, Texto_Erro(errno) };
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        const int erro = errno;
-        ::close(fd);
-        return Falha { Abrir, relativo, Texto_Erro(erro) };
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Falha { Abrir, relativo,
-            S_ISDIR(info.st_mode) ? Texto_Erro(EISDIR) : QStringLiteral("Não é um arquivo comum.") };
-    }
-    if (!arquivo.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Falha { Abrir, relativo, arquivo.errorString() };
-    }
-    tamanho = info.st_size;
-#else // Not compiled on these machines (no POSIX).
-    const QString completo = Caminho_Completo(relativo);
-    const QFileInfo info(completo);
-    if (info.isDir())
-        return Falha { Abrir, relativo, Texto_Erro(EISDIR) };
-    if (info.exists() && !info.isFile())
-        return Falha { Abrir, relativo, QStringLiteral("Não é um arquivo comum.") };
-    arquivo.setFileName(completo);
-    if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return Falha { Abrir, relativo, arquivo.errorString() };
-    tamanho = arquivo.size();
-#endif
-    return std::nullopt;
-}
-
-// The whole file in one buffer of its own size (one byte more finds the end in the same pass).
-Resultado Le_Arquivo(const QString &relativo, QByteArray &bytes)
-{
-    QFile arquivo;
-    qint64 tamanho = 0;
-    if (Resultado falha = Abre_Para_Ler(relativo, arquivo, tamanho))
-        return falha;
-    if (tamanho > Tamanho_Maximo_Pagina)
-        return Falha { Ler, relativo, Muito_Grande() };
-    bytes.resize(tamanho + 1);
-    qint64 lidos = 0;
-    for (;;) {
-        if (lidos == bytes.size()) {
-            // Grown since it was looked at, or a file whose size says nothing (/proc).
-            if (lidos > Tamanho_Maximo_Pagina)
-                return Falha { Ler, relativo, Muito_Grande() };
-            bytes.resize(std::min(2 * lidos, Tamanho_Maximo_Pagina + 1));
-        }
-        errno = 0;
-        const qint64 n = arquivo.read(bytes.data() + lidos, bytes.size() - lidos);
-        if (n < 0)
-            return Falha { Ler, relativo, Texto_Do_Arquivo(arquivo, errno) };
-        if (n == 0)
-            break;
-        lidos += n;
-    }
-    bytes.truncate(lidos);
-    return std::nullopt;
-}
-
-// A new, empty file beside the page (its full path in `nome`), with the page's permissions
-// when the page is a file. The page's path itself is not followed.
-Resultado Cria_Temporario(const QString &relativo, QFile &arquivo, QString &nome)
-{
-    const QString destino = Caminho_Completo(relativo);
-    const qsizetype barra = destino.lastIndexOf(QDir::separator());
-    const QString pasta = destino.left(barra + 1);
-    const QStringView pagina = QStringView(destino).sliced(barra + 1);
-    int erro = EEXIST;
-    for (int tentativa = 0; tentativa < 100 && erro == EEXIST; ++tentativa) {
-        nome = pasta + Nome_Temporario(pagina);
-#ifdef Q_OS_UNIX
-        const QByteArray nativo = QFile::encodeName(nome);
-        const int fd = Abre_Nativo(nativo.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            erro = errno;
-            continue;
-        }
-        const auto desiste = [&](const QString &texto) -> Resultado {
-            ::close(fd);
-            ::unlink(nativo.constData());
-            return Falha { Gravar, relativo, texto };
-        };
-        struct stat original;
-        if (::lstat(QFile::encodeName(destino).constData(), &original) == 0 && S_ISREG(original.st_mode)
-            && ::fchmod(fd, original.st_mode & 07777) != 0)
-            return desiste(Texto_Erro(errno));
-        // A QFile opened on a handle has no name of its own: the name is kept in `nome`.
-        if (!arquivo.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-            return desiste(arquivo.errorString());
-        return std::nullopt;
-#else // Not compiled on these machines (no POSIX).
-        arquivo.setFileName(nome);
-        if (arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-            const QFileInfo original(destino);
-            if (original.isFile() && !original.isSymLink())
-                arquivo.setPermissions(original.permissions());
-            return std::nullopt;
-        }
-        erro = QFileInfo::exists(nome) ? EEXIST : 0;
-        if (erro == 0)
-            return Falha { Gravar, relativo, arquivo.errorString() };
-#endif
-    }
-    return Falha { Gravar, relativo, Texto_Erro(erro) };
-}
-
-// All the bytes `produz` hands over, synced to the disk and the file closed.
-Resultado Escreve_Temporario(const QString &relativo, QFile &arquivo, const Produz_Arquivo &produz)
-{
-    const auto escreve = [&](QByteArrayView bytes) -> Resultado {
-        // A short write reports no error of its own: go on until all is written or one fails.
-        qint64 escrito = 0;
-        while (escrito < bytes.size()) {
-            errno = 0;
-            const qint64 n = arquivo.write(bytes.constData() + escrito, bytes.size() - escrito);
-            if (n <= 0)
-                return Falha { Gravar, relativo, Texto_Do_Arquivo(arquivo, errno) };
-            escrito += n;
-        }
-        return std::nullopt;
-    };
-    if (Resultado falha = produz(escreve))
-        return falha;
-    if (const int erro = Sincroniza_Arquivo(arquivo.handle()))
-        return Falha { Gravar, relativo, Texto_Erro(erro) };
-    errno = 0;
-    arquivo.close();
-    if (arquivo.error() != QFileDevice::NoError)
-        return Falha { Gravar, relativo, Texto_Do_Arquivo(arquivo, errno) };
-    return std::nullopt;
-}
-
-// The rename is durable only once the folder that holds the names is synced.
-Resultado Sincroniza_Pasta_Da_Pagina(const QString &relativo_arquivo)
-{
-    const QString pasta = relativo_arquivo.left(relativo_arquivo.lastIndexOf(u'\\'));
-    if (const int erro = Sincroniza_Pasta(QFile::encodeName(Caminho_Completo(pasta)).constData())) {
-        Falha falha { Gravar, relativo_arquivo, Texto_Erro(erro) };
-        falha.pagina_gravada = true;
-        return falha;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -371,12 +198,16 @@ Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas)
 {
     entradas = Entradas {};
     QByteArray bytes;
-    if (Resultado falha = Le_Arquivo(relativo, bytes))
+    if (Resultado falha = Le_Arquivo_Limitado(
+            QFile::encodeName(Caminho_Completo(relativo)), relativo, Tamanho_Maximo_Pagina, bytes, Abrir)) {
+        if (falha->causa == Falha::Causa::Arquivo_Grande)
+            falha->causa = Falha::Causa::Pagina_Grande;
         return falha;
+    }
     Entradas lidas = Interpreta_Pagina(bytes, pagina);
     // A file within the bound whose page, written back whole (CR LF, every key), would not be.
     if (Tamanho_Pagina(pagina, lidas) > Tamanho_Maximo_Pagina)
-        return Falha { Ler, relativo, Muito_Grande() };
+        return Falha { Ler, relativo, Falha::Causa::Pagina_Grande };
     entradas = std::move(lidas);
     return std::nullopt;
 }
@@ -391,77 +222,53 @@ Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas)
     const QString relativo = Caminho_Relativo(letra, pagina);
     Recusa recusa;
     const std::optional<QByteArray> bytes = Formata_Pagina(pagina, entradas, &recusa);
-    if (!bytes) {
-        Falha falha { Gravar, relativo, Descreve_Recusa(recusa) };
-        falha.recusada = true;
-        return falha;
-    }
-    // The history's record goes first, and is on the disk before the rename (historico.h). A
-    // page that cannot be read was empty to the history; its save goes on as it always did.
+    if (!bytes)
+        return Falha::Das_Entradas(relativo, recusa);
+    // The history's record is on the disk before the rename (historico.h). A page that cannot
+    // be read was empty to the history; its save goes on as it always did. The lines are
+    // appended once the page's temporary is written, so that both syncs that follow reach the
+    // disk together where the file system journals them as one (ext4).
     Entradas antes;
     (void)Le_Pagina(relativo, pagina, antes);
-    // The lines are appended after the page's temporary is written, so that both syncs that
-    // follow go to the disk together where the file system journals them as one (ext4).
     const QList<Mudanca> mudancas = Mudancas_Da_Pagina(
         letra, pagina, antes, Interpreta_Pagina(*bytes, pagina), QDateTime::currentMSecsSinceEpoch());
     Anotacao anotacao;
-    return Substitui_Arquivo(
-        relativo,
-        [&](const Escreve_Parte &escreve) {
-            Resultado falha = escreve(*bytes);
-            return falha ? falha : anotacao.Anota(mudancas);
-        },
-        [&] { return anotacao.Confirma(); });
+    Substituicao substituicao;
+    substituicao.nativo = QFile::encodeName(Caminho_Completo(relativo));
+    substituicao.nome = relativo;
+    substituicao.limite = Tamanho_Maximo_Pagina;
+    substituicao.apos_escrever = [&] { return anotacao.Anota(mudancas); };
+    substituicao.antes_de_renomear = [&] { return anotacao.Confirma(); };
+    Define_Ultimas_Mudancas({});
+    Resultado falha = Substitui_Por_Temporario(substituicao, *bytes);
+    if (!falha || falha->pagina_gravada)
+        Define_Ultimas_Mudancas(mudancas);
+    return falha;
 }
 
-Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes)
-{
-    return Substitui_Arquivo(relativo, [&](const Escreve_Parte &escreve) { return escreve(bytes); });
-}
-
-Resultado Substitui_Arquivo(const QString &relativo, const Produz_Arquivo &produz,
-    const std::function<Resultado()> &antes_de_renomear)
+Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes, qint64 limite)
 {
     // Not QSaveFile: it resolves a symbolic link at the page's path and writes the file the
     // link points at, wherever that is.
-    const QString destino = Caminho_Completo(relativo);
-    if (QFileInfo(destino).isDir() && !QFileInfo(destino).isSymLink())
-        return Falha { Gravar, relativo, Texto_Erro(EISDIR) };
-    QFile temporario;
-    QString nome_temporario;
-    if (Resultado falha = Cria_Temporario(relativo, temporario, nome_temporario))
-        return falha;
-    Resultado falha = Escreve_Temporario(relativo, temporario, produz);
-    if (!falha && antes_de_renomear)
-        falha = antes_de_renomear();
-    if (!falha) {
-        std::error_code erro;
-        std::filesystem::rename(Caminho_Sistema(nome_temporario), Caminho_Sistema(destino), erro);
-        if (erro)
-            falha = Falha { Gravar, relativo, Texto_Erro(erro) };
-    }
-    if (falha) {
-        temporario.close();
-        QFile::remove(nome_temporario);
-        return falha;
-    }
-    return Sincroniza_Pasta_Da_Pagina(relativo);
+    Substituicao substituicao;
+    substituicao.nativo = QFile::encodeName(Caminho_Completo(relativo));
+    substituicao.nome = relativo;
+    substituicao.limite = limite;
+    return Substitui_Por_Temporario(substituicao, bytes);
 }
 
 Resultado Cria_Pagina(const QString &relativo, int pagina)
 {
+    constexpr Falha::Operacao Criar = Falha::Operacao::Criar_Arquivo;
     const std::optional<QByteArray> bytes = Formata_Pagina(pagina, Entradas {});
-    QFile arquivo(Caminho_Completo(relativo));
-    errno = 0;
-    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Falha { QStringLiteral("criar o arquivo"), relativo, Texto_Do_Arquivo(arquivo, errno) };
-    errno = 0;
-    if (arquivo.write(*bytes) != bytes->size() || !arquivo.flush())
-        return Falha { QStringLiteral("criar o arquivo"), relativo, Texto_Do_Arquivo(arquivo, errno) };
-    errno = 0;
-    arquivo.close();
-    if (arquivo.error() != QFileDevice::NoError)
-        return Falha { QStringLiteral("criar o arquivo"), relativo, Texto_Do_Arquivo(arquivo, errno) };
+    Descritor arquivo
+        = Abre_Arquivo(QFile::encodeName(Caminho_Completo(relativo)), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (!arquivo.Aberto())
+        return Falha { Criar, relativo, errno };
+    if (const int erro = Escreve_Tudo(arquivo.Numero(), *bytes))
+        return Falha { Criar, relativo, erro };
+    if (const int erro = arquivo.Fecha())
+        return Falha { Criar, relativo, erro };
     return std::nullopt;
 }
 
@@ -473,7 +280,7 @@ Resultado Cria_Pasta(const QString &relativo)
     // A folder already there is no error to the standard library, but it is to us.
     if (!erro)
         erro = std::make_error_code(std::errc::file_exists);
-    return Falha { QStringLiteral("criar a pasta"), relativo, Texto_Erro(erro) };
+    return Falha { Falha::Operacao::Criar_Pasta, relativo, erro };
 }
 
 bool Existe_Arquivo(const QString &relativo)

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
-#include <functional>
 #include <optional>
 
 // The page file: a header line and, for each of the five entries, a name line and a
@@ -26,18 +25,6 @@ using Entradas = std::array<Entrada, 5>;
 // line, having no "=", is ignored. The writer refuses a value with a line break: CR, LF,
 // U+2028 or U+2029 (the last two have no byte, but a reader of the text takes them for one).
 bool E_Quebra_Linha(char32_t caractere);
-
-// Why a page cannot be written. Nothing is written then, and the text says why
-// (Descreve_Recusa).
-struct Recusa {
-    enum class Motivo { Quebra_Linha, Sem_Byte, Pagina_Grande };
-    enum class Campo { Nome, Telefone };
-    Motivo motivo = Motivo::Sem_Byte;
-    int posicao = 0; // the slot, 0..4; texts count it from 1, as the rows are seen
-    Campo campo = Campo::Nome;
-    char32_t caractere = 0; // the first character refused (not for Pagina_Grande)
-    qint64 tamanho = 0; // the page's bytes as it would be written (Pagina_Grande)
-};
 
 // "O nome da posição 2 contém um caractere que não pode ser gravado: quebra de linha."
 QString Descreve_Recusa(const Recusa &recusa);
@@ -75,8 +62,12 @@ Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas);
 Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas);
 
 // Replaces page `pagina` of `letra` in one step: the new page goes to a temporary file in
-// the same folder (".3.dat.varnelo-tmp-" and 16 hexadecimal digits, with the page's
-// permissions), is synced, renamed over the page's own name, and the folder is synced. A page
+// the same folder (".3.dat.varnelo-tmp-" and 16 hexadecimal digits, with the page's mode and,
+// where the system lets us, its owner), is synced, renamed over the page's own name, and the
+// folder is synced (Substitui_Por_Temporario, arquivo.h). A page this user may not write (made
+// read-only) is refused with the system's reason, and so is a save into a letter folder that
+// lets no temporary file be made, naming the folder. Another hard link to the old page keeps
+// the old text: the name gets a new file. A page
 // that is a symbolic link is replaced by the new file; what the link pointed at is never
 // written. Entries that Confere_Pagina refuses are refused before anything is written
 // (Falha::recusada, the reason in its text). On any failure before the rename the old page
@@ -88,15 +79,8 @@ Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas);
 
 // The same one-step replacement for any file of ours at `relativo` ("\\sincronia.json"):
 // a temporary file beside it (".sincronia.json.varnelo-tmp-" and 16 hexadecimal digits),
-// synced, renamed over it, the folder synced.
-Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes);
-// The same with the bytes handed over piece by piece by `produz`, so that a big file never lies
-// whole in memory; `antes_de_renomear`, when given, runs once the temporary is on the disk and
-// before it takes the file's name (its failure leaves the file as it was).
-using Escreve_Parte = std::function<Resultado(QByteArrayView)>;
-using Produz_Arquivo = std::function<Resultado(const Escreve_Parte &)>;
-Resultado Substitui_Arquivo(const QString &relativo, const Produz_Arquivo &produz,
-    const std::function<Resultado()> &antes_de_renomear = {});
+// synced, renamed over it, the folder synced; more than `limite` bytes are refused first.
+Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes, qint64 limite);
 
 // Writes the empty page `pagina` at `relativo`, creating the file or emptying one already
 // there; not synced (creation writes into a folder of its own and syncs it whole).

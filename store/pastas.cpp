@@ -110,24 +110,24 @@ QString Pasta_Dados_Usuario()
 
 Resultado Localiza_Pasta_Programa()
 {
-    const auto falha = [](const QString &texto) {
-        return Falha { QStringLiteral("localizar a pasta"), QStringLiteral("do programa"), texto };
+    const auto falha = [](auto motivo) {
+        return Falha { Falha::Operacao::Localizar_Pasta, QStringLiteral("do programa"), motivo };
     };
 #ifdef Q_OS_LINUX
     // Qt's applicationDirPath() is empty for a name that is not UTF-8: ask the kernel for bytes.
     QByteArray executavel(PATH_MAX, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", executavel.data(), size_t(executavel.size()));
     if (n <= 0 || n >= executavel.size())
-        return falha(n < 0 ? Texto_Erro(errno) : QStringLiteral("o caminho do programa é longo demais"));
+        return n < 0 ? falha(errno) : falha(Falha::Causa::Caminho_Longo);
     executavel.truncate(n);
     const qsizetype barra = executavel.lastIndexOf('/');
     if (barra < 0)
-        return falha(QStringLiteral("o caminho do programa não é absoluto"));
+        return falha(Falha::Causa::Caminho_Nao_Absoluto);
     const QByteArray pasta = barra == 0 ? QByteArray("/") : executavel.left(barra);
     const bool instalada = Instalada(pasta);
     if (instalada && Pasta_Dados_Usuario().contains(QChar::ReplacementCharacter))
-        return Falha { QStringLiteral("localizar a pasta"), QStringLiteral("de dados do usuário"),
-            QStringLiteral("o nome da pasta não é UTF-8") };
+        return Falha { Falha::Operacao::Localizar_Pasta, QStringLiteral("de dados do usuário"),
+            Falha::Causa::Nome_Nao_Utf8 };
 
     const QString texto = QFile::decodeName(pasta);
     if (QFile::encodeName(texto) == pasta) {
@@ -137,20 +137,20 @@ Resultado Localiza_Pasta_Programa()
     // Never closed: every path of the store goes through it until the process ends.
     const int fd = Abre_Nativo(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return falha(Texto_Erro(errno));
+        return falha(errno);
     const QString pelo_descritor = QStringLiteral("/proc/self/fd/%1").arg(fd);
     struct stat info;
     if (::stat(QFile::encodeName(pelo_descritor).constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         const int erro = errno;
         ::close(fd);
-        return falha(Texto_Erro(erro));
+        return falha(erro);
     }
     Define_Pastas(pelo_descritor, instalada);
     return std::nullopt;
 #else // not compiled on these machines (Linux): other systems, through Qt
     const QString pasta = QCoreApplication::applicationDirPath();
     if (pasta.isEmpty())
-        return falha(QStringLiteral("o sistema não informou onde está o programa"));
+        return falha(Falha::Causa::Pasta_Desconhecida);
     Define_Pasta_Programa(pasta);
     return std::nullopt;
 #endif

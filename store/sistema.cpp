@@ -73,26 +73,26 @@ int Sincroniza_Pasta(const char *nativa)
 
 Resultado Cria_Caminho(const QString &pasta, unsigned permissoes)
 {
-    const QString operacao = QStringLiteral("criar a pasta");
+    constexpr Falha::Operacao operacao = Falha::Operacao::Criar_Pasta;
 #ifdef Q_OS_UNIX
     const QByteArray nativa = QFile::encodeName(QDir::cleanPath(pasta));
     for (qsizetype fim = nativa.indexOf('/', 1);; fim = nativa.indexOf('/', fim + 1)) {
         const QByteArray parte = fim < 0 ? nativa : nativa.left(fim);
         if (::mkdir(parte.constData(), mode_t(permissoes)) != 0 && errno != EEXIST)
-            return Falha { operacao, pasta, Texto_Erro(errno) };
+            return Falha { operacao, pasta, errno };
         if (fim < 0)
             break;
     }
     // EEXIST says nothing of what is there: a file, or a link to nowhere.
     struct stat info;
     if (::stat(nativa.constData(), &info) != 0)
-        return Falha { operacao, pasta, Texto_Erro(errno) };
+        return Falha { operacao, pasta, errno };
     if (!S_ISDIR(info.st_mode))
-        return Falha { operacao, pasta, Texto_Erro(ENOTDIR) };
+        return Falha { operacao, pasta, ENOTDIR };
 #else // not compiled on these machines (Linux): other systems, through Qt, which gives no reason
     Q_UNUSED(permissoes);
     if (!QDir().mkpath(pasta))
-        return Falha { operacao, pasta, QStringLiteral("A pasta não pôde ser criada.") };
+        return Falha { operacao, pasta, Falha::Causa::Pasta_Nao_Criada };
 #endif
     return std::nullopt;
 }

@@ -16,9 +16,14 @@
 namespace
 {
 
-Falha Falha_Trava(const QString &texto)
+Falha Falha_Trava(int erro)
 {
-    return Falha { QStringLiteral("travar a agenda"), Pasta_Dados_Relativa(), texto };
+    return Falha { Falha::Operacao::Travar_Agenda, Pasta_Dados_Relativa(), erro };
+}
+
+Falha Falha_Trava(Falha::Causa causa)
+{
+    return Falha { Falha::Operacao::Travar_Agenda, Pasta_Dados_Relativa(), causa };
 }
 
 } // namespace
@@ -63,16 +68,15 @@ Resultado Toma_Arquivo_Trava(const QByteArray &caminho, bool cria, int &fd, bool
     if (fd < 0) {
         if (!cria && errno == ENOENT)
             return std::nullopt;
-        return Falha_Trava(Texto_Erro(errno));
+        return Falha_Trava(errno);
     }
     struct stat info;
     const bool visto = ::fstat(fd, &info) == 0;
     if (!visto || !S_ISREG(info.st_mode)) {
-        const QString texto
-            = visto ? QStringLiteral("O arquivo de trava não é um arquivo comum.") : Texto_Erro(errno);
+        const Falha falha = visto ? Falha_Trava(Falha::Causa::Trava_Nao_Comum) : Falha_Trava(errno);
         ::close(fd);
         fd = -1;
-        return Falha_Trava(texto);
+        return falha;
     }
     struct flock trava {
     };
@@ -92,9 +96,8 @@ Resultado Toma_Arquivo_Trava(const QByteArray &caminho, bool cria, int &fd, bool
         return std::nullopt;
     }
     if (erro == ENOLCK || erro == EINVAL || erro == EOPNOTSUPP)
-        return Falha_Trava(QStringLiteral("O sistema de arquivos da agenda não oferece travas de arquivo, e "
-                                          "sem elas dois programas poderiam gravar a mesma página."));
-    return Falha_Trava(Texto_Erro(erro));
+        return Falha_Trava(Falha::Causa::Sem_Travas_Arquivo);
+    return Falha_Trava(erro);
 }
 
 void Adota_Trava(int fd)
@@ -125,7 +128,7 @@ Resultado Trava_Dados(Trava &estado)
             return falha;
     const int programa = Abre_Nativo(Pasta_Agenda_Nativa().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (programa < 0)
-        return Falha { QStringLiteral("abrir a pasta"), QStringLiteral("do programa"), Texto_Erro(errno) };
+        return Falha { Falha::Operacao::Abrir_Pasta, QStringLiteral("do programa"), errno };
     ::close(programa);
 
     if (Segura_Dados()) {
@@ -157,7 +160,7 @@ Resultado Toma_Arquivo_Trava(const QByteArray &, bool, int &fd, bool &ocupada)
 {
     fd = -1;
     ocupada = false;
-    return Falha_Trava(QStringLiteral("Este sistema não oferece a trava que a agenda usa."));
+    return Falha_Trava(Falha::Causa::Sem_Trava_Sistema);
 }
 void Adota_Trava(int) { }
 bool Segura_Dados()
@@ -167,7 +170,7 @@ bool Segura_Dados()
 Resultado Trava_Dados(Trava &estado)
 {
     estado = Trava::Ocupada;
-    return Falha_Trava(QStringLiteral("Este sistema não oferece a trava que a agenda usa."));
+    return Falha_Trava(Falha::Causa::Sem_Trava_Sistema);
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "agenda_local.h"
 
 #include "armazenamento.h"
+#include "arquivo.h"
 #include "letras.h"
 #include "pagina.h"
 #include "pastas.h"
@@ -204,32 +205,28 @@ bool Grava_Agenda(const Agenda &antes, const Agenda &depois, QString &erro)
 std::optional<QByteArray> Le_Arquivo_Sincronia(const QString &nome, QString &erro)
 {
     const QString relativo = u'\\' + nome;
-    QFile arquivo(Caminho_Completo(relativo));
-    const QFileInfo info(arquivo.fileName());
-    if (!info.exists())
+    QByteArray bytes;
+    const Resultado falha = Le_Arquivo_Limitado(
+        QFile::encodeName(Caminho_Completo(relativo)), relativo, Tamanho_Maximo_Arquivo_Sincronia, bytes);
+    if (!falha)
+        return bytes;
+    if (falha->causa == Falha::Causa::Sistema && falha->erro == ENOENT)
         return QByteArray();
-    if (!info.isFile()) {
+    if (falha->causa == Falha::Causa::Nao_Comum
+        || (falha->causa == Falha::Causa::Sistema && falha->erro == EISDIR))
         erro = QStringLiteral("%1 não é um arquivo comum").arg(relativo);
-        return std::nullopt;
-    }
-    if (!arquivo.open(QIODevice::ReadOnly)) {
-        // QFile leaves the failed call's errno: the reason in our words, not Qt's English.
-        erro = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(relativo, Texto_Erro(errno));
-        return std::nullopt;
-    }
-    QByteArray bytes = arquivo.read(Tamanho_Maximo_Arquivo_Sincronia + 1);
-    if (bytes.size() > Tamanho_Maximo_Arquivo_Sincronia) {
+    else if (falha->causa == Falha::Causa::Arquivo_Grande)
         erro = QStringLiteral("O arquivo %1 passa de %2 MiB")
                    .arg(relativo)
                    .arg(Tamanho_Maximo_Arquivo_Sincronia >> 20);
-        return std::nullopt;
-    }
-    return bytes;
+    else
+        erro = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(relativo, falha->Texto_Motivo());
+    return std::nullopt;
 }
 
 bool Grava_Arquivo_Sincronia(const QString &nome, const QByteArray &bytes, QString &erro)
 {
-    if (Resultado falha = Substitui_Arquivo(u'\\' + nome, bytes)) {
+    if (Resultado falha = Substitui_Arquivo(u'\\' + nome, bytes, Tamanho_Maximo_Arquivo_Sincronia)) {
         erro = Mensagem_Terminal(*falha);
         return false;
     }

@@ -37,13 +37,13 @@ std::optional<Estado> Interpreta_Estado(const QByteArray &bytes, QString &erro);
 
 // Nothing on failure; an empty Configuracao when there is none.
 std::optional<Configuracao> Le_Configuracao(QString &erro);
-bool Grava_Configuracao(const Configuracao &configuracao, QString &erro);
+[[nodiscard]] bool Grava_Configuracao(const Configuracao &configuracao, QString &erro);
 // The state of `livro`: empty (a slow sync) when the file is missing, damaged (`aviso` then says
 // so) or belongs to another book. Nothing only when the file cannot be read.
 std::optional<Estado> Le_Estado(const QString &livro, QString &aviso, QString &erro);
-bool Grava_Estado(const Estado &estado, QString &erro);
+[[nodiscard]] bool Grava_Estado(const Estado &estado, QString &erro);
 // The next sync is then a slow one.
-bool Apaga_Estado(QString &erro);
+[[nodiscard]] bool Apaga_Estado(QString &erro);
 
 // The key of the password in the keyring.
 QString Chave_Senha(const Configuracao &configuracao);

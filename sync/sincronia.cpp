@@ -43,7 +43,7 @@ QString Linhas_Para_Terminal(QString texto)
 
 int Avisa_Falha(QTextStream &erros, const QString &mensagem)
 {
-    Escreve_Linhas(erros, Linhas_Para_Terminal(mensagem));
+    Escreve_Mensagem(erros, Linhas_Para_Terminal(mensagem));
     return 1;
 }
 
@@ -315,11 +315,13 @@ int Faz_Rodada(Cliente_Carddav &dav, Estado &estado, Totais &totais, QTextStream
             if (envio.tipo == Envio::Tipo::Apaga && feitos.contains(envio.href))
                 parciais.remove(envio.href);
         estado.registros = parciais.values();
-        Grava_Estado(estado, erro);
+        // What was done there is said even when the state could not learn it.
+        const bool estado_gravado = Grava_Estado(estado, erro);
         return Avisa_Falha(erros,
             QStringLiteral(
                 "A sincronia parou: %1. Nada foi mudado na agenda%2; a próxima sincronia continua daqui.")
-                .arg(Para_Terminal(falha_rede), Ja_Feito(feitos.size(), plano.envios.size())));
+                    .arg(Para_Terminal(falha_rede), Ja_Feito(feitos.size(), plano.envios.size()))
+                + (estado_gravado ? QString() : u'\n' + erro));
     }
 
     QList<Registro> finais;

@@ -47,7 +47,8 @@ public:
     }
     QString Pede_Texto(QWidget *, const QString &, const QString &) override { return {}; }
     void Define_Ponteiro(Ponteiro) override { }
-    bool Move_Janela(QWidget *, QPoint) override { return false; }
+    Movimento Move_Janela(QWidget *, QPoint) override { return Movimento::Sem_Gerenciador; }
+    void Cancela_Movimento(QWidget *) override { }
     [[noreturn]] void Encerra(int status) override
     {
         Diz(QStringLiteral("fim %1").arg(status));

@@ -92,7 +92,7 @@ QString Moldura_Em(int posicao)
 // Letter and page on screen, as "M7".
 QString Onde(const frmVarnelo &janela)
 {
-    return janela.fra2->Titulo().left(1) + QString::number(janela.Pagina);
+    return janela.fra2->Titulo().left(1) + QString::number(janela.Pagina());
 }
 
 // Busy mode, as the search keeps the window while it asks and while it reports a miss.
@@ -275,8 +275,8 @@ private slots:
         QCOMPARE(Molduras(janela), Moldura_Em(moldura));
         QCOMPARE(janela.Posicao_Achada, std::max(moldura, 0));
         QCOMPARE(janela.Tmr_Mostra_Label->isActive(), moldura >= 0);
-        QCOMPARE(janela.Letra_Guardada, origem.front());
-        QCOMPARE(janela.Pagina_Guardada, origem.mid(1).toInt());
+        QCOMPARE(janela.Modelo().Letra_Guardada(), origem.front());
+        QCOMPARE(janela.Modelo().Pagina_Guardada(), origem.mid(1).toInt());
         for (const Quadro *painel : janela.fraCampos)
             QVERIFY(!Visivel(painel));
         QCOMPARE(Loja_Inteira(), loja);

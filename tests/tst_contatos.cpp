@@ -450,7 +450,8 @@ void tst_Contatos::exportacao_substitui_so_quando_completa()
         QCOMPARE(Le_Bytes(arquivo).count("BEGIN:VCARD"), 12);
     } else {
         QCOMPARE(execucao.saida, QString());
-        QVERIFY2(execucao.erros.startsWith(QStringLiteral("Não foi possível")), qPrintable(execucao.erros));
+        QVERIFY2(execucao.erros.startsWith(QStringLiteral("varnelo: Não foi possível")),
+            qPrintable(execucao.erros));
         // Our words for the system's reason, on lines a terminal ends with LF.
         if (como == QLatin1String("limite"))
             QVERIFY2(execucao.erros.endsWith(u':' + QChar(u'\n') + Texto_Erro(EFBIG) + u'\n'),
@@ -876,7 +877,7 @@ void tst_Contatos::importa_data()
         << QStringLiteral("Ana\\x1B[2K\\x07Maria: importado sem os caracteres de controle, "
                           "como «Ana[2KMaria», telefone «1 2»\n"
                           "\\x1B: o nome tem o caractere (U+001B), que a agenda não guarda\n"
-                          "2 importados, 1 já existentes, 1 não importados\n")
+                          "2 importados, 1 já existente, 1 não importado\n")
         << 1
         << Agenda { { u'A', 1, 2, QStringLiteral("Ana[2KMaria"), QStringLiteral("1 2") },
                { u'G', 1, 1, QStringLiteral("Gil\tSilva"), QStringLiteral("\t7") } };
@@ -894,12 +895,12 @@ void tst_Contatos::importa_data()
     QTest::newRow("letra cheia: recusa o novo, reconhece o repetido")
         << true << Letra_Cheia(u'A') << QByteArray("Ana,1\r\nAa 50,50\r\nBia,2\r\n")
         << QStringLiteral("Ana: a letra A está cheia (50 contatos)\n"
-                          "1 importados, 1 já existentes, 1 não importados\n")
+                          "1 importado, 1 já existente, 1 não importado\n")
         << 1 << Agenda { { u'B', 1, 1, QStringLiteral("Bia"), QStringLiteral("2") } };
     QTest::newRow("a última posição da letra")
         << true << Letra_Cheia(u'A', 49) << QByteArray("Ana,1\r\nAlice,2\r\n")
         << QStringLiteral("Alice: a letra A está cheia (50 contatos)\n"
-                          "1 importados, 0 já existentes, 1 não importados\n")
+                          "1 importado, 0 já existentes, 1 não importado\n")
         << 1 << Agenda { { u'A', 10, 5, QStringLiteral("Ana"), QStringLiteral("1") } };
     QTest::newRow("nada a importar") << true << Letra_Cheia(u'C', 3) << QByteArray()
                                      << QStringLiteral("0 importados, 0 já existentes, 0 não importados\n")
@@ -938,7 +939,7 @@ void tst_Contatos::importa_arquivos_de_outros_programas_data()
 
     QTest::newRow("Google, cabeçalho antigo")
         << QStringLiteral("google_antigo.csv")
-        << QStringLiteral("4 importados, 0 já existentes, 1 não importados")
+        << QStringLiteral("4 importados, 0 já existentes, 1 não importado")
         << Agenda { { u'A', 1, 1, QStringLiteral("Ana Souza"),
                         QStringLiteral("+55 11 91234-5678 / +55 11 95555-0000 / (11) 3333-4444") },
                { u'B', 1, 1, QStringLiteral("Bruno Henrique Dias"),
@@ -984,7 +985,7 @@ void tst_Contatos::importa_arquivos_de_outros_programas_data()
                { u'W', 1, 1, QStringLiteral("Wanda Œuvre €"), QStringLiteral("1\t2") } };
     QTest::newRow("vCard com três telefones")
         << QStringLiteral("tres_telefones.vcf")
-        << QStringLiteral("1 importados, 0 já existentes, 0 não importados")
+        << QStringLiteral("1 importado, 0 já existentes, 0 não importados")
         << Agenda { { u'P', 1, 1, QStringLiteral("Patrícia Gomes"),
                QStringLiteral("(31) 98888-0000 / (31) 3333-0000 / (31) 3444-0000") } };
     QTest::newRow("seis cartões, o primeiro sem END")
@@ -1025,32 +1026,32 @@ void tst_Contatos::estados_de_saida_data()
 
     const QByteArray um_cartao = "BEGIN:VCARD\r\nFN:Ana\r\nEND:VCARD\r\n";
     const QString extensao = QStringLiteral("deve ter a extensão .vcf (vCard) ou .csv");
-    QTest::newRow("exportar .txt") << false << true << QStringLiteral("a.txt") << QByteArray() << 2
+    QTest::newRow("exportar .txt") << false << true << QStringLiteral("a.txt") << QByteArray() << 1
                                    << extensao;
     QTest::newRow("exportar sem extensão")
-        << false << true << QStringLiteral("agenda") << QByteArray() << 2 << extensao;
+        << false << true << QStringLiteral("agenda") << QByteArray() << 1 << extensao;
     QTest::newRow("exportar sem agenda") << false << false << QStringLiteral("a.csv") << QByteArray() << 1
                                          << QStringLiteral("Não há agenda para exportar");
-    QTest::newRow("importar .vcard") << true << false << QStringLiteral("a.vcard") << um_cartao << 2
+    QTest::newRow("importar .vcard") << true << false << QStringLiteral("a.vcard") << um_cartao << 1
                                      << extensao;
     QTest::newRow("importar .vcf.bak")
-        << true << true << QStringLiteral("a.vcf.bak") << um_cartao << 2 << extensao;
+        << true << true << QStringLiteral("a.vcf.bak") << um_cartao << 1 << extensao;
     QTest::newRow("importar arquivo que não existe")
-        << true << false << QStringLiteral("nada.vcf") << QByteArray() << 2
+        << true << false << QStringLiteral("nada.vcf") << QByteArray() << 1
         << QStringLiteral("nada.vcf:\nO arquivo ou a pasta não foi encontrado.\n");
-    QTest::newRow("importar uma pasta") << true << true << QStringLiteral("pasta.csv") << QByteArray("/") << 2
+    QTest::newRow("importar uma pasta") << true << true << QStringLiteral("pasta.csv") << QByteArray("/") << 1
                                         << QStringLiteral("pasta.csv:\nHá uma pasta no lugar do arquivo.\n");
     // Read at once, not waited on for a writer that never comes.
-    QTest::newRow("importar uma FIFO") << true << true << QStringLiteral("fifo.vcf") << QByteArray("|") << 2
+    QTest::newRow("importar uma FIFO") << true << true << QStringLiteral("fifo.vcf") << QByteArray("|") << 1
                                        << QStringLiteral("fifo.vcf:\nNão é um arquivo comum.\n");
     QTest::newRow("importar .vcf que não é vCard")
-        << true << false << QStringLiteral("a.vcf") << QByteArray("Nome,Telefone\r\nAna,1\r\n") << 2
+        << true << false << QStringLiteral("a.vcf") << QByteArray("Nome,Telefone\r\nAna,1\r\n") << 1
         << QStringLiteral("não é um arquivo vCard");
     QTest::newRow("importar .csv que não é CSV da agenda")
-        << true << true << QStringLiteral("a.csv") << um_cartao << 2
+        << true << true << QStringLiteral("a.csv") << um_cartao << 1
         << QStringLiteral("não é um arquivo CSV");
     QTest::newRow("importar nome com ESC e sem extensão")
-        << true << false << QStringLiteral("a\x1B[2J\x1B]0;x\x07.txt") << um_cartao << 2
+        << true << false << QStringLiteral("a\x1B[2J\x1B]0;x\x07.txt") << um_cartao << 1
         << QStringLiteral("a\\x1B[2J\\x1B]0;x\\x07.txt deve ter a extensão");
     QTest::newRow("importar .VCF em maiúsculas")
         << true << false << QStringLiteral("A.VCF") << um_cartao << 0 << QString();
@@ -1116,12 +1117,14 @@ void tst_Contatos::gravacao_que_falha_no_meio()
         execucao = Executa(Importa_Contatos, arquivo);
     }
     QCOMPARE(execucao.status, 1);
-    QVERIFY2(execucao.erros.startsWith(QStringLiteral("Não foi possível gravar o arquivo \\Dat\\B\\1.dat")),
+    QVERIFY2(
+        execucao.erros.startsWith(
+            QStringLiteral("varnelo: Não foi possível gravar o arquivo %1/Dat/B/1.dat").arg(pasta->path())),
         qPrintable(execucao.erros));
     QCOMPARE(execucao.saida,
         QStringLiteral("Cris: a gravação da página falhou\n") + longo
             + QStringLiteral(": a gravação da página falhou\n"
-                             "1 importados, 0 já existentes, 2 não importados\n"));
+                             "1 importado, 0 já existentes, 2 não importados\n"));
     const QString diferenca
         = Diferenca_Agenda({ { u'A', 1, 1, QStringLiteral("Ana"), QStringLiteral("1") } });
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
@@ -1188,7 +1191,7 @@ void tst_Contatos::relato_de_cartao_sem_fim()
     QCOMPARE(execucao.saida,
         QStringLiteral("Kátia") + nota
             + QStringLiteral("Kátia: a inicial K não é uma das letras da agenda\n"
-                             "1 importados, 0 já existentes, 1 não importados\n"));
+                             "1 importado, 0 já existentes, 1 não importado\n"));
     QCOMPARE(execucao.status, 1);
     const QString diferenca = Diferenca_Agenda({ { u'A', 1, 1, QStringLiteral("Abel"), QStringLiteral("1") },
         { u'B', 1, 1, QStringLiteral("Bia"), QStringLiteral("2") },
@@ -1209,7 +1212,7 @@ void tst_Contatos::simbolos_de_cada_telefone()
     QCOMPARE(execucao.saida,
         QStringLiteral(
             "Rui: importado sem os símbolos que a agenda não guarda, como «Rui», telefone «1234 / 55»\n"
-            "1 importados, 0 já existentes, 0 não importados\n"));
+            "1 importado, 0 já existentes, 0 não importados\n"));
     QCOMPARE(execucao.status, 0);
     const QString diferenca
         = Diferenca_Agenda({ { u'R', 1, 1, QStringLiteral("Rui"), QStringLiteral("1234 / 55") } });
@@ -1253,15 +1256,18 @@ void tst_Contatos::pagina_acima_do_limite()
                 recusa.tamanho += guardada.nome.size() + guardada.telefone.size();
             // The report names it by its start and its length, not megabytes of it.
             relato += nome.left(80)
-                + QStringLiteral("… (%1 caracteres): não cabe na página \\Dat\\N\\1.dat. ")
-                      .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(nome.size()))
+                + QStringLiteral("… (%1 caracteres): não cabe na página %2/Dat/N/1.dat. ")
+                      .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(nome.size()), pasta->path())
                 + Descreve_Recusa(recusa) + u'\n';
         }
     }
     const qsizetype recusados = importados.count(false);
-    relato += QStringLiteral("%1 importados, 0 já existentes, %2 não importados\n")
-                  .arg(tamanhos.size() - recusados)
-                  .arg(recusados);
+    const qsizetype feitos = tamanhos.size() - recusados;
+    relato += QStringLiteral("%1 %2, 0 já existentes, %3 %4\n")
+                  .arg(feitos)
+                  .arg(feitos == 1 ? "importado" : "importados")
+                  .arg(recusados)
+                  .arg(recusados == 1 ? "não importado" : "não importados");
     const QString arquivo = Arquivo(QStringLiteral("grande.vcf"));
     QVERIFY(Escreve_Bytes(arquivo, cartoes));
 
@@ -1278,7 +1284,7 @@ void tst_Contatos::pagina_acima_do_limite()
     const QString depois = Arquivo(QStringLiteral("depois.csv"));
     QVERIFY(Escreve_Bytes(depois, "Nome,Telefone\r\nNina,7\r\n"));
     execucao = Executa(Importa_Contatos, depois);
-    QCOMPARE(execucao.saida, QStringLiteral("1 importados, 0 já existentes, 0 não importados\n"));
+    QCOMPARE(execucao.saida, QStringLiteral("1 importado, 0 já existentes, 0 não importados\n"));
     QCOMPARE(execucao.status, 0);
     esperada.append({ u'N', 1, int(esperada.size()) + 1, QStringLiteral("Nina"), QStringLiteral("7") });
     diferenca = Diferenca_Agenda(esperada);
@@ -1301,10 +1307,12 @@ void tst_Contatos::so_a_sincronia_da_pasta_falha()
     }
     QCOMPARE(execucao.saida, QStringLiteral("2 importados, 0 já existentes, 0 não importados\n"));
     QCOMPARE(execucao.erros,
-        QStringLiteral("A página \\Dat\\A\\1.dat foi gravada, mas não foi possível confirmar que ela está no "
-                       "disco:\nErro de entrada e saída no disco.\n"
-                       "A página \\Dat\\B\\1.dat foi gravada, mas não foi possível confirmar que ela está no "
-                       "disco:\nErro de entrada e saída no disco.\n"));
+        QStringLiteral(
+            "varnelo: A página %1/Dat/A/1.dat foi gravada, mas não foi possível confirmar que ela está "
+            "no disco:\nErro de entrada e saída no disco.\n"
+            "varnelo: A página %1/Dat/B/1.dat foi gravada, mas não foi possível confirmar que ela está "
+            "no disco:\nErro de entrada e saída no disco.\n")
+            .arg(pasta->path()));
     QCOMPARE(execucao.status, 1);
     const QString diferenca = Diferenca_Agenda({ { u'A', 1, 1, QStringLiteral("Ana"), QStringLiteral("1") },
         { u'B', 1, 1, QStringLiteral("Bia"), QStringLiteral("2") } });
@@ -1355,8 +1363,8 @@ void tst_Contatos::exporta_so_para_arquivo_comum()
 
     const Execucao execucao = Executa(Exporta_Contatos, arquivo);
     QCOMPARE(execucao.saida, QString());
-    QCOMPARE(
-        execucao.erros, QStringLiteral("Não foi possível gravar o arquivo %1:\n%2\n").arg(arquivo, motivo));
+    QCOMPARE(execucao.erros,
+        QStringLiteral("varnelo: Não foi possível gravar o arquivo %1:\n%2\n").arg(arquivo, motivo));
     QCOMPARE(execucao.status, 1);
     struct stat depois;
     QCOMPARE(::lstat(nativo.constData(), &depois), 0);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
@@ -24,6 +25,7 @@ private slots:
     void pasta_de_nome_qualquer_data();
     void pasta_de_nome_qualquer();
     void nome_de_arquivo_em_bytes();
+    void memoria_que_acaba();
 };
 
 namespace
@@ -125,13 +127,12 @@ void tst_Contatos_Programa::opcoes_data()
 
     QTest::newRow("a ajuda cita as duas")
         << QStringList { QStringLiteral("--help") } << 0
-        << QStringLiteral("  --exportar ARQUIVO                  Grava todos os contatos em ARQUIVO")
-        << QString();
+        << QStringLiteral("  --exportar ARQUIVO      Grava todos os contatos em ARQUIVO") << QString();
     QTest::newRow("exportar sem arquivo") << QStringList { QStringLiteral("--exportar") } << 2 << QString()
                                           << QStringLiteral("varnelo: falta o valor de --exportar");
     QTest::newRow("importar de extensão errada")
-        << QStringList { QStringLiteral("--importar"), QStringLiteral("lista.txt") } << 2 << QString()
-        << QStringLiteral("O arquivo lista.txt deve ter a extensão .vcf (vCard) ou .csv.");
+        << QStringList { QStringLiteral("--importar"), QStringLiteral("lista.txt") } << 1 << QString()
+        << QStringLiteral("varnelo: O arquivo lista.txt deve ter a extensão .vcf (vCard) ou .csv.");
     QTest::newRow("as duas de uma vez")
         << QStringList { QStringLiteral("--exportar=a.vcf"), QStringLiteral("--importar=b.vcf") } << 2
         << QString() << QStringLiteral("use uma opção de cada vez (--exportar, --importar)");
@@ -211,7 +212,7 @@ void tst_Contatos_Programa::recusa_com_a_agenda_aberta()
     Resposta resposta = copia.Roda({ QStringLiteral("--importar"), Fixture_Iphone });
     QCOMPARE(resposta.status, 1);
     QCOMPARE(resposta.saida, QString());
-    QVERIFY2(resposta.erros.startsWith(QStringLiteral("O Varnelo já está aberto com esta agenda.")),
+    QVERIFY2(resposta.erros.startsWith(QStringLiteral("varnelo: O Varnelo já está aberto com esta agenda.")),
         qPrintable(resposta.erros));
     QCOMPARE(copia.Paginas(), antes);
 
@@ -301,7 +302,7 @@ void tst_Contatos_Programa::nome_de_arquivo_em_bytes()
     ::unlink(pasta + "saida\xff.csv");
 
     QCOMPARE(resposta.erros, QString());
-    QCOMPARE(resposta.saida, QStringLiteral("1 importados, 0 já existentes, 0 não importados\n"));
+    QCOMPARE(resposta.saida, QStringLiteral("1 importado, 0 já existentes, 0 não importados\n"));
     QCOMPARE(resposta.status, 0);
     QVERIFY(Le_Bytes(copia.Caminho(QStringLiteral("Dat/A/1.dat"))).contains("Nome0=Ana\r\n"));
     QVERIFY(Le_Bytes(copia.Caminho(QStringLiteral("Dat/B/1.dat"))).contains("Nome0=\r\n"));
@@ -315,3 +316,40 @@ void tst_Contatos_Programa::nome_de_arquivo_em_bytes()
 
 QTEST_GUILESS_MAIN(tst_Contatos_Programa)
 #include "tst_contatos_programa.moc"
+
+// Memory that runs out in a big import is a message and status 1, not an abort: the store is
+// as it was, and its lock was let go (the next import works).
+void tst_Contatos_Programa::memoria_que_acaba()
+{
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    if (prlimit.isEmpty())
+        QSKIP("prlimit (util-linux) not found");
+    const Copia copia;
+    QVERIFY(copia.valida);
+    QVERIFY(Escreve_Nativo(QFile::encodeName(copia.Caminho(QStringLiteral("um.vcf"))),
+        "BEGIN:VCARD\r\nFN:Ana\r\nTEL:1\r\nEND:VCARD\r\n"));
+    QCOMPARE(copia.Roda({ QStringLiteral("--importar"), QStringLiteral("um.vcf") }).status, 0);
+    const QByteArray antes = copia.Paginas();
+    // 64 MiB of NULs in one cell: what the import holds of it passes the limit many times over.
+    QVERIFY(Escreve_Nativo(QFile::encodeName(copia.Caminho(QStringLiteral("nulos.csv"))),
+        QByteArray("Nome,Telefone\r\n") + QByteArray(64 << 20, '\0')));
+
+    QProcess processo;
+    processo.setWorkingDirectory(copia.pasta.path());
+    processo.start(prlimit,
+        { QStringLiteral("--as=%1").arg(qint64(300) << 20), copia.programa, QStringLiteral("--importar"),
+            QStringLiteral("nulos.csv") });
+    QVERIFY(processo.waitForFinished(60000));
+    QCOMPARE(processo.exitStatus(), QProcess::NormalExit);
+    const QString erros = QString::fromUtf8(processo.readAllStandardError());
+    QCOMPARE(processo.exitCode(), 1);
+    QCOMPARE(erros,
+        QStringLiteral("varnelo: não há memória suficiente para continuar; a operação foi interrompida.\n"));
+    QCOMPARE(copia.Paginas(), antes);
+
+    QVERIFY(Escreve_Nativo(QFile::encodeName(copia.Caminho(QStringLiteral("dois.vcf"))),
+        "BEGIN:VCARD\r\nFN:Bia\r\nTEL:2\r\nEND:VCARD\r\n"));
+    const Resposta depois = copia.Roda({ QStringLiteral("--importar"), QStringLiteral("dois.vcf") });
+    QCOMPARE(depois.status, 0);
+    QCOMPARE(depois.saida, QStringLiteral("1 importado, 0 já existentes, 0 não importados\n"));
+}

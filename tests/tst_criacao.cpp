@@ -279,9 +279,9 @@ void tst_Criacao::trava_estranha()
     } else {
         QVERIFY(falha->Mensagem().startsWith(QStringLiteral("Não foi possível travar a agenda \\Dat:\r\n")));
         if (!texto.isEmpty())
-            QCOMPARE(falha->texto_sistema, texto);
+            QCOMPARE(falha->Texto_Motivo(), texto);
     }
-    QVERIFY(!falha->texto_sistema.isEmpty());
+    QVERIFY(!falha->Texto_Motivo().isEmpty());
     QCOMPARE(Retrato(pasta->path()), antes);
 }
 

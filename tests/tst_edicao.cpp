@@ -110,14 +110,14 @@ private slots:
         Loja_Teste::Grava(u'A', 1, Pagina_A1);
         frmVarnelo &janela = cena.Abre();
         const QByteArray antes = Loja_Teste::Bytes(u'A', 1);
-        QVERIFY(janela.Nome_Antigo.isEmpty());
-        QVERIFY(janela.Fone_Antigo.isEmpty());
-        QCOMPARE(janela.Pagina_Guardada, 0);
+        QVERIFY(janela.Modelo().Antes_Da_Edicao().nome.isEmpty());
+        QVERIFY(janela.Modelo().Antes_Da_Edicao().telefone.isEmpty());
+        QCOMPARE(janela.Modelo().Pagina_Guardada(), 0);
 
         Pressiona(janela.lblNome[posicao], Qt::MouseButton(botao));
         Confere_Edicao(janela, posicao);
-        QCOMPARE(janela.Nome_Antigo, Pagina_A1[posicao].nome);
-        QCOMPARE(janela.Fone_Antigo, Pagina_A1[posicao].telefone);
+        QCOMPARE(janela.Modelo().Antes_Da_Edicao().nome, Pagina_A1[posicao].nome);
+        QCOMPARE(janela.Modelo().Antes_Da_Edicao().telefone, Pagina_A1[posicao].telefone);
 
         // Typing reaches the open panel, whichever container it lies in, and only its boxes.
         Digita(janela.txtNome[posicao], QStringLiteral("Outro nome"));
@@ -134,7 +134,7 @@ private slots:
             QCOMPARE(janela.lblMostraNome[s]->text(), Pagina_A1[s].nome);
         }
         QCOMPARE(Loja_Teste::Bytes(u'A', 1), antes);
-        QCOMPARE(janela.Nome_Antigo, Pagina_A1[posicao].nome);
+        QCOMPARE(janela.Modelo().Antes_Da_Edicao().nome, Pagina_A1[posicao].nome);
         QVERIFY(cena.loja.plataforma.mensagens.isEmpty());
 
         // A later save on the page writes the cancelled entry as it is stored.
@@ -262,8 +262,8 @@ private slots:
 
         Confere_Visualizacao(janela);
         QCOMPARE(janela.fra2->Titulo(), letra + u':');
-        QCOMPARE(janela.Pagina, pagina);
-        QCOMPARE(janela.Pagina_Guardada, pagina);
+        QCOMPARE(janela.Pagina(), pagina);
+        QCOMPARE(janela.Modelo().Pagina_Guardada(), pagina);
         QCOMPARE(janela.lblPagina->text(), QString::number(pagina));
         QCOMPARE(janela.lblMostraNome[posicao]->text(), nome_mostrado);
         QCOMPARE(janela.lblMostraTelefone[posicao]->text(), fone_mostrado);
@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(janela.txtNome[1]->text(), nome);
         QCOMPARE(janela.txtFone[1]->text(), QStringLiteral("777"));
         QCOMPARE(Loja_Teste::Bytes(letra.front(), 1), antes);
-        QCOMPARE(janela.Pagina_Guardada, 0);
+        QCOMPARE(janela.Modelo().Pagina_Guardada(), 0);
 
         // The edit goes on: put the name right and save.
         Digita(janela.txtNome[1], correto);
@@ -426,7 +426,7 @@ private slots:
         QCOMPARE(Loja_Teste::Bytes(u'A', 1), antes);
         Confere_Edicao(janela, 2);
         QCOMPARE(caixa->text(), texto);
-        QCOMPARE(janela.Pagina_Guardada, 0);
+        QCOMPARE(janela.Modelo().Pagina_Guardada(), 0);
     }
 
     void excluir_data()
@@ -488,8 +488,8 @@ private slots:
             QCOMPARE(bytes, antes);
 
         Confere_Visualizacao(janela);
-        QCOMPARE(janela.Pagina, pagina);
-        QCOMPARE(janela.Pagina_Guardada, pagina);
+        QCOMPARE(janela.Pagina(), pagina);
+        QCOMPARE(janela.Modelo().Pagina_Guardada(), pagina);
         QCOMPARE(janela.fra2->Titulo(), QStringLiteral("A:"));
         for (int s = 0; s < 5; ++s) {
             QCOMPARE(janela.lblMostraNome[s]->text(), esperadas[s].nome);
@@ -497,8 +497,8 @@ private slots:
             QCOMPARE(janela.txtNome[s]->text(), esperadas[s].nome);
         }
         // What the cancel would restore is not the delete's business.
-        QCOMPARE(janela.Nome_Antigo, guardadas[posicao].nome);
-        QCOMPARE(janela.Fone_Antigo, guardadas[posicao].telefone);
+        QCOMPARE(janela.Modelo().Antes_Da_Edicao().nome, guardadas[posicao].nome);
+        QCOMPARE(janela.Modelo().Antes_Da_Edicao().telefone, guardadas[posicao].telefone);
     }
 
     // Another program's line ends: a lone CR in a value ends it there (the rest of that line
@@ -566,7 +566,7 @@ private slots:
 
         Confere_Edicao(janela, posicao);
         QCOMPARE(janela.txtNome[posicao]->text(), QStringLiteral("Aberto"));
-        QCOMPARE(janela.Nome_Antigo, Pagina_A1[posicao].nome);
+        QCOMPARE(janela.Modelo().Antes_Da_Edicao().nome, Pagina_A1[posicao].nome);
         QCOMPARE(Loja_Teste::Bytes(u'A', 1), antes);
         QVERIFY(cena.loja.plataforma.mensagens.isEmpty());
     }

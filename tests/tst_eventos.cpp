@@ -1,5 +1,6 @@
 // Underlines under the pointer, dragging the window by its background, About and Exit.
 
+#include "filtro_mouse.h"
 #include "frmvarnelo.h"
 #include "janela_teste.h"
 
@@ -99,8 +100,9 @@ void Aponta(frmVarnelo &janela, const QString &nome, std::unique_ptr<Aponta_Fora
 }
 
 // A drag as the window system delivers it: press, moves in three steps to the grabber
-// (or the pressed widget when there is none), release; all with global positions.
-void Arrasta(QWidget *alvo, QPoint local, Qt::MouseButton botao, QPoint deslocamento)
+// (or the pressed widget when there is none), release (unless the window manager took it);
+// all with global positions.
+void Arrasta(QWidget *alvo, QPoint local, Qt::MouseButton botao, QPoint deslocamento, bool solta = true)
 {
     const QPoint inicio = alvo->mapToGlobal(local);
     QMouseEvent press(QEvent::MouseButtonPress, local, inicio, botao, botao, Qt::NoModifier);
@@ -112,17 +114,27 @@ void Arrasta(QWidget *alvo, QPoint local, Qt::MouseButton botao, QPoint deslocam
             QEvent::MouseMove, recebe->mapFromGlobal(global), global, Qt::NoButton, botao, Qt::NoModifier);
         QApplication::sendEvent(recebe, &move);
     }
+    if (!solta)
+        return;
     const QPoint fim = inicio + deslocamento;
     QWidget *recebe = QWidget::mouseGrabber() ? QWidget::mouseGrabber() : alvo;
-    QMouseEvent solta(
+    QMouseEvent soltura(
         QEvent::MouseButtonRelease, recebe->mapFromGlobal(fim), fim, botao, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(recebe, &solta);
+    QApplication::sendEvent(recebe, &soltura);
+}
+
+// The pointer moving with no button held, as after a drag.
+void Move_Sem_Botao(QWidget *alvo, QPoint global)
+{
+    QMouseEvent move(
+        QEvent::MouseMove, alvo->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(alvo, &move);
 }
 
 // Enabled, visible and text of every control, and the page state: what "nothing changes" means.
 QStringList Retrato(const frmVarnelo &janela)
 {
-    QStringList retrato { QStringLiteral("Pagina=%1").arg(janela.Pagina), janela.fra2->Titulo() };
+    QStringList retrato { QStringLiteral("Pagina=%1").arg(janela.Pagina()), janela.fra2->Titulo() };
     for (const QWidget *controle : janela.findChildren<QWidget *>()) {
         QString linha = QStringLiteral("%1 %2%3")
                             .arg(controle->objectName())
@@ -351,17 +363,82 @@ private slots:
         const QPoint antes = janela.pos();
 
         const Lugar onde = Lugar_De(janela, lugar);
-        Arrasta(onde.alvo, onde.ponto, Qt::LeftButton, QPoint(30, 30));
+        const QPoint inicio = onde.alvo->mapToGlobal(onde.ponto);
+        // The window manager takes the pointer: the release goes to it, not to the program.
+        Arrasta(onde.alvo, onde.ponto, Qt::LeftButton, QPoint(30, 30), false);
 
         QCOMPARE(cena.loja.plataforma.janelas_movidas.size(), 1);
         QCOMPARE(cena.loja.plataforma.janelas_movidas[0].data(), static_cast<QWidget *>(&janela));
         // Asked for once the pointer has gone past the start-drag distance, as from the press:
         // the window manager then moves the window by the whole travel, and the window itself
         // moves nothing.
-        QCOMPARE(cena.loja.plataforma.inicios_dos_movimentos,
-            QList<QPoint> { onde.alvo->mapToGlobal(onde.ponto) });
+        QCOMPARE(cena.loja.plataforma.inicios_dos_movimentos, QList<QPoint> { inicio });
         QCOMPARE(janela.pos(), antes);
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
+
+        // Its move over, the pointer goes on with no button held and carries nothing; the next
+        // press is a drag of its own.
+        Move_Sem_Botao(&janela, inicio + QPoint(60, 40));
+        QCOMPARE(janela.pos(), antes);
+        QCOMPARE(cena.loja.plataforma.movimentos_cancelados, 0);
+        Arrasta(onde.alvo, onde.ponto, Qt::LeftButton, QPoint(-20, 25), false);
+        QCOMPARE(cena.loja.plataforma.janelas_movidas.size(), 2);
+    }
+
+    // Press, motions and release that reach the program together, in every order the window
+    // system can leave them: the window ends moved by the pointer's whole travel, never holds
+    // the mouse, and never follows a pointer with no button held.
+    void arraste_soltura_adiantada_data()
+    {
+        QTest::addColumn<QString>("lugar");
+        QTest::addColumn<bool>("gerenciador");
+        QTest::addColumn<bool>("ja_solto");
+        QTest::addColumn<int>("cancelados");
+        for (const char *lugar : { "forma", "fra1", "fra2" }) {
+            // The release was made before the move was asked for: nothing is asked of anyone.
+            QTest::addRow("%s, solto antes do pedido", lugar) << lugar << true << true << 0;
+            // The release came after the request, before the window manager took the pointer.
+            QTest::addRow("%s, solto antes do gerenciador", lugar) << lugar << true << false << 1;
+            QTest::addRow("%s, sem gerenciador, solto antes", lugar) << lugar << false << true << 0;
+        }
+    }
+
+    void arraste_soltura_adiantada()
+    {
+        QFETCH(QString, lugar);
+        QFETCH(bool, gerenciador);
+        QFETCH(bool, ja_solto);
+        QFETCH(int, cancelados);
+
+        Cena cena;
+        cena.loja.plataforma.move_janela_aceito = gerenciador;
+        cena.loja.plataforma.botao_ja_solto = ja_solto;
+        frmVarnelo &janela = cena.Abre();
+        const QPoint antes = janela.pos();
+        const Lugar onde = Lugar_De(janela, lugar);
+        const QPoint inicio = onde.alvo->mapToGlobal(onde.ponto);
+        const QPoint deslocamento(41, -27);
+
+        // One motion only, straight to the end, as a flick gives it.
+        QMouseEvent press(
+            QEvent::MouseButtonPress, onde.ponto, inicio, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(onde.alvo, &press);
+        QMouseEvent move(QEvent::MouseMove, onde.ponto + deslocamento, inicio + deslocamento, Qt::NoButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(onde.alvo, &move);
+        QWidget *recebe = QWidget::mouseGrabber() ? QWidget::mouseGrabber() : onde.alvo;
+        QMouseEvent solta(QEvent::MouseButtonRelease, recebe->mapFromGlobal(inicio + deslocamento),
+            inicio + deslocamento, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(recebe, &solta);
+
+        QCOMPARE(janela.pos(), antes + deslocamento);
+        QCOMPARE(cena.loja.plataforma.janelas_movidas.size(), 1);
+        QCOMPARE(cena.loja.plataforma.movimentos_cancelados, cancelados);
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        for (const QPoint passo : { QPoint(20, 12), QPoint(70, 45) })
+            Move_Sem_Botao(&janela, inicio + deslocamento + passo);
+        QCOMPARE(janela.pos(), antes + deslocamento);
+        QCOMPARE(cena.loja.plataforma.janelas_movidas.size(), 1);
     }
 
     // A press and its release with no move between them, or a move shorter than Qt's
@@ -575,6 +652,55 @@ private slots:
         QCOMPARE(
             Executa_Ate_Encerrar(cena.loja.plataforma, [&] { Pressiona(janela.lblSair); }), Nao_Encerrou);
         QVERIFY(cena.loja.plataforma.encerramentos.isEmpty());
+    }
+
+    // The filter serves any control that hands it what to call: a press on the control, or
+    // only on its background, a double click as a second press, the release never, and
+    // nothing while it is disabled.
+    void filtro_de_qualquer_controle_data()
+    {
+        QTest::addColumn<bool>("so_fundo");
+        QTest::addColumn<bool>("no_filho");
+        QTest::addColumn<bool>("ligado");
+        QTest::addColumn<int>("pressoes");
+        QTest::newRow("no controle") << false << false << true << 2;
+        QTest::newRow("sobre um filho") << false << true << true << 2;
+        QTest::newRow("so fundo, no fundo") << true << false << true << 2;
+        QTest::newRow("so fundo, sobre um filho") << true << true << true << 0;
+        QTest::newRow("desabilitado") << false << false << false << 0;
+    }
+
+    void filtro_de_qualquer_controle()
+    {
+        QFETCH(bool, so_fundo);
+        QFETCH(bool, no_filho);
+        QFETCH(bool, ligado);
+        QFETCH(int, pressoes);
+        QWidget controle;
+        controle.resize(200, 100);
+        controle.setMouseTracking(true);
+        auto *filho = new QWidget(&controle);
+        filho->setGeometry(100, 0, 100, 100);
+        QList<Qt::MouseButton> vistas;
+        int movimentos = 0;
+        Instala_Filtro_Mouse(&controle,
+            { [&](Qt::MouseButton botao, Qt::KeyboardModifiers, QPointF) { vistas << botao; },
+                [&](Qt::MouseButtons, Qt::KeyboardModifiers, QPointF) { ++movimentos; }, so_fundo });
+        controle.setEnabled(ligado);
+        controle.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&controle));
+        // The events go to the control itself, as Qt delivers them to a child it passes up.
+        const QPoint onde = no_filho ? QPoint(150, 50) : QPoint(50, 50);
+        for (const QEvent::Type tipo : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                 QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease, QEvent::MouseMove }) {
+            const bool solta = tipo == QEvent::MouseButtonRelease || tipo == QEvent::MouseMove;
+            QMouseEvent evento(tipo, onde, controle.mapToGlobal(onde),
+                tipo == QEvent::MouseMove ? Qt::NoButton : Qt::RightButton,
+                solta ? Qt::NoButton : Qt::RightButton, Qt::NoModifier);
+            QApplication::sendEvent(&controle, &evento);
+        }
+        QCOMPARE(vistas, QList<Qt::MouseButton>(pressoes, Qt::RightButton));
+        QCOMPARE(movimentos > 0, ligado && pressoes > 0);
     }
 };
 

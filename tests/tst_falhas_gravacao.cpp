@@ -72,6 +72,7 @@ private slots:
     void janela_mostra_a_falha();
     void janela_recusa_o_que_a_pagina_nao_guarda_data();
     void janela_recusa_o_que_a_pagina_nao_guarda();
+    void janela_grava_as_linhas_fechadas_como_lidas();
 
 private:
     static void Maneiras();
@@ -257,31 +258,37 @@ void tst_Falhas_Gravacao::janela_mostra_a_falha()
     Confere_Intacto(maneira);
 }
 
-// A save writes all five boxes, those of the closed rows too: a value a page cannot hold
-// in any of them is refused before anything is written, and the row stays open.
+// A save writes the open row's two boxes and the other rows as they were read: a value a page
+// cannot hold in the open row is refused before anything is written, and so is a page that
+// the open row would make larger than the reader's bound; the row stays open. What a closed
+// row's box may hold is not the page's: it is neither checked nor written.
 void tst_Falhas_Gravacao::janela_recusa_o_que_a_pagina_nao_guarda_data()
 {
-    QTest::addColumn<int>("posicao");
+    QTest::addColumn<int>("posicao"); // the row opened
     QTest::addColumn<bool>("no_nome");
     QTest::addColumn<QString>("valor");
-    QTest::addColumn<QString>("mensagem");
+    QTest::addColumn<int>("lida_grande"); // a row read from the page with a name near the bound, or -1
+    QTest::addColumn<QString>("mensagem"); // empty: the page's size
     const QString quebra = QStringLiteral("contém um caractere que não pode ser gravado: quebra de linha.");
-    QTest::newRow("CR LF e chave intrusa num telefone fechado")
-        << 4 << false << QStringLiteral("9\r\nNome0=INJECTED")
+    QTest::newRow("CR LF e chave intrusa num telefone")
+        << 4 << false << QStringLiteral("9\r\nNome0=INJECTED") << -1
         << QStringLiteral("O telefone da posição 5 ") + quebra;
-    QTest::newRow("U+2029 num nome fechado")
-        << 0 << true << QStringLiteral("Ana\u2029") << QStringLiteral("O nome da posição 1 ") + quebra;
-    QTest::newRow("omega num nome fechado")
-        << 3 << true << QStringLiteral("Ωmega")
+    QTest::newRow("U+2029 num nome") << 0 << true << QStringLiteral("Ana\u2029") << -1
+                                     << QStringLiteral("O nome da posição 1 ") + quebra;
+    QTest::newRow("omega num nome")
+        << 3 << true << QStringLiteral("AΩmega") << -1
         << QStringLiteral(
                "O nome da posição 4 contém um caractere que não pode ser gravado: \"Ω\" (U+03A9).");
-    QTest::newRow("emoji no telefone aberto")
-        << 1 << false << QString::fromUcs4(U"\U0001F4DE 1")
+    QTest::newRow("emoji num telefone")
+        << 1 << false << QString::fromUcs4(U"\U0001F4DE 1") << -1
         << QStringLiteral("O telefone da posição 2 contém um caractere que não pode ser gravado: "
                           "\"\U0001F4DE\" (U+1F4DE).");
     // What the reader would refuse is never written: the page is refused whole (its message
-    // is checked in the test).
-    QTest::newRow("pagina alem do limite") << 2 << true << QString(Tamanho_Maximo_Pagina, u'x') << QString();
+    // is checked in the test), by the open row alone or with what the closed rows hold.
+    QTest::newRow("pagina alem do limite")
+        << 2 << true << QStringLiteral("A") + QString(Tamanho_Maximo_Pagina, u'x') << -1 << QString();
+    QTest::newRow("pagina alem do limite com uma linha lida")
+        << 1 << true << QStringLiteral("A") + QString(4096, u'x') << 2 << QString();
 }
 
 void tst_Falhas_Gravacao::janela_recusa_o_que_a_pagina_nao_guarda()
@@ -289,31 +296,60 @@ void tst_Falhas_Gravacao::janela_recusa_o_que_a_pagina_nao_guarda()
     QFETCH(int, posicao);
     QFETCH(bool, no_nome);
     QFETCH(QString, valor);
+    QFETCH(int, lida_grande);
     QFETCH(QString, mensagem);
     QVERIFY(Prepara_Acervo(Maneira::Pasta));
+    if (lida_grande >= 0) {
+        Entradas grande = Antes();
+        grande[lida_grande].nome = QStringLiteral("A") + QString(Tamanho_Maximo_Pagina - 1024, u'x');
+        QVERIFY(!Grava_Pagina(u'A', Pagina, grande));
+    }
     antes = Retrato(Pasta_Letra());
 
     Plataforma_Teste plataforma;
     frmVarnelo janela;
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
-    QTest::mouseClick(janela.lblNome[1], Qt::LeftButton);
-    janela.txtNome[1]->setText(QStringLiteral("Abel"));
+    QTest::mouseClick(janela.lblNome[posicao], Qt::LeftButton);
+    if (!no_nome)
+        janela.txtNome[posicao]->setText(QStringLiteral("Abel"));
     (no_nome ? janela.txtNome : janela.txtFone)[posicao]->setText(valor);
     // A refusal is a message, never the end: Encerra would abort the test here.
     QTest::mouseClick(janela.lblIncluir, Qt::LeftButton);
     QCOMPARE(plataforma.mensagens.size(), 1);
     const QString &texto = plataforma.mensagens.first().texto;
-    if (mensagem.isEmpty()) // the page's size, which the other boxes make up
-        QVERIFY2(texto.startsWith(QStringLiteral("A página ficaria com 16.777."))
+    if (mensagem.isEmpty())
+        QVERIFY2(texto.startsWith(QStringLiteral("A página ficaria com 16.7"))
                 && texto.endsWith(
                     QStringLiteral(" bytes, e uma página pode ter no máximo 16.777.216 (16 MiB).")),
             qPrintable(texto));
     else
         QCOMPARE(texto, mensagem);
     QCOMPARE(plataforma.mensagens.first().icone, Plataforma::Icone::Erro);
-    QVERIFY(janela.fraCampos[1]->isVisibleTo(&janela));
+    QVERIFY(janela.fraCampos[posicao]->isVisibleTo(&janela));
     Confere_Intacto(Maneira::Pasta);
+}
+
+// A closed row's box, written into where no user can type, changes nothing of the page: the
+// save keeps that row as it was read, refuses nothing for it, and writes the open row.
+void tst_Falhas_Gravacao::janela_grava_as_linhas_fechadas_como_lidas()
+{
+    QVERIFY(Prepara_Acervo(Maneira::Pasta));
+    Plataforma_Teste plataforma;
+    frmVarnelo janela;
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QTest::mouseClick(janela.lblNome[1], Qt::LeftButton);
+    janela.txtNome[1]->setText(QStringLiteral("Abel"));
+    janela.txtNome[3]->setText(QStringLiteral("Ωmega\r\nNome0=INJECTED"));
+    janela.txtFone[0]->setText(QString(Tamanho_Maximo_Pagina, u'9'));
+    QTest::mouseClick(janela.lblIncluir, Qt::LeftButton);
+    QVERIFY(plataforma.mensagens.isEmpty());
+    Entradas esperadas = Antes();
+    esperadas[1] = { QStringLiteral("Abel"), QString() };
+    QCOMPARE(Retrato(Pasta_Letra()).value(QStringLiteral("%1.dat").arg(Pagina)),
+        *Formata_Pagina(Pagina, esperadas));
+    QCOMPARE(janela.txtNome[3]->text(), Antes()[3].nome);
 }
 
 QTEST_MAIN(tst_Falhas_Gravacao)

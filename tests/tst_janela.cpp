@@ -147,7 +147,7 @@ private slots:
         QVERIFY(Visivel(janela.lblPag));
         QVERIFY(Visivel(janela.lblTot));
         QVERIFY(Visivel(janela.lblPagina));
-        QCOMPARE(janela.Pagina, 1);
+        QCOMPARE(janela.Pagina(), 1);
         QCOMPARE(Setas(janela), QStringLiteral("0011"));
         QVERIFY(!janela.Tmr_Mostra_Label->isActive());
 
@@ -328,12 +328,12 @@ private slots:
         const QList<QList<QWidget *> *> todos = grupos.Todos();
         QCOMPARE(todos.size(), esperado.size());
 
+        janela.Mostra_Letra(u'A', pagina);
         // From every control on and from every control off, so that "unchanged" shows.
         for (bool antes : { true, false }) {
             for (QList<QWidget *> *grupo : todos)
                 for (QWidget *controle : *grupo)
                     controle->setEnabled(antes);
-            janela.Pagina = pagina;
             (janela.*metodos.at(metodo))();
             for (qsizetype g = 0; g < todos.size(); ++g) {
                 for (QWidget *controle : *todos[g]) {
@@ -386,7 +386,7 @@ private slots:
     void navegacao_data()
     {
         QTest::addColumn<QStringList>("antes");
-        QTest::addColumn<QString>("legenda"); // set on fra2 before the press, as a search leaves it
+        QTest::addColumn<QString>("legenda"); // written on fra2 before the press, which it must not steer
         QTest::addColumn<QString>("alvo");
         QTest::addColumn<int>("botao");
         QTest::addColumn<QString>("letra");
@@ -424,10 +424,11 @@ private slots:
                                              << ">" << int(Qt::RightButton) << "A" << 2 << "1111";
         QTest::newRow("seta, botao do meio") << QStringList {} << ""
                                              << ">>" << int(Qt::MiddleButton) << "A" << 10 << "1100";
+        // The letter is the page's, not the caption's: an arrow redraws the caption from it.
         QTest::newRow("seta apos outra legenda") << QStringList { "C" } << "Q:"
-                                                 << ">" << esq << "Q" << 2 << "1111";
+                                                 << ">" << esq << "C" << 2 << "1111";
         QTest::newRow("ultima apos outra legenda") << QStringList { "C", ">" } << "V:"
-                                                   << ">>" << esq << "V" << 10 << "1100";
+                                                   << ">>" << esq << "C" << 10 << "1100";
     }
 
     void navegacao()
@@ -451,7 +452,7 @@ private slots:
         Pressiona(Alvo(janela, alvo), Qt::MouseButton(botao));
 
         QCOMPARE(janela.fra2->Titulo(), letra + u':');
-        QCOMPARE(janela.Pagina, pagina);
+        QCOMPARE(janela.Pagina(), pagina);
         QCOMPARE(janela.lblPagina->text(), QString::number(pagina));
         QCOMPARE(Setas(janela), setas);
         const QString marca = QStringLiteral("%1 %2").arg(letra).arg(pagina);
@@ -510,7 +511,7 @@ private slots:
         Pressiona(janela.B);
         Pressiona(janela.Proximo);
         Pressiona(janela.Proximo);
-        QCOMPARE(janela.Pagina, 3);
+        QCOMPARE(janela.Pagina(), 3);
         for (int s = 0; s < 5; ++s) {
             QCOMPARE(janela.lblMostraNome[s]->text(), nomes[s]);
             QCOMPARE(janela.txtNome[s]->text(), nomes[s]);

@@ -63,7 +63,7 @@ QString Estado(const frmVarnelo &janela, const Plataforma_Teste &plataforma)
             painel = QString::number(s);
     return QStringLiteral("%1 p%2 painel %3 m%4 q%5")
         .arg(janela.fra2->Titulo())
-        .arg(janela.Pagina)
+        .arg(janela.Pagina())
         .arg(painel)
         .arg(plataforma.mensagens.size())
         .arg(plataforma.perguntas.size());
@@ -356,7 +356,7 @@ private slots:
         cena.loja.plataforma.respostas.enqueue(QStringLiteral("marta"));
         janela.lblPesquisar->Aciona();
         QCOMPARE(janela.fra2->Titulo(), QStringLiteral("M:"));
-        QCOMPARE(janela.Pagina, 3);
+        QCOMPARE(janela.Pagina(), 3);
         for (int s = 0; s < 5; ++s) {
             QCOMPARE(bool(Interface(janela.lblNome[s])->state().selected), s == 2);
             QCOMPARE(Interface(janela.lblNome[s])->text(QAccessible::Description),

@@ -58,7 +58,7 @@ void Digita_As_Cegas(frmVarnelo &janela, bool com_tab = true)
 QStringList Caixas_Da_Pagina(const frmVarnelo &janela)
 {
     Entradas entradas;
-    if (Le_Pagina(janela.Letra_Atual(), janela.Pagina, entradas))
+    if (Le_Pagina(janela.Letra_Atual(), janela.Pagina(), entradas))
         return { QStringLiteral("(unreadable)") };
     QStringList textos;
     for (const Entrada &entrada : entradas)
@@ -502,7 +502,7 @@ private slots:
                 Escreve(janela, tecla);
         }
 
-        QCOMPARE(QStringLiteral("%1%2").arg(janela.Letra_Atual()).arg(janela.Pagina), destino);
+        QCOMPARE(QStringLiteral("%1%2").arg(janela.Letra_Atual()).arg(janela.Pagina()), destino);
         QCOMPARE(janela.lblPagina->text(), destino.mid(1));
         QCOMPARE(cena.loja.plataforma.mensagens.size(), mensagens);
         QCOMPARE(cena.loja.plataforma.perguntas.size(), perguntas);

@@ -46,6 +46,14 @@ private slots:
     void atalho_caminho_que_o_menu_nao_abre_data();
     void atalho_caminho_que_o_menu_nao_abre();
     void remover_sem_atalho();
+    void ajuda_em_80_colunas_data();
+    void ajuda_em_80_colunas();
+    void ajuda_com_dados_fora_de_utf8();
+    void saida_que_falha_data();
+    void saida_que_falha();
+    void estados_como_o_manual_data();
+    void estados_como_o_manual();
+    void atalho_da_copia_instalada();
 };
 
 namespace
@@ -231,7 +239,9 @@ void tst_Linha_Comando::ajuda_diz_onde_fica_a_agenda()
     const QString loja
         = (instalada ? dados.path() + QStringLiteral("/varnelo") : QFileInfo(copia.pasta).canonicalFilePath())
         + QStringLiteral("/Dat");
-    QVERIFY2(resultado.saida.contains(QStringLiteral("os dados ficam\nem %1.\n").arg(loja)),
+    QVERIFY2(QString(resultado.saida)
+                 .replace(u'\n', u' ')
+                 .contains(QStringLiteral("os dados ficam em %1.").arg(loja)),
         qPrintable(resultado.saida));
     QVERIFY(QDir(dados.path()).isEmpty());
     QVERIFY(!copia.Tem_Loja());
@@ -273,6 +283,11 @@ void tst_Linha_Comando::linha_errada_data()
         "a.vcf" } << "varnelo: use uma opção de cada vez (--importar, --sincronizar)\n";
     QTest::newRow("sincronizar com argumento")
         << QStringList { "--sincronizar", "agora" } << "varnelo: argumento inesperado: agora\n";
+    // Short options may be grouped; a group with a letter that is none is named as typed.
+    QTest::newRow("curtas agrupadas")
+        << QStringList { "-hv" } << "varnelo: use uma opção de cada vez (--help, --version)\n";
+    QTest::newRow("grupo com letra desconhecida")
+        << QStringList { "-hq" } << "varnelo: opção desconhecida: -hq\n";
 }
 
 void tst_Linha_Comando::linha_errada()
@@ -301,7 +316,7 @@ void tst_Linha_Comando::sincronia_no_ajudante_data()
     const QStringList configurar { "--configurar-sincronia", "http://127.0.0.1:1/", "ana" };
     const QString falta
         = QStringLiteral("varnelo: a sincronia não está disponível: não foi possível executar %1");
-    const QString sem_configuracao = QStringLiteral("A sincronia não está configurada");
+    const QString sem_configuracao = QStringLiteral("varnelo: A sincronia não está configurada");
     QTest::newRow("sincronizar sem ajudante") << sincronizar << false << false << falta;
     QTest::newRow("configurar sem ajudante") << configurar << false << false << falta;
     QTest::newRow("sincronizar no ajudante") << sincronizar << true << false << sem_configuracao;
@@ -352,8 +367,9 @@ void tst_Linha_Comando::ajudante_so_faz_sincronia()
         QVERIFY(processo.waitForFinished(60000));
         QCOMPARE(processo.exitCode(), 2);
         QCOMPARE(QString::fromUtf8(processo.readAllStandardError()),
-            QStringLiteral("varnelo-sincronia: só executa --configurar-sincronia e --sincronizar; o resto é "
-                           "com o varnelo.\n"));
+            QStringLiteral(
+                "varnelo: o varnelo-sincronia só executa --configurar-sincronia e --sincronizar; o resto é "
+                "com o varnelo.\n"));
         QCOMPARE(processo.readAllStandardOutput(), QByteArray());
     }
     QVERIFY(!copia.Tem_Loja());
@@ -735,3 +751,194 @@ void tst_Linha_Comando::remover_sem_atalho()
 
 QTEST_GUILESS_MAIN(tst_Linha_Comando)
 #include "tst_linha_comando.moc"
+
+void tst_Linha_Comando::ajuda_em_80_colunas_data()
+{
+    QTest::addColumn<QString>("subpasta");
+    QTest::addColumn<QString>("dados"); // under the test's folder, for XDG_DATA_HOME
+    QTest::addColumn<QString>("escrito"); // what the help must show of it
+    QTest::newRow("portátil") << QStringLiteral("programa") << QStringLiteral("dados") << QString();
+    const QString longa = QStringLiteral("uma pasta de nome comprido que sozinho passa de oitenta colunas "
+                                         "na tela de um terminal");
+    QTest::newRow("instalada, caminho longo") << QStringLiteral("usr/bin") << longa << QString();
+    QTest::newRow("instalada, ESC no caminho") << QStringLiteral("usr/bin") << QStringLiteral("a\x1B[2Jb")
+                                               << QStringLiteral("a\\x1B[2Jb/varnelo/Dat");
+}
+
+// Every line of the help fits a terminal of 80 columns (fold leaves it as it is), and the
+// store's path is printed escaped.
+void tst_Linha_Comando::ajuda_em_80_colunas()
+{
+    QFETCH(QString, subpasta);
+    QFETCH(QString, dados);
+    QFETCH(QString, escrito);
+    Copia copia(subpasta);
+    const QString xdg = QDir(copia.raiz.path()).filePath(dados);
+    const Saida resultado = copia.Roda({ QStringLiteral("--help") }, { "XDG_DATA_HOME=" + xdg });
+    QCOMPARE(resultado.status, 0);
+    QCOMPARE(resultado.erros, QString());
+    QProcess fold;
+    fold.start(QStringLiteral("fold"), { QStringLiteral("-w"), QStringLiteral("80") });
+    QVERIFY(fold.waitForStarted());
+    fold.write(resultado.saida.toUtf8());
+    fold.closeWriteChannel();
+    QVERIFY(fold.waitForFinished());
+    QCOMPARE(QString::fromUtf8(fold.readAllStandardOutput()), resultado.saida);
+    QVERIFY(!resultado.saida.contains(u'\x1B'));
+    if (!escrito.isEmpty())
+        QVERIFY2(QString(resultado.saida).remove(u'\n').contains(escrito), qPrintable(resultado.saida));
+}
+
+// With a data folder whose name is not UTF-8, the help says what the import says: that store
+// cannot be named, not another one.
+void tst_Linha_Comando::ajuda_com_dados_fora_de_utf8()
+{
+    Copia copia(QStringLiteral("usr/bin"));
+    const QByteArray xdg = QFile::encodeName(copia.raiz.path()) + "/dados\xFF";
+    const QString motivo = QStringLiteral("o nome da pasta não é UTF-8");
+    for (const QStringList &argumentos :
+        { QStringList { "--help" }, QStringList { "--importar", "nada.vcf" } }) {
+        QProcess processo;
+        processo.setProcessChannelMode(QProcess::MergedChannels);
+        const QStringList comando { QStringLiteral("-c"),
+            QStringLiteral("XDG_DATA_HOME=\"$1\"$(printf '\\377') exec \"$0\" \"${@:2}\""), copia.programa,
+            copia.raiz.path() + QStringLiteral("/dados") };
+        processo.start(QStringLiteral("bash"), comando + argumentos);
+        QVERIFY(processo.waitForFinished(60000));
+        const QString texto = QString::fromUtf8(processo.readAll()).replace(u'\n', u' ');
+        QVERIFY2(texto.contains(motivo), qPrintable(texto));
+        QVERIFY2(!texto.contains(QStringLiteral("os dados ficam")), qPrintable(texto));
+    }
+    QVERIFY(!copia.Tem_Loja());
+    QVERIFY(!QFileInfo::exists(QFile::decodeName(xdg)));
+}
+
+void tst_Linha_Comando::saida_que_falha_data()
+{
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<bool>("erros_tambem");
+    QTest::newRow("--help") << QStringList { "--help" } << false;
+    QTest::newRow("--version") << QStringList { "--version" } << false;
+    QTest::newRow("--help, e os erros também") << QStringList { "--help" } << true;
+    QTest::newRow("--remover-atalho") << QStringList { "--remover-atalho" } << false;
+}
+
+// Output that cannot be written (a full disk) is a failure, said on standard error while
+// that can still be written.
+void tst_Linha_Comando::saida_que_falha()
+{
+    QFETCH(QStringList, argumentos);
+    QFETCH(bool, erros_tambem);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    Copia copia;
+    const QTemporaryDir dados;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dados.path());
+    QProcess processo;
+    processo.setProcessEnvironment(env);
+    processo.setStandardOutputFile(QStringLiteral("/dev/full"));
+    if (erros_tambem)
+        processo.setStandardErrorFile(QStringLiteral("/dev/full"));
+    processo.start(copia.programa, argumentos);
+    QVERIFY(processo.waitForFinished(60000));
+    QCOMPARE(processo.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(processo.exitCode(), 1);
+    if (!erros_tambem)
+        QCOMPARE(QString::fromUtf8(processo.readAllStandardError()),
+            QStringLiteral(
+                "varnelo: não foi possível escrever na saída padrão: Não há espaço livre no disco.\n"));
+}
+
+void tst_Linha_Comando::estados_como_o_manual_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("manual"); // the man page's words for the case, under that status
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<QByteArray>("arquivo"); // written as a.vcf before the run, unless null
+    QTest::addColumn<QStringList>("ambiente");
+
+    const QByteArray cartao = "BEGIN:VCARD\r\nFN:Ana\r\nTEL:1\r\nEND:VCARD\r\n";
+    QTest::newRow("0, importação") << 0 << "Success" << QStringList { "--importar", "a.vcf" } << cartao
+                                   << QStringList {};
+    QTest::newRow("1, sem tela") << 1 << "no display to open the window on" << QStringList {} << QByteArray()
+                                 << QStringList { "QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY=" };
+    QTest::newRow("1, arquivo que não existe")
+        << 1 << "a file that cannot be read or written" << QStringList { "--importar", "nada.vcf" }
+        << QByteArray() << QStringList {};
+    QTest::newRow("1, arquivo que não é vCard")
+        << 1 << "a file that is not vCard or CSV" << QStringList { "--importar", "a.vcf" }
+        << QByteArray("Nome,Telefone\r\nAna,1\r\n") << QStringList {};
+    QTest::newRow("1, extensão que não é .vcf nem .csv")
+        << 1 << "a file that is not vCard or CSV" << QStringList { "--importar", "a.txt" } << QByteArray()
+        << QStringList {};
+    QTest::newRow("1, exportação sem agenda")
+        << 1 << "a file that cannot be read or written" << QStringList { "--exportar", "b.vcf" }
+        << QByteArray() << QStringList {};
+    QTest::newRow("1, contato deixado de fora")
+        << 1 << "some contacts were left out" << QStringList { "--importar", "a.vcf" }
+        << QByteArray("BEGIN:VCARD\r\nFN:Kátia\r\nEND:VCARD\r\n") << QStringList {};
+    QTest::newRow("1, sincronia sem o ajudante")
+        << 1 << "a synchronisation that could not finish" << QStringList { "--sincronizar" } << QByteArray()
+        << QStringList {};
+    QTest::newRow("2, opção desconhecida")
+        << 2 << "an unknown option" << QStringList { "--xyz" } << QByteArray() << QStringList {};
+    QTest::newRow("2, argumento solto")
+        << 2 << "a stray argument" << QStringList { "a.vcf" } << QByteArray() << QStringList {};
+    QTest::newRow("2, duas opções") << 2 << "two options at once" << QStringList { "--help", "--version" }
+                                    << QByteArray() << QStringList {};
+}
+
+// The exit statuses the manual page's table gives, case by case: each row's words are under
+// its status there, and the program ends with it.
+void tst_Linha_Comando::estados_como_o_manual()
+{
+    QFETCH(int, status);
+    QFETCH(QString, manual);
+    QFETCH(QStringList, argumentos);
+    QFETCH(QByteArray, arquivo);
+    QFETCH(QStringList, ambiente);
+
+    QFile pagina(QStringLiteral(VARNELO_MANUAL));
+    QVERIFY(pagina.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(pagina.readAll());
+    const qsizetype secao = texto.indexOf(QStringLiteral(".SH \"EXIT STATUS\""));
+    QVERIFY(secao >= 0);
+    const QString tabela = texto.mid(secao, texto.indexOf(QStringLiteral("\n.SH "), secao + 1) - secao);
+    // The entry of each status runs from ".B N" to the next ".TP"; the man page breaks lines anywhere.
+    const qsizetype entrada = tabela.indexOf(QStringLiteral(".B %1\n").arg(status));
+    QVERIFY(entrada >= 0);
+    QString palavras = tabela.mid(entrada, tabela.indexOf(QStringLiteral(".TP"), entrada) - entrada);
+    palavras.replace(QRegularExpression(QStringLiteral("\\s*\\n(\\.[A-Z]+ )?")), QStringLiteral(" "));
+    palavras.remove(QRegularExpression(QStringLiteral("\\\\[-&]")));
+    QVERIFY2(palavras.contains(manual), qPrintable(palavras));
+
+    Copia copia;
+    if (!arquivo.isNull())
+        QVERIFY(Escreve(QDir(copia.raiz.path()).filePath(QStringLiteral("a.vcf")), arquivo));
+    const QTemporaryDir execucao;
+    const Saida resultado
+        = copia.Roda(argumentos, ambiente + QStringList { "XDG_RUNTIME_DIR=" + execucao.path() });
+    QCOMPARE(resultado.status, status);
+    // A failure is said: on standard error, or for contacts left out, in the import's report.
+    if (status != 0)
+        QVERIFY2(resultado.erros.startsWith(QStringLiteral("varnelo: "))
+                || (status == 1 && !resultado.saida.isEmpty()),
+            qPrintable(resultado.erros));
+}
+
+// An installed copy's menu entry comes with what installed it: the option says so and writes nothing.
+void tst_Linha_Comando::atalho_da_copia_instalada()
+{
+    Copia copia(QStringLiteral("usr/bin"));
+    const QTemporaryDir dados;
+    const Saida resultado
+        = copia.Roda({ QStringLiteral("--instalar-atalho") }, { "XDG_DATA_HOME=" + dados.path() });
+    QCOMPARE(resultado.status, 0);
+    QCOMPARE(resultado.erros, QString());
+    QVERIFY2(resultado.saida.contains(QStringLiteral("%1/usr/share/applications/%2.desktop")
+                                          .arg(QFileInfo(copia.raiz.path()).canonicalFilePath(), Id)),
+        qPrintable(resultado.saida));
+    QVERIFY(QDir(dados.path()).isEmpty());
+    QVERIFY(!copia.Tem_Loja());
+}

@@ -154,7 +154,8 @@ void tst_Loja_Programa::loja_compartilhada_por_ligacao()
         const Resposta importa = Roda(varnelo, { QStringLiteral("--importar"), cartoes });
         QVERIFY(!importa.caiu);
         QCOMPARE(importa.status, 1);
-        QVERIFY2(importa.erros.startsWith(Mensagem_Agenda_Aberta()), qPrintable(importa.erros));
+        QVERIFY2(importa.erros.startsWith(QStringLiteral("varnelo: ") + Mensagem_Agenda_Aberta()),
+            qPrintable(importa.erros));
     } else {
         const Resposta abre = Roda(iniciador, {});
         QVERIFY(!abre.caiu);
@@ -180,10 +181,11 @@ void tst_Loja_Programa::limite_de_tamanho_na_importacao_data()
     QTest::addColumn<bool>("loja");
     QTest::addColumn<QString>("limite");
     QTest::addColumn<QString>("primeira_linha");
+    // The terminal names the page by its full path.
     QTest::newRow("criacao") << false << "100"
-                             << "Não foi possível criar o arquivo \\Dat\\A\\1.dat:";
+                             << "varnelo: Não foi possível criar o arquivo %1/Dat/A/1.dat:";
     QTest::newRow("gravacao") << true << "200"
-                              << "Não foi possível gravar o arquivo \\Dat\\M\\1.dat:";
+                              << "varnelo: Não foi possível gravar o arquivo %1/Dat/M/1.dat:";
 }
 
 void tst_Loja_Programa::limite_de_tamanho_na_importacao()
@@ -214,7 +216,7 @@ void tst_Loja_Programa::limite_de_tamanho_na_importacao()
     QVERIFY2(!importa.erros.contains(u'\r'), qPrintable(importa.erros));
     const QStringList linhas = importa.erros.split(u'\n');
     QVERIFY2(linhas.size() >= 2, qPrintable(importa.erros));
-    QCOMPARE(linhas[0], primeira_linha);
+    QCOMPARE(linhas[0], primeira_linha.arg(QFileInfo(varnelo).canonicalPath()));
     QCOMPARE(linhas[1], QStringLiteral("O arquivo ficaria maior do que o sistema permite."));
     QCOMPARE(Retrato(pasta->path()), antes);
 }

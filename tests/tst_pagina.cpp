@@ -95,6 +95,7 @@ private slots:
 
     void texto_erro_data();
     void texto_erro();
+    void texto_erro_sempre_nosso();
     void mensagem_da_falha_data();
     void mensagem_da_falha();
 
@@ -434,7 +435,7 @@ void tst_Pagina::pagina_grande_demais()
         return;
     }
     QVERIFY(falha);
-    QCOMPARE(falha->operacao, QStringLiteral("ler o arquivo"));
+    QCOMPARE(falha->operacao, Falha::Operacao::Ler_Arquivo);
     QCOMPARE(falha->Mensagem(),
         QStringLiteral("Não foi possível ler o arquivo \\Dat\\A\\8.dat:\r\n"
                        "O arquivo passa de %1 MiB, o máximo de uma página.")
@@ -454,7 +455,8 @@ void tst_Pagina::le_so_o_que_regrava()
     Entradas lidas;
     const Resultado falha = Le_Pagina(u'A', 8, lidas);
     QVERIFY(falha);
-    QCOMPARE(falha->texto_sistema, QStringLiteral("O arquivo passa de 16 MiB, o máximo de uma página."));
+    QCOMPARE(falha->causa, Falha::Causa::Pagina_Grande);
+    QCOMPARE(falha->Texto_Motivo(), QStringLiteral("O arquivo passa de 16 MiB, o máximo de uma página."));
     QCOMPARE(lidas[0].nome, QString());
 
     // With room for what the rewrite adds, it reads, and a delete from it can be saved.
@@ -785,7 +787,8 @@ void tst_Pagina::gravacao_falha_no_limite_de_tamanho()
         falha = Grava_Pagina(u'A', 5, e);
     }
     QVERIFY(falha);
-    QCOMPARE(falha->texto_sistema, Texto_Erro(EFBIG));
+    QCOMPARE(falha->causa, Falha::Causa::Sistema);
+    QCOMPARE(falha->erro, EFBIG);
     QCOMPARE(Le_Bytes(relativo), antes);
     QCOMPARE(QDir(Caminho_Completo(Pasta_Letra_Relativa(u'A'))).entryList(QDir::Files | QDir::Hidden),
         QStringList { QStringLiteral("5.dat") });
@@ -821,7 +824,7 @@ void tst_Pagina::falha_de_leitura()
         QVERIFY(entrada.nome.isEmpty() && entrada.telefone.isEmpty());
 }
 
-// Our own words for the errors a user meets, whatever the locale; the system's for the rest.
+// Our own words for the errors a user meets, whatever the locale; a number and its name for the rest.
 void tst_Pagina::texto_erro_data()
 {
     QTest::addColumn<int>("erro");
@@ -840,8 +843,20 @@ void tst_Pagina::texto_erro_data()
     QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << "O nome do arquivo é longo demais.";
     QTest::newRow("ELOOP") << ELOOP << "Há ligações simbólicas demais no caminho.";
     QTest::newRow("EMLINK") << EMLINK << "Há ligações demais para o arquivo ou a pasta.";
-    QTest::newRow("EBADF, do sistema") << EBADF << QString::fromLocal8Bit(std::strerror(EBADF));
-    QTest::newRow("EXDEV, do sistema") << EXDEV << QString::fromLocal8Bit(std::strerror(EXDEV));
+    QTest::newRow("EMFILE") << EMFILE << "O programa já tem arquivos abertos demais.";
+    QTest::newRow("ENOEXEC") << ENOEXEC << "O arquivo não é um programa que este sistema execute.";
+    QTest::newRow("EXDEV") << EXDEV << "O arquivo e o destino estão em discos diferentes.";
+    QTest::newRow("EDOM, sem palavras nossas") << EDOM << "Erro do sistema 33 (EDOM).";
+}
+
+// No reason reaches the terminal or a box in the system's English, whichever the error.
+void tst_Pagina::texto_erro_sempre_nosso()
+{
+    for (int erro = 1; erro < 134; ++erro) {
+        const QString texto = Texto_Erro(erro);
+        QVERIFY2(texto != QString::fromLocal8Bit(std::strerror(erro)), qPrintable(texto));
+        QVERIFY2(!texto.isEmpty() && texto.endsWith(u'.'), qPrintable(texto));
+    }
 }
 
 void tst_Pagina::texto_erro()
@@ -871,7 +886,7 @@ void tst_Pagina::mensagem_da_falha()
 {
     QFETCH(bool, pagina_gravada);
     QFETCH(QString, mensagem);
-    Falha falha { QStringLiteral("gravar o arquivo"), Caminho_Relativo(u'B', 3), Texto_Erro(EIO) };
+    Falha falha { Falha::Operacao::Gravar_Arquivo, Caminho_Relativo(u'B', 3), EIO };
     falha.pagina_gravada = pagina_gravada;
     QCOMPARE(falha.Mensagem(), mensagem);
 }

@@ -193,7 +193,7 @@ void tst_Queda::temporario_deixado_nao_e_pagina()
     QVERIFY(!Existe_Arquivo(Relativo));
     const Resultado falha = Le_Pagina(u'A', Pagina, lidas);
     QVERIFY(falha);
-    QCOMPARE(falha->operacao, QStringLiteral("abrir o arquivo"));
+    QCOMPARE(falha->operacao, Falha::Operacao::Abrir_Arquivo);
     QCOMPARE(lidas[0].nome, QString());
 
     // A save afterwards makes the page again and leaves the stray as it was.

@@ -1,30 +1,22 @@
 #include "filtro_mouse.h"
 
-#include "frmvarnelo.h"
-#include "quadro.h"
 #include "rotulo.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWidget>
 
 namespace
 {
 
-template <typename Controle> bool Repassa(Controle *controle, const QMouseEvent &mouse, bool so_fundo)
-{
-    if (so_fundo && controle->childAt(mouse.position().toPoint()))
-        return true;
-    if (mouse.type() == QEvent::MouseMove)
-        emit controle->MouseMove(mouse.buttons(), mouse.modifiers(), mouse.position());
-    else if (mouse.type() != QEvent::MouseButtonRelease)
-        emit controle->MouseDown(mouse.button(), mouse.modifiers(), mouse.position());
-    return true;
-}
-
+// One for each control, owned by it.
 class Filtro_Mouse final : public QObject
 {
 public:
-    using QObject::QObject;
+    Filtro_Mouse(QWidget *controle, Eventos_Mouse eventos)
+        : QObject(controle)
+        , eventos(std::move(eventos))
+    {
+    }
 
     bool eventFilter(QObject *objeto, QEvent *evento) override
     {
@@ -45,21 +37,22 @@ public:
         mouse->accept();
         if (mouse->type() != QEvent::MouseMove)
             Rotulo::Define_Foco_Visivel(false);
-        if (auto *rotulo = qobject_cast<Rotulo *>(controle))
-            return Repassa(rotulo, *mouse, false);
-        if (auto *quadro = qobject_cast<Quadro *>(controle))
-            return Repassa(quadro, *mouse, true);
-        if (auto *janela = qobject_cast<frmVarnelo *>(controle))
-            return Repassa(janela, *mouse, true);
+        if (eventos.so_fundo && controle->childAt(mouse->position().toPoint()))
+            return true;
+        if (mouse->type() == QEvent::MouseMove)
+            eventos.move(mouse->buttons(), mouse->modifiers(), mouse->position());
+        else if (mouse->type() != QEvent::MouseButtonRelease)
+            eventos.pressiona(mouse->button(), mouse->modifiers(), mouse->position());
         return true;
     }
+
+private:
+    const Eventos_Mouse eventos;
 };
 
 } // namespace
 
-void Instala_Filtro_Mouse(QWidget *controle)
+void Instala_Filtro_Mouse(QWidget *controle, Eventos_Mouse eventos)
 {
-    // One for the process, owned by the application.
-    static Filtro_Mouse *const filtro = new Filtro_Mouse(QCoreApplication::instance());
-    controle->installEventFilter(filtro);
+    controle->installEventFilter(new Filtro_Mouse(controle, std::move(eventos)));
 }

@@ -125,7 +125,7 @@ frmVarnelo::frmVarnelo(QWidget *pai)
     // Before anything can ask for an interface of one of its controls: Qt keeps the first
     // one it made, and with a screen reader on a label's first text already asks.
     Instala_Acessibilidade();
-    Instala_Filtro_Mouse(this);
+    Instala_Filtro_Mouse(this, true);
     setObjectName(QStringLiteral("frmVarnelo"));
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(Px(6135), Px(4485));
@@ -269,7 +269,9 @@ Quadro *frmVarnelo::Cria_Painel(int posicao, QWidget *pai, int esquerda, int top
     Nomeia(txtFone[posicao], "txtFone", posicao);
 
     const int indice = Indice_Voltar[posicao];
-    lblVoltar[indice] = Novo_Rotulo(painel, QStringLiteral("Voltar..."), 120, posicao == 0 ? 580 : 600,
+    // Two pixels above the design's 580 and 600: there its text sat on the panel's bottom line,
+    // and ran into it at 1.5 and 2 times the size.
+    lblVoltar[indice] = Novo_Rotulo(painel, QStringLiteral("Voltar..."), 120, posicao == 0 ? 550 : 570,
         { Arial(6, true), Azul_Claro, true, true });
     Nomeia(lblVoltar[indice], "lblVoltar", indice);
     painel->hide();
@@ -317,12 +319,6 @@ void frmVarnelo::Liga_Eventos()
 
     Liga_Pesquisa();
     Liga_Realce_E_Arraste();
-}
-
-QChar frmVarnelo::Letra_Atual() const
-{
-    const QString titulo = fra2->Titulo();
-    return titulo.isEmpty() ? QChar() : titulo.front();
 }
 
 QString frmVarnelo::Status_Ocupado(const QString &texto)
@@ -457,24 +453,32 @@ void frmVarnelo::Define_Navegacao(bool ligado)
 // On page 1 "<<" and "<" are off, on page 10 ">" and ">>", elsewhere all four are on.
 void frmVarnelo::Define_Setas_Pela_Pagina()
 {
-    Primeiro->setEnabled(Pagina != 1);
-    Anterior->setEnabled(Pagina != 1);
-    Proximo->setEnabled(Pagina != Paginas_Por_Letra);
-    Ultimo->setEnabled(Pagina != Paginas_Por_Letra);
+    const int pagina = modelo.Pagina();
+    Primeiro->setEnabled(pagina != 1);
+    Anterior->setEnabled(pagina != 1);
+    Proximo->setEnabled(pagina != Paginas_Por_Letra);
+    Ultimo->setEnabled(pagina != Paginas_Por_Letra);
 }
 
-void frmVarnelo::Mostra_Letra(QChar letra)
+void frmVarnelo::Mostra_Letra(QChar letra, int pagina)
+{
+    const Resultado falha = modelo.Mostra(letra, pagina);
+    Desenha();
+    if (falha)
+        Encerra_Com_Falha(*falha);
+}
+
+void frmVarnelo::Desenha()
 {
     Mostra();
     Define_Setas_Pela_Pagina();
     lblTot->setVisible(true);
     lblPag->setVisible(true);
     lblPagina->setVisible(true);
-    lblPagina->Define_Texto(QString::number(Pagina));
+    lblPagina->Define_Texto(QString::number(modelo.Pagina()));
+    fra2->Define_Titulo(QString(modelo.Letra()) + u':');
 
-    Entradas entradas;
-    if (const Resultado falha = Le_Pagina(letra, Pagina, entradas))
-        Encerra_Com_Falha(*falha);
+    const Entradas &entradas = modelo.Lidas();
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         txtNome[s]->setText(entradas[s].nome);
         txtFone[s]->setText(entradas[s].telefone);
@@ -486,44 +490,35 @@ void frmVarnelo::Mostra_Letra(QChar letra)
 
 void frmVarnelo::Form_Load()
 {
-    Pagina = 1;
-    Mostra_Letra(Letras[0]);
-    fra2->Define_Titulo(QStringLiteral("A:"));
+    Mostra_Letra(Letras[0], 1);
 }
 
 void frmVarnelo::Letra_MouseDown(int indice, Qt::MouseButton)
 {
-    const QChar letra = Letras[indice];
-    Pagina = 1;
-    Mostra_Letra(letra);
-    fra2->Define_Titulo(QString(letra) + u':');
+    Mostra_Letra(Letras[indice], 1);
     Anuncia_Pagina();
 }
 
 void frmVarnelo::Primeiro_MouseDown(Qt::MouseButton)
 {
-    Pagina = 1;
-    Mostra_Letra(Letra_Atual());
+    Mostra_Letra(modelo.Letra(), 1);
     Anuncia_Pagina();
 }
 
 void frmVarnelo::Anterior_MouseDown(Qt::MouseButton)
 {
-    Pagina = Pagina - 1;
-    Mostra_Letra(Letra_Atual());
+    Mostra_Letra(modelo.Letra(), modelo.Pagina() - 1);
     Anuncia_Pagina();
 }
 
 void frmVarnelo::Proximo_MouseDown(Qt::MouseButton)
 {
-    Pagina = Pagina + 1;
-    Mostra_Letra(Letra_Atual());
+    Mostra_Letra(modelo.Letra(), modelo.Pagina() + 1);
     Anuncia_Pagina();
 }
 
 void frmVarnelo::Ultimo_MouseDown(Qt::MouseButton)
 {
-    Pagina = Paginas_Por_Letra;
-    Mostra_Letra(Letra_Atual());
+    Mostra_Letra(modelo.Letra(), Paginas_Por_Letra);
     Anuncia_Pagina();
 }

@@ -1,17 +1,18 @@
 #pragma once
 
-// The phone book window. It owns every control of the screen as a public member, named
-// as the program has always named them, and the page on screen lives only in those
-// controls: the five text boxes hold what the next save writes, the row labels what the
-// last read showed. The current letter is the first character of fra2's caption.
+// The phone book window, a view over the page model (modelo_pagina.h): the letter, the page,
+// the entries as read and the open slot are the model's; the handlers ask it to save,
+// delete, search and move, then draw what it holds (Desenha). The window owns every control
+// of the screen, named as the program has always named them; an open row's two boxes hold
+// what the next save writes into its slot.
 //
 // Each label that serves as a button is a Rotulo; frames are Quadros; both, and the
 // window itself, report MouseDown/MouseMove as signals (filtro_mouse.cpp makes them from
 // the toolkit's events), and the constructor connects them to the handlers below (named
 // control_Evento). Display modes are the nine
-// methods that switch Visible/Enabled. Page files are read and written only through
-// the store (Le_Pagina, Grava_Pagina) from within a handler; any store failure ends
-// the program through the desktop seam (Encerra_Com_Falha), as do all dialogs.
+// methods that switch Visible/Enabled. What a command came to is told in one place
+// (Relata): any store failure ends the program through the desktop seam (Encerra_Com_Falha),
+// as do all dialogs.
 //
 // frmvarnelo.cpp builds the window and shows pages; frmvarnelo_edicao.cpp opens, cancels,
 // saves and deletes an entry; frmvarnelo_desfazer.cpp takes the window's saves back.
@@ -25,6 +26,7 @@
 
 #include "historico.h"
 #include "letras.h"
+#include "modelo_pagina.h"
 #include "pagina.h"
 #include "quadro.h"
 #include "rotulo.h"
@@ -37,6 +39,7 @@
 #include <map>
 
 class Anuncio;
+class Arraste_Janela;
 
 class frmVarnelo : public QWidget
 {
@@ -55,14 +58,15 @@ public:
     void Desabilita_Tudo2();
     void Habilita_Tudo2();
 
-    // Puts page Pagina of `letra` on screen, read anew from its page file.
-    void Mostra_Letra(QChar letra);
-    // Writes page Pagina from the five text boxes to `caminho` (relative, "\Dat\B\3.dat"),
-    // then back to viewing mode with page Pagina_Guardada shown as stored.
-    void Salva();
+    // Puts page `pagina` of `letra` on screen, read anew from its page file.
+    void Mostra_Letra(QChar letra, int pagina);
+    // Draws what the model holds: the letter, the page and its arrows, the five entries.
+    void Desenha();
 
-    // The letter of the page on screen, from fra2's caption.
-    QChar Letra_Atual() const;
+    // The page on screen.
+    const Modelo_Pagina &Modelo() const { return modelo; }
+    QChar Letra_Atual() const { return modelo.Letra(); }
+    int Pagina() const { return modelo.Pagina(); }
     // 15 spaces and the text: the status line while a command runs.
     static QString Status_Ocupado(const QString &texto);
     // The status line at rest.
@@ -83,7 +87,6 @@ public:
     // Search by name (frmvarnelo_busca.cpp).
     void lblPesquisar_MouseDown(Qt::MouseButton botao);
     void Tmr_Mostra_Label_Timer();
-    QChar Letra_Guardada;
     int Posicao_Achada = 0;
 
     // Pointer feedback, window drag, About and Exit (frmvarnelo_eventos.cpp).
@@ -104,12 +107,6 @@ public:
     // slot another writer changed since is refused with a message and dropped.
     bool Pode_Desfazer() const;
     void Desfaz();
-
-    // Form-level values.
-    int Pagina = 1;
-    int Pagina_Guardada = 0;
-    QString Nome_Antigo;
-    QString Fone_Antigo;
 
     // The letter bar, in fra1.
     Quadro *fra1 = nullptr;
@@ -154,9 +151,6 @@ protected:
     void keyPressEvent(QKeyEvent *evento) override;
     bool focusNextPrevChild(bool proximo) override;
     void closeEvent(QCloseEvent *evento) override;
-    // Follows the pointer from a press on the background until it is a drag, and carries
-    // the window along while it is dragged without the window manager.
-    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     void Define_Visivel_Pagina(bool visivel);
@@ -168,14 +162,17 @@ private:
     void Cria_Faixa_Comandos();
     void Liga_Eventos();
 
-    // Writes the page as the window's change and keeps what changed for Desfaz.
-    Resultado Grava_Desfazivel(QChar letra, int pagina, const Entradas &entradas);
+    Modelo_Pagina modelo;
+    // What the open row's boxes hold: what a save writes into its slot.
+    Entrada Edicao_Aberta() const;
+    // Back to viewing mode after a save or a delete, the page shown as stored.
+    void Termina_Gravacao(const Desfecho &desfecho, int aberto);
+    // The one place that tells the user what a command came to; false when it did not succeed.
+    bool Relata(const Desfecho &desfecho);
+    // What each save of this window changed, the last on top, for Desfaz.
     QList<QList<Mudanca>> Pilha_Desfazer;
-
-    // What the five text boxes hold: exactly what a save writes.
-    Entradas Entradas_Das_Caixas() const;
-    // Whether a page file can hold the five entries; otherwise says why.
-    bool Aceita_Caracteres(const Entradas &entradas);
+    // Keeps what the save just made changed (Ultimas_Mudancas).
+    void Guarda_Para_Desfazer();
     // A box hidden with the focus would keep it: the window takes it instead.
     void Recolhe_Foco();
 
@@ -197,16 +194,8 @@ private:
     void Devolve_Foco(int posicao);
     Anuncio *anuncio = nullptr;
 
-    // Search, feedback and drag: their connections, and the drag the window does itself.
+    // Search, feedback and drag: their connections, and the drag of the window.
     void Liga_Pesquisa();
     void Liga_Realce_E_Arraste();
-    void Arrasta_Janela(QPointF ponteiro);
-    void Segue_Ponteiro(QPointF ponteiro);
-    void Termina_Arraste();
-    // A press on the background is a drag only once the pointer has moved, the left button
-    // held, Qt's start-drag distance: a tap leaves the window where it is.
-    enum class Arraste { Nenhum, Pendente, Proprio };
-    Arraste arraste = Arraste::Nenhum;
-    QPointF arraste_ponteiro;
-    QPoint arraste_janela;
+    Arraste_Janela *arraste = nullptr;
 };

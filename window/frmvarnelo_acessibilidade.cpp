@@ -67,5 +67,5 @@ void frmVarnelo::Anuncia(const QString &texto)
 
 void frmVarnelo::Anuncia_Pagina()
 {
-    Anuncia(QStringLiteral("Letra %1, página %2").arg(Letra_Atual()).arg(Pagina));
+    Anuncia(QStringLiteral("Letra %1, página %2").arg(Letra_Atual()).arg(modelo.Pagina()));
 }

@@ -1,7 +1,6 @@
-// Search by name: the page view itself pages through the ten pages of the name's letter.
+// Search by name: the model reads the ten pages of the name's letter, the window shows where it stopped.
 
 #include "frmvarnelo.h"
-#include "letras.h"
 #include "plataforma.h"
 
 #include <QPointer>
@@ -23,48 +22,30 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
     // forgetting its row, or it would stay for good.
     lblNome[Posicao_Achada]->Define_BorderStyle(0);
     Posicao_Achada = 0;
-    Pagina_Guardada = Pagina;
-    Letra_Guardada = Letra_Atual();
 
     const QString digitado
         = Plataforma::Atual().Pede_Texto(this, QStringLiteral("Digite o nome a ser pesquisado:"), QString());
-    // The stored names go through the same rule, so the comparison ignores case only.
-    const QString chave = digitado.toUpper();
-
-    if (!chave.isEmpty()) {
-        // The letter by the save's own rule: "érica" is looked for where "Érica" was saved.
-        if (const std::optional<QChar> letra = Letra_Da_Inicial(digitado)) {
-            fra2->Define_Titulo(QString(*letra) + u':');
-            for (int p = 1; p <= Paginas_Por_Letra; ++p) {
-                Pagina = p;
-                Mostra_Letra(*letra);
-                for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
-                    // The box holds the whole entry; the label only what its frame shows.
-                    if (txtNome[s]->text().toUpper() != chave)
-                        continue;
-                    Habilita_Tudo2();
-                    // start() restarts a running timer, so every hit keeps its frame two seconds.
-                    Tmr_Mostra_Label->start();
-                    Posicao_Achada = s;
-                    lblNome[s]->Define_BorderStyle(1);
-                    lblCopyright->Define_Texto(Status_Repouso());
-                    lblNome[s]->setFocus(Qt::OtherFocusReason);
-                    Anuncia(QStringLiteral("Encontrado na letra %1, página %2. %3")
-                                .arg(*letra)
-                                .arg(Pagina)
-                                .arg(lblNome[s]->accessibleName()));
-                    return;
-                }
-            }
-        }
-        Plataforma::Atual().Mostra_Mensagem(this,
-            QStringLiteral("O nome ") + digitado + QStringLiteral(" não foi encontrado!"),
-            Plataforma::Icone::Informacao);
+    const Desfecho desfecho = modelo.Busca(digitado);
+    // Behind a message the window shows the last page the search read.
+    Desenha();
+    if (desfecho.Feito() && desfecho.posicao >= 0) {
+        const int s = desfecho.posicao;
+        Habilita_Tudo2();
+        // start() restarts a running timer, so every hit keeps its frame two seconds.
+        Tmr_Mostra_Label->start();
+        Posicao_Achada = s;
+        lblNome[s]->Define_BorderStyle(1);
+        lblCopyright->Define_Texto(Status_Repouso());
+        lblNome[s]->setFocus(Qt::OtherFocusReason);
+        Anuncia(QStringLiteral("Encontrado na letra %1, página %2. %3")
+                    .arg(modelo.Letra())
+                    .arg(modelo.Pagina())
+                    .arg(lblNome[s]->accessibleName()));
+        return;
     }
+    Relata(desfecho);
 
-    fra2->Define_Titulo(QString(Letra_Guardada) + u':');
-    Pagina = Pagina_Guardada;
-    Mostra_Letra(Letra_Guardada);
+    Mostra_Letra(modelo.Letra_Guardada(), modelo.Pagina_Guardada());
     Habilita_Tudo2();
     lblCopyright->Define_Texto(Status_Repouso());
     if (foco && foco->isEnabled() && foco->isVisibleTo(this))

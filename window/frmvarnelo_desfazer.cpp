@@ -44,21 +44,10 @@ QString Texto_Desfeito(const QList<Mudanca> &mudancas)
 
 } // namespace
 
-Resultado frmVarnelo::Grava_Desfazivel(QChar letra, int pagina, const Entradas &entradas)
+void frmVarnelo::Guarda_Para_Desfazer()
 {
-    // The page as the store reads it now, before and after: what the history records too.
-    Entradas antes;
-    (void)Le_Pagina(letra, pagina, antes);
-    const Escopo_Origem origem(Origem::Janela);
-    Resultado falha = Grava_Pagina(letra, pagina, entradas);
-    if (falha && !falha->pagina_gravada)
-        return falha;
-    Entradas depois;
-    (void)Le_Pagina(letra, pagina, depois);
-    const QList<Mudanca> mudancas = Mudancas_Da_Pagina(letra, pagina, antes, depois, 0);
-    if (!mudancas.isEmpty())
-        Pilha_Desfazer.append(mudancas);
-    return falha;
+    if (!Ultimas_Mudancas().isEmpty())
+        Pilha_Desfazer.append(Ultimas_Mudancas());
 }
 
 bool frmVarnelo::Pode_Desfazer() const
@@ -101,8 +90,7 @@ void frmVarnelo::Desfaz()
         if (const Resultado falha = Grava_Pagina(letra, pagina, entradas))
             Encerra_Com_Falha(*falha);
     }
-    Pagina = pagina;
-    Mostra_Letra(letra);
+    Mostra_Letra(letra, pagina);
     const QString texto = Texto_Desfeito(mudancas);
     lblCopyright->Define_Texto(Status_Ocupado(texto));
     Anuncia(texto);

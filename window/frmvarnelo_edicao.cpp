@@ -4,17 +4,6 @@
 #include "letras.h"
 #include "plataforma.h"
 
-namespace
-{
-
-// The panel's own Visible, as the window need not be on screen.
-bool Visivel(const QWidget *controle)
-{
-    return controle->isVisibleTo(controle->parentWidget());
-}
-
-} // namespace
-
 void frmVarnelo::lblNome_MouseDown(int indice, Qt::MouseButton)
 {
     // 5 to 9 are the "Nome:" captions inside the panels.
@@ -22,8 +11,7 @@ void frmVarnelo::lblNome_MouseDown(int indice, Qt::MouseButton)
         return;
     Desabilita_Tudo();
     fraCampos[indice]->setVisible(true);
-    Nome_Antigo = txtNome[indice]->text();
-    Fone_Antigo = txtFone[indice]->text();
+    modelo.Abre(indice);
     // The caret at the end of the name: what is typed now goes where it is seen.
     txtNome[indice]->setFocus(Qt::OtherFocusReason);
     txtNome[indice]->end(false);
@@ -34,8 +22,9 @@ void frmVarnelo::lblVoltar_MouseDown(int indice, Qt::MouseButton)
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         if (Indice_Voltar[s] != indice)
             continue;
-        txtNome[s]->setText(Nome_Antigo);
-        txtFone[s]->setText(Fone_Antigo);
+        txtNome[s]->setText(modelo.Antes_Da_Edicao().nome);
+        txtFone[s]->setText(modelo.Antes_Da_Edicao().telefone);
+        modelo.Fecha();
         Habilita_Tudo();
         fraCampos[s]->setVisible(false);
         Recolhe_Foco();
@@ -45,68 +34,68 @@ void frmVarnelo::lblVoltar_MouseDown(int indice, Qt::MouseButton)
 
 void frmVarnelo::lblIncluir_MouseDown(Qt::MouseButton)
 {
-    std::optional<QChar> letra;
-    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
-        if (Visivel(fraCampos[s]))
-            letra = Letra_Da_Inicial(txtNome[s]->text());
-    if (letra != Letra_Atual()) {
-        Plataforma::Atual().Mostra_Mensagem(
-            this, QStringLiteral("Nome diferente da letra da varnelo!"), Plataforma::Icone::Erro);
-        return;
-    }
-    if (!Aceita_Caracteres(Entradas_Das_Caixas()))
+    const Entrada editada = Edicao_Aberta();
+    if (!Relata(modelo.Confere(editada)))
         return;
 
     Desabilita_Tudo2();
-    Pagina_Guardada = Pagina;
     lblCopyright->Define_Texto(Status_Ocupado(QStringLiteral(".:: Salvando")));
-    Salva();
+    const int aberto = modelo.Aberta();
+    Termina_Gravacao(modelo.Salva(editada), aberto);
 }
 
 void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
 {
-    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
-        if (!Visivel(fraCampos[s]))
-            continue;
-        txtNome[s]->setText(QString());
-        txtFone[s]->setText(QString());
-        Desabilita_Tudo2();
-        Pagina_Guardada = Pagina;
-        lblCopyright->Define_Texto(Status_Ocupado(QStringLiteral(".:: Excluindo")));
-        Salva();
-    }
+    const int aberto = modelo.Aberta();
+    if (aberto < 0)
+        return;
+    txtNome[aberto]->setText(QString());
+    txtFone[aberto]->setText(QString());
+    Desabilita_Tudo2();
+    lblCopyright->Define_Texto(Status_Ocupado(QStringLiteral(".:: Excluindo")));
+    Termina_Gravacao(modelo.Exclui(), aberto);
 }
 
-void frmVarnelo::Salva()
+void frmVarnelo::Termina_Gravacao(const Desfecho &desfecho, int aberto)
 {
-    const int aberto = Painel_Aberto();
-    if (const Resultado falha = Grava_Desfazivel(Letra_Atual(), Pagina, Entradas_Das_Caixas()))
-        Encerra_Com_Falha(*falha);
-
+    if (Relata(desfecho))
+        Guarda_Para_Desfazer();
     Inibe_Frames();
     Habilita_Tudo2();
     lblCopyright->Define_Texto(Status_Repouso());
-    Pagina = Pagina_Guardada;
-    Mostra_Letra(Letra_Atual());
+    Mostra_Letra(modelo.Letra(), modelo.Pagina_Guardada());
     Devolve_Foco(aberto);
 }
 
-Entradas frmVarnelo::Entradas_Das_Caixas() const
+Entrada frmVarnelo::Edicao_Aberta() const
 {
-    Entradas entradas;
-    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
-        entradas[s] = { txtNome[s]->text(), txtFone[s]->text() };
-    return entradas;
+    const int aberto = modelo.Aberta();
+    if (aberto < 0)
+        return {};
+    return { txtNome[aberto]->text(), txtFone[aberto]->text() };
 }
 
-// Every slot a save writes is checked, not only the open one: a box of a closed panel
-// still goes to the file. The page's own check, its size included.
-bool frmVarnelo::Aceita_Caracteres(const Entradas &entradas)
+bool frmVarnelo::Relata(const Desfecho &desfecho)
 {
-    const std::optional<Recusa> recusa = Confere_Pagina(Pagina, entradas);
-    if (!recusa)
+    Plataforma &plataforma = Plataforma::Atual();
+    switch (desfecho.tipo) {
+    case Desfecho::Tipo::Feito:
         return true;
-    Plataforma::Atual().Mostra_Mensagem(this, Descreve_Recusa(*recusa), Plataforma::Icone::Erro);
+    case Desfecho::Tipo::Letra_Diferente:
+        plataforma.Mostra_Mensagem(
+            this, QStringLiteral("Nome diferente da letra da varnelo!"), Plataforma::Icone::Erro);
+        return false;
+    case Desfecho::Tipo::Recusado:
+        plataforma.Mostra_Mensagem(this, Descreve_Recusa(*desfecho.recusa), Plataforma::Icone::Erro);
+        return false;
+    case Desfecho::Tipo::Falhou:
+        Encerra_Com_Falha(*desfecho.falha);
+    case Desfecho::Tipo::Nao_Encontrado:
+        plataforma.Mostra_Mensagem(this,
+            QStringLiteral("O nome ") + desfecho.digitado + QStringLiteral(" não foi encontrado!"),
+            Plataforma::Icone::Informacao);
+        return false;
+    }
     return false;
 }
 

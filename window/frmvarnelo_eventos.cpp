@@ -1,15 +1,15 @@
 // Underlines under the pointer, dragging the title-less window, About and Exit.
 
+#include "arraste.h"
 #include "frmvarnelo.h"
 #include "plataforma.h"
 #include "versao.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <vector>
 
 void frmVarnelo::Liga_Realce_E_Arraste()
 {
+    arraste = new Arraste_Janela(this);
     std::vector<Rotulo *> acesos(Barra_Letras.begin(), Barra_Letras.end());
     acesos.insert(acesos.end(),
         { Primeiro, Anterior, Proximo, Ultimo, lblPesquisar, lblIncluir, lblExcluir, lblSobre, lblSair });
@@ -52,90 +52,19 @@ void frmVarnelo::Form_MouseMove(Qt::MouseButtons)
 void frmVarnelo::fra1_MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers, QPointF posicao)
 {
     if (botao == Qt::LeftButton)
-        Arrasta_Janela(fra1->mapToGlobal(posicao));
+        arraste->Comeca(fra1->mapToGlobal(posicao));
 }
 
 void frmVarnelo::fra2_MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers, QPointF posicao)
 {
     if (botao == Qt::LeftButton)
-        Arrasta_Janela(fra2->mapToGlobal(posicao));
+        arraste->Comeca(fra2->mapToGlobal(posicao));
 }
 
 void frmVarnelo::Form_MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers, QPointF posicao)
 {
     if (botao == Qt::LeftButton)
-        Arrasta_Janela(mapToGlobal(posicao));
-}
-
-// The window manager's move waits for a release: asked for on a press whose release has
-// already come (a touchpad's tap), it would leave the window stuck to the pointer. So the
-// press only starts watching the pointer.
-void frmVarnelo::Arrasta_Janela(QPointF ponteiro)
-{
-    if (arraste != Arraste::Nenhum)
-        return;
-    arraste = Arraste::Pendente;
-    arraste_ponteiro = ponteiro;
-    arraste_janela = pos();
-    QCoreApplication::instance()->installEventFilter(this);
-}
-
-// The pointer has moved far enough with the button held: the window manager moves the
-// window from the press on or, where there is none, the window follows the pointer itself.
-void frmVarnelo::Segue_Ponteiro(QPointF ponteiro)
-{
-    if (Plataforma::Atual().Move_Janela(this, arraste_ponteiro.toPoint())) {
-        Termina_Arraste();
-        return;
-    }
-    move(arraste_janela + (ponteiro - arraste_ponteiro).toPoint());
-    arraste = Arraste::Proprio;
-    grabMouse();
-}
-
-void frmVarnelo::Termina_Arraste()
-{
-    if (arraste == Arraste::Proprio)
-        releaseMouse();
-    arraste = Arraste::Nenhum;
-    QCoreApplication::instance()->removeEventFilter(this);
-}
-
-bool frmVarnelo::eventFilter(QObject *objeto, QEvent *evento)
-{
-    // Only what reaches widgets: the native window must still see every event to keep
-    // its own account of the buttons.
-    if (arraste == Arraste::Nenhum || !objeto->isWidgetType())
-        return QWidget::eventFilter(objeto, evento);
-    const bool proprio = arraste == Arraste::Proprio;
-    switch (evento->type()) {
-    case QEvent::MouseMove: {
-        const auto *mouse = static_cast<QMouseEvent *>(evento);
-        if (!(mouse->buttons() & Qt::LeftButton)) {
-            // The release went elsewhere (another grab took it): the drag is over.
-            Termina_Arraste();
-            return false;
-        }
-        if (proprio) {
-            move(arraste_janela + (mouse->globalPosition() - arraste_ponteiro).toPoint());
-            return true;
-        }
-        if ((mouse->globalPosition() - arraste_ponteiro).manhattanLength()
-            >= QApplication::startDragDistance())
-            Segue_Ponteiro(mouse->globalPosition());
-        return false;
-    }
-    case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent *>(evento)->button() == Qt::LeftButton)
-            Termina_Arraste();
-        return proprio;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        // Other buttons pressed during the drag act on nothing, as under the window manager.
-        return proprio;
-    default:
-        return QWidget::eventFilter(objeto, evento);
-    }
+        arraste->Comeca(mapToGlobal(posicao));
 }
 
 void frmVarnelo::lblSobre_MouseDown(Qt::MouseButton)

@@ -42,10 +42,7 @@ void frmVarnelo::Define_Parada_Letras(Rotulo *parada)
 
 int frmVarnelo::Painel_Aberto() const
 {
-    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
-        if (fraCampos[s]->isVisibleTo(fraCampos[s]->parentWidget()))
-            return s;
-    return -1;
+    return modelo.Aberta();
 }
 
 // After a panel closes, its row has the focus, as it had before the panel opened.

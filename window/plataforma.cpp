@@ -26,15 +26,15 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace
 {
 
 #ifdef VARNELO_XCB
-// Qt's startSystemMove() tells the window manager the pointer's position now, and the
-// window would then lose what the pointer travelled since the press; the window manager's
-// own message can carry the press's position (EWMH, _NET_WM_MOVERESIZE). Only where the
-// window manager says it takes that message: under a bare X server nothing would answer.
+// The window manager's own message for a move (EWMH, _NET_WM_MOVERESIZE), which Qt's
+// startSystemMove() sends too: sent here, the move can be cancelled when the release comes
+// before the window manager has taken the pointer, and the button asked after first.
 xcb_atom_t Atomo(xcb_connection_t *conexao, const char *nome)
 {
     xcb_intern_atom_reply_t *resposta = xcb_intern_atom_reply(
@@ -44,13 +44,15 @@ xcb_atom_t Atomo(xcb_connection_t *conexao, const char *nome)
     return atomo;
 }
 
-bool Move_Janela_X11(xcb_connection_t *conexao, QWindow *janela, QPoint inicio)
+// The window manager's _NET_WM_MOVERESIZE, where it says it takes it (under a bare X server
+// nothing would answer): nullopt where it does not.
+std::optional<xcb_atom_t> Atomo_Mover(xcb_connection_t *conexao)
 {
     const xcb_window_t raiz = xcb_setup_roots_iterator(xcb_get_setup(conexao)).data->root;
     const xcb_atom_t suportados = Atomo(conexao, "_NET_SUPPORTED");
     const xcb_atom_t mover = Atomo(conexao, "_NET_WM_MOVERESIZE");
     if (suportados == XCB_ATOM_NONE || mover == XCB_ATOM_NONE)
-        return false;
+        return std::nullopt;
     xcb_get_property_reply_t *lista = xcb_get_property_reply(
         conexao, xcb_get_property(conexao, 0, raiz, suportados, XCB_ATOM_ATOM, 0, 4096), nullptr);
     bool suporta = false;
@@ -60,27 +62,65 @@ bool Move_Janela_X11(xcb_connection_t *conexao, QWindow *janela, QPoint inicio)
             != atomos + xcb_get_property_value_length(lista) / 4;
     }
     std::free(lista);
-    if (!suporta)
-        return false;
+    return suporta ? std::optional(mover) : std::nullopt;
+}
 
-    const qreal escala = janela->devicePixelRatio();
+void Envia_Mover(xcb_connection_t *conexao, xcb_atom_t mover, QWindow *janela, QPoint ponto, uint32_t acao)
+{
+    const xcb_window_t raiz = xcb_setup_roots_iterator(xcb_get_setup(conexao)).data->root;
     xcb_client_message_event_t mensagem {};
     mensagem.response_type = XCB_CLIENT_MESSAGE;
     mensagem.format = 32;
     mensagem.window = xcb_window_t(janela->winId());
     mensagem.type = mover;
-    mensagem.data.data32[0] = uint32_t(qRound(inicio.x() * escala));
-    mensagem.data.data32[1] = uint32_t(qRound(inicio.y() * escala));
-    mensagem.data.data32[2] = 8; // _NET_WM_MOVERESIZE_MOVE
+    mensagem.data.data32[0] = uint32_t(ponto.x());
+    mensagem.data.data32[1] = uint32_t(ponto.y());
+    mensagem.data.data32[2] = acao;
     mensagem.data.data32[3] = 1; // the left button
     mensagem.data.data32[4] = 1; // asked by an application
-    // The window manager takes the pointer from here on.
-    xcb_ungrab_pointer(conexao, XCB_CURRENT_TIME);
     xcb_send_event(conexao, 0, raiz,
         XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
         reinterpret_cast<const char *>(&mensagem));
     xcb_flush(conexao);
-    return true;
+}
+
+constexpr uint32_t Mover_Mover = 8; // _NET_WM_MOVERESIZE_MOVE
+constexpr uint32_t Mover_Cancela = 11; // _NET_WM_MOVERESIZE_CANCEL
+
+Plataforma::Movimento Move_Janela_X11(
+    xcb_connection_t *conexao, QWidget *widget, QWindow *janela, QPoint inicio)
+{
+    const std::optional<xcb_atom_t> mover = Atomo_Mover(conexao);
+    if (!mover)
+        return Plataforma::Movimento::Sem_Gerenciador;
+    // The events the program sees may be long behind the server: a release already made there
+    // would never reach the window manager, which would then carry the window with a pointer
+    // whose button is up. Such a drag is the program's to finish.
+    const xcb_window_t raiz = xcb_setup_roots_iterator(xcb_get_setup(conexao)).data->root;
+    xcb_query_pointer_reply_t *ponteiro
+        = xcb_query_pointer_reply(conexao, xcb_query_pointer(conexao, raiz), nullptr);
+    if (!ponteiro)
+        return Plataforma::Movimento::Sem_Gerenciador;
+    const bool preso = ponteiro->mask & XCB_BUTTON_MASK_1;
+    const QPoint agora(ponteiro->root_x, ponteiro->root_y);
+    std::free(ponteiro);
+    if (!preso)
+        return Plataforma::Movimento::Ja_Solto;
+    // The window manager moves the window only from where the pointer is when it takes the
+    // move (a drag of one motion would not move at all): the window goes as far as the pointer
+    // has gone so far first, and the window manager takes it on from there.
+    const qreal escala = janela->devicePixelRatio();
+    widget->window()->move(widget->window()->pos() + agora / escala - inicio);
+    // The window manager takes the pointer from here on.
+    xcb_ungrab_pointer(conexao, XCB_CURRENT_TIME);
+    Envia_Mover(conexao, *mover, janela, agora, Mover_Mover);
+    return Plataforma::Movimento::Gerenciador;
+}
+
+void Cancela_Movimento_X11(xcb_connection_t *conexao, QWindow *janela)
+{
+    if (const std::optional<xcb_atom_t> mover = Atomo_Mover(conexao))
+        Envia_Mover(conexao, *mover, janela, QPoint(), Mover_Cancela);
 }
 #endif
 
@@ -170,23 +210,32 @@ public:
             QApplication::setOverrideCursor(Qt::WaitCursor);
     }
 
-    bool Move_Janela(QWidget *janela, QPoint inicio) override
+    Movimento Move_Janela(QWidget *janela, QPoint inicio) override
     {
         QWindow *nativa = janela->window()->windowHandle();
         if (!nativa)
-            return false;
+            return Movimento::Sem_Gerenciador;
 #ifdef VARNELO_XCB
         if (const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-            return Move_Janela_X11(x11->connection(), nativa, inicio);
+            return Move_Janela_X11(x11->connection(), janela, nativa, inicio);
 #endif
         // Elsewhere the window manager starts from where the pointer is: the window goes
         // what the pointer went before, and the window manager the rest.
         const QPoint antes = janela->window()->pos();
         janela->window()->move(antes + QCursor::pos() - inicio);
         if (nativa->startSystemMove())
-            return true;
+            return Movimento::Gerenciador;
         janela->window()->move(antes);
-        return false;
+        return Movimento::Sem_Gerenciador;
+    }
+
+    void Cancela_Movimento([[maybe_unused]] QWidget *janela) override
+    {
+#ifdef VARNELO_XCB
+        QWindow *nativa = janela->window()->windowHandle();
+        if (const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && nativa)
+            Cancela_Movimento_X11(x11->connection(), nativa);
+#endif
     }
 
     [[noreturn]] void Encerra(int status) override

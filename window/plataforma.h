@@ -23,11 +23,18 @@ public:
     // Modal one-line input box titled "Varnelo"; the empty text on Cancel.
     virtual QString Pede_Texto(QWidget *dono, const QString &pergunta, const QString &padrao) = 0;
     virtual void Define_Ponteiro(Ponteiro ponteiro) = 0;
+    // What became of a move asked for: the window manager has it; the desktop says the left
+    // button is no longer held (the release is on its way to the program), and nothing was
+    // asked; or no window manager can move windows here. In the last two the caller moves the
+    // window itself.
+    enum class Movimento { Gerenciador, Ja_Solto, Sem_Gerenciador };
     // Asks the window manager for an interactive move of `janela`, as if its title bar had
     // been pressed at `inicio` (global) and the pointer had gone on from there to where it is
-    // now, the left button held; false where it cannot, and the caller then moves the window
-    // itself.
-    virtual bool Move_Janela(QWidget *janela, QPoint inicio) = 0;
+    // now, the left button held.
+    virtual Movimento Move_Janela(QWidget *janela, QPoint inicio) = 0;
+    // The release came before the window manager took the pointer for the move asked for:
+    // it is told that the move is over, or it would go on waiting for a release.
+    virtual void Cancela_Movimento(QWidget *janela) = 0;
     // Ends the program at once: no further code of the program runs.
     [[noreturn]] virtual void Encerra(int status) = 0;
 

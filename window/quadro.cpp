@@ -15,7 +15,7 @@ Quadro::Quadro(const QString &titulo, QWidget *pai)
     : QFrame(pai)
     , titulo(titulo)
 {
-    Instala_Filtro_Mouse(this);
+    Instala_Filtro_Mouse(this, true);
     setAutoFillBackground(true);
     setMouseTracking(true);
     setAccessibleName(titulo);

@@ -11,7 +11,7 @@
 Rotulo::Rotulo(const QString &texto, QWidget *pai)
     : QLabel(pai)
 {
-    Instala_Filtro_Mouse(this);
+    Instala_Filtro_Mouse(this, false);
     // Names and phones come from files and from users: never markup.
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);

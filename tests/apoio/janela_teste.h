@@ -58,8 +58,7 @@ struct Loja_Teste {
     // Puts a folder where the page file was, so that opening it fails.
     static void Troca_Por_Pasta(QChar letra, int pagina)
     {
-        const QString caminho = Arquivo(letra, pagina);
-        if (!QFile::remove(caminho) || !QDir().mkdir(caminho))
+        if (!Troca_Pagina_Por_Pasta(letra, pagina))
             qFatal("could not replace a page file by a folder");
     }
 };
@@ -151,8 +150,8 @@ inline void Confere_Visualizacao(const frmVarnelo &janela)
         QVERIFY(janela.lblNome[s]->isEnabled());
         QVERIFY(janela.lblMostraNome[s]->isEnabled());
     }
-    QCOMPARE(Setas(janela), Setas_Da_Pagina(janela.Pagina));
-    QCOMPARE(Setas_Efetivas(janela), Setas_Da_Pagina(janela.Pagina));
+    QCOMPARE(Setas(janela), Setas_Da_Pagina(janela.Pagina()));
+    QCOMPARE(Setas_Efetivas(janela), Setas_Da_Pagina(janela.Pagina()));
     for (const Rotulo *comando : { janela.lblPesquisar, janela.lblSobre, janela.lblSair, janela.lblPagina })
         QVERIFY(comando->isEnabled());
     QCOMPARE(janela.lblCopyright->text(), QStringLiteral(".:: Varnelo"));

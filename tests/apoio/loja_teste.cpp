@@ -74,3 +74,9 @@ bool Escreve(const QString &caminho, const QByteArray &bytes)
     QFile arquivo(caminho);
     return arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) && arquivo.write(bytes) == bytes.size();
 }
+
+bool Troca_Pagina_Por_Pasta(QChar letra, int pagina)
+{
+    const QString caminho = Caminho_Completo(Caminho_Relativo(letra, pagina));
+    return QFile::remove(caminho) && QDir().mkdir(caminho);
+}

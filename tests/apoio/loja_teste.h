@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QChar>
 #include <QMap>
 #include <QString>
 
@@ -21,6 +22,9 @@ QMap<QString, QByteArray> Retrato(const QString &raiz);
 // the Dat folder itself (unless the prefix is empty), its lock file, the letter folders and
 // the empty pages.
 QMap<QString, QByteArray> Loja_Vazia(const QString &prefixo = QStringLiteral("Dat/"));
+
+// Puts a folder where page `pagina` of `letra` was, so that opening it fails; false when that fails.
+bool Troca_Pagina_Por_Pasta(QChar letra, int pagina);
 
 // Writes `bytes` as the whole file at `caminho` (a full path).
 bool Escreve(const QString &caminho, const QByteArray &bytes);

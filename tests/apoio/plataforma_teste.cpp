@@ -117,11 +117,18 @@ void Plataforma_Teste::Define_Ponteiro(Ponteiro ponteiro)
     ponteiros.append(ponteiro);
 }
 
-bool Plataforma_Teste::Move_Janela(QWidget *janela, QPoint inicio)
+Plataforma::Movimento Plataforma_Teste::Move_Janela(QWidget *janela, QPoint inicio)
 {
     janelas_movidas.append(janela);
     inicios_dos_movimentos.append(inicio);
-    return move_janela_aceito;
+    if (botao_ja_solto)
+        return Movimento::Ja_Solto;
+    return move_janela_aceito ? Movimento::Gerenciador : Movimento::Sem_Gerenciador;
+}
+
+void Plataforma_Teste::Cancela_Movimento(QWidget *)
+{
+    ++movimentos_cancelados;
 }
 
 void Plataforma_Teste::Encerra(int status)

@@ -31,13 +31,16 @@ public:
     void Mostra_Mensagem(QWidget *dono, const QString &texto, Icone icone) override;
     QString Pede_Texto(QWidget *dono, const QString &pergunta, const QString &padrao) override;
     void Define_Ponteiro(Ponteiro ponteiro) override;
-    bool Move_Janela(QWidget *janela, QPoint inicio) override;
+    Movimento Move_Janela(QWidget *janela, QPoint inicio) override;
+    void Cancela_Movimento(QWidget *janela) override;
     [[noreturn]] void Encerra(int status) override;
 
     // Answers for the input box, in order; an empty queue answers as Cancel does.
     QQueue<QString> respostas;
     // Whether the window manager "can" move windows.
     bool move_janela_aceito = false;
+    // Whether the desktop says the left button is already up when a move is asked for.
+    bool botao_ja_solto = false;
     // Runs while a message box would be open, to look at the window behind it.
     std::function<void(const Mensagem &)> ao_mostrar_mensagem;
 
@@ -46,6 +49,7 @@ public:
     QList<Ponteiro> ponteiros;
     QList<QPointer<QWidget>> janelas_movidas;
     QList<QPoint> inicios_dos_movimentos; // where each move asked for began: the press
+    int movimentos_cancelados = 0;
 
     QList<int> encerramentos;
     // What a test notes while the program runs in a child process (from ao_mostrar_mensagem,

@@ -58,9 +58,15 @@ class Servidor:
     def raiz(self):
         return "%s://127.0.0.1:%d/" % ("https" if self.tls else "http", self.porta)
 
+    caminho_livro = "/ana/agenda/"
+
     @property
     def livro(self):
-        return self.raiz + "ana/agenda/"
+        return self.raiz + self.caminho_livro.lstrip("/")
+
+    def muda_senha(self, usuario, senha):
+        subprocess.run([self.htpasswd, "-i", "-B", "-C", "5", os.path.join(self.pasta, "users"), usuario],
+                       input=senha.encode(), check=True, capture_output=True)
 
     def inicia(self):
         self.log = open(os.path.join(self.pasta, "radicale.log"), "ab")
@@ -78,6 +84,126 @@ class Servidor:
         raise RuntimeError("radicale did not answer")
 
     def para(self):
+        if self.processo and self.processo.poll() is None:
+            self.processo.terminate()
+            try:
+                self.processo.wait(10)
+            except subprocess.TimeoutExpired:
+                self.processo.kill()
+                self.processo.wait()
+        self.processo = None
+
+
+class Xandikos:
+    """Debian's Xandikos on a port of its own, which has no login: a server of ours in front of
+    it, on the port the tests use, asks for basic auth and lets each user reach only their own
+    folder, as Radicale's owner_only rights do. Its principal is /ana/, its book
+    /ana/contacts/agenda/ (addressbook-home-set /ana/contacts/)."""
+
+    caminho_livro = "/ana/contacts/agenda/"
+
+    def __init__(self, pasta, xandikos, tls=None):
+        self.pasta = pasta
+        self.xandikos = xandikos
+        self.tls = tls
+        self.processo = None
+        self.http = None
+        self.porta = porta_livre()
+        self.usuarios = {USUARIO: SENHA, "bea": "outra-456"}
+        os.makedirs(os.path.join(pasta, "dados"), exist_ok=True)
+
+    @property
+    def raiz(self):
+        return "%s://127.0.0.1:%d/" % ("https" if self.tls else "http", self.porta)
+
+    @property
+    def livro(self):
+        return self.raiz + self.caminho_livro.lstrip("/")
+
+    def muda_senha(self, usuario, senha):
+        self.usuarios[usuario] = senha
+
+    def inicia(self):
+        import http.server
+        import threading
+        self.porta_interna = porta_livre()
+        self.log = open(os.path.join(self.pasta, "xandikos.log"), "ab")
+        self.processo = subprocess.Popen(
+            [self.xandikos, "-d", os.path.join(self.pasta, "dados"), "--current-user-principal", "/ana/",
+             "--autocreate", "-l", "127.0.0.1", "-p", str(self.porta_interna)],
+            stdout=self.log, stderr=self.log, stdin=subprocess.DEVNULL)
+        prazo = time.time() + 20
+        while True:
+            if self.processo.poll() is not None:
+                raise RuntimeError("xandikos ended: " + open(os.path.join(self.pasta, "xandikos.log")).read())
+            try:
+                with socket.create_connection(("127.0.0.1", self.porta_interna), timeout=0.2):
+                    break
+            except OSError:
+                if time.time() > prazo:
+                    raise RuntimeError("xandikos did not answer")
+                time.sleep(0.05)
+        dono = self
+
+        class Tratador(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def responde(self, status, cabecalhos, dados):
+                self.send_response(status)
+                for k, v in cabecalhos:
+                    if k.lower() not in ("content-length", "transfer-encoding", "connection", "date", "server"):
+                        self.send_header(k, v)
+                self.send_header("Content-Length", str(len(dados)))
+                self.end_headers()
+                self.wfile.write(dados)
+
+            def trata(self):
+                tamanho = int(self.headers.get("Content-Length") or 0)
+                corpo = self.rfile.read(tamanho) if tamanho else b""
+                usuario = None
+                auth = self.headers.get("Authorization") or ""
+                if auth.startswith("Basic "):
+                    try:
+                        u, _, p = base64.b64decode(auth[6:]).decode("utf-8").partition(":")
+                    except (ValueError, UnicodeDecodeError):
+                        u, p = None, None
+                    if u in dono.usuarios and dono.usuarios[u] == p:
+                        usuario = u
+                if usuario is None:
+                    return self.responde(401, [("WWW-Authenticate", 'Basic realm="xandikos"')], b"")
+                caminho = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
+                if not (caminho == "/" or caminho.startswith("/.well-known/")
+                        or (caminho + "/").startswith("/%s/" % usuario)) or "/../" in caminho + "/":
+                    return self.responde(403, [], b"")
+                c = http.client.HTTPConnection("127.0.0.1", dono.porta_interna, timeout=60)
+                h = {k: v for k, v in self.headers.items()
+                     if k.lower() not in ("content-length", "connection", "authorization")}
+                c.request(self.command, self.path, body=corpo, headers=h)
+                r = c.getresponse()
+                dados = r.read()
+                c.close()
+                self.responde(r.status, r.getheaders(), dados)
+
+            do_GET = do_HEAD = do_PUT = do_DELETE = do_PROPFIND = do_PROPPATCH = do_REPORT = trata
+            do_MKCOL = do_OPTIONS = do_POST = trata
+
+        self.http = http.server.ThreadingHTTPServer(("127.0.0.1", self.porta), Tratador)
+        self.http.daemon_threads = True
+        if self.tls:
+            contexto = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            contexto.load_cert_chain(self.tls[0], self.tls[1])
+            self.http.socket = contexto.wrap_socket(self.http.socket, server_side=True)
+        self.fio = threading.Thread(target=self.http.serve_forever, daemon=True)
+        self.fio.start()
+
+    def para(self):
+        if self.http:
+            self.http.shutdown()
+            self.http.server_close()
+            self.http = None
         if self.processo and self.processo.poll() is None:
             self.processo.terminate()
             try:
@@ -383,7 +509,7 @@ class Intermediario:
 
     @property
     def livro(self):
-        return "http://127.0.0.1:%d/ana/agenda/" % self.porta
+        return "http://127.0.0.1:%d%s" % (self.porta, self.servidor.caminho_livro)
 
     def repassa(self, metodo, caminho, cabecalhos, corpo):
         c = http.client.HTTPConnection("127.0.0.1", self.servidor.porta, timeout=60)
@@ -444,8 +570,9 @@ class Intermediario:
             raiz = ET.fromstring(dados)
         except ET.ParseError:
             return dados
-        for href in ("/bea/agenda/roubo.vcf", "/ana/agenda/../bea/x.vcf", "http://localhost:%d/ana/agenda/y.vcf"
-                     % self.porta, "/ana/agenda/sub/z.vcf"):
+        livro = self.servidor.caminho_livro
+        for href in ("/bea/agenda/roubo.vcf", livro + "../bea/x.vcf", "http://localhost:%d%sy.vcf"
+                     % (self.porta, livro), livro + "sub/z.vcf"):
             r = ET.SubElement(raiz, "{DAV:}response")
             ET.SubElement(r, "{DAV:}href").text = href
             ps = ET.SubElement(r, "{DAV:}propstat")

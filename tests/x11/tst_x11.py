@@ -640,6 +640,48 @@ class Cenarios(unittest.TestCase):
         s.espera_sem_caixa(aviso)
         s.espera_habilitados({**VISUALIZACAO, **setas(1)})
 
+    @cenario(prazo=120.0)
+    def test_arraste_brusco(self, s):
+        # Under openbox, a drag whose press, motion and release reach the program together (one
+        # xdotool command, a quick flick) and a drag with a single motion each move the window by
+        # the pointer's travel; afterwards the window does not follow a pointer with no button held.
+        s.inicia_gerenciador()
+        s.cria_loja()
+        self.inicia_janela(s)
+        arrastes = [("fundo:forma", 40, 30, True), ("fundo:fra1", -55, 20, True), ("fundo:fra2", 35, -45, True),
+                    ("fundo:forma", 30, 25, False), ("fundo:fra2", -40, 15, False)]
+        for fundo, dx, dy, junto in arrastes:
+            janela = s.atualiza_principal()
+            esperado = (janela.x + dx, janela.y + dy)
+            x, y = s.ponto(fundo)
+            if junto:
+                s._x("xdotool", "mousemove", str(x), str(y), "mousedown", "1", "mousemove", str(x + dx),
+                     str(y + dy), "mouseup", "1")
+            else:
+                s.move_ponteiro(x, y)
+                s._x("xdotool", "mousedown", "1")
+                time.sleep(0.2)
+                s.move_ponteiro(x + dx, y + dy)
+                time.sleep(0.2)
+                s._x("xdotool", "mouseup", "1")
+            como = "in one command" if junto else "with one motion"
+            def no_lugar():
+                janela = s.atualiza_principal()
+                return (janela.x, janela.y) == esperado
+            try:
+                s.espera(no_lugar, f"the window at {esperado} after a drag on {fundo} {como}", limite=5)
+            except Falha_Sessao as falha:
+                raise AssertionError(f"{falha}; it stands at {(s.principal.x, s.principal.y)}") from None
+            # No button held: the pointer goes on alone.
+            for passo in range(1, 5):
+                s.move_ponteiro(x + dx + 20 * passo, y + dy + 12 * passo)
+                time.sleep(0.05)
+            time.sleep(0.3)
+            janela = s.atualiza_principal()
+            self.assertEqual((janela.x, janela.y), esperado,
+                             f"after a drag on {fundo} {como} the window followed a pointer with no button held")
+            s.estaciona()
+
     # -- dragging, hover, About and Exit ----------------------------------------------------
 
     @cenario()
