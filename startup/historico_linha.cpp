@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -33,10 +34,19 @@ QString Texto_Mudanca(const Entrada &de, const Entrada &para)
     return Texto_Entrada(de) + QStringLiteral(" → ") + Texto_Entrada(para);
 }
 
-// A local time as a reader and --restaurar take it.
+// A local time as a reader and --restaurar take it. The system looks at its zone file again
+// for each local time; the offset is asked once a quarter of an hour, the step every zone's
+// changes keep to, so that a list of 100,000 changes does not stat it 100,000 times.
 QString Texto_Momento(qint64 momento, const QString &formato = QStringLiteral("yyyy-MM-dd HH:mm:ss"))
 {
-    return QDateTime::fromMSecsSinceEpoch(momento).toString(formato);
+    constexpr qint64 Quarto = 15 * 60 * 1000;
+    static qint64 quarto = std::numeric_limits<qint64>::min();
+    static qint64 deslocamento = 0;
+    if (momento / Quarto != quarto) {
+        quarto = momento / Quarto;
+        deslocamento = qint64(QDateTime::fromMSecsSinceEpoch(momento).offsetFromUtc()) * 1000;
+    }
+    return QDateTime::fromMSecsSinceEpoch(momento + deslocamento, Qt::UTC).toString(formato);
 }
 
 int Falha_Final(QTextStream &erros, const QString &mensagem, int status)
@@ -210,14 +220,16 @@ int Restaura_Historico(const QStringList &valores, QTextStream &saida, QTextStre
     }
 
     const qint64 inicio = QDateTime::currentMSecsSinceEpoch();
+    QList<Pagina_Nova> novas;
+    for (const Vagas_Historico::Pagina_Mudada &pagina : paginas)
+        novas.append({ pagina.letra, pagina.pagina, pagina.entao });
     {
         const Escopo_Origem origem(Origem::Restauracao);
-        for (const Vagas_Historico::Pagina_Mudada &pagina : paginas)
-            if (const Resultado falha = Grava_Pagina(pagina.letra, pagina.pagina, pagina.entao)) {
-                if (!falha->pagina_gravada)
-                    return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
-                Escreve_Linhas(erros, Mensagem_Terminal(*falha));
-            }
+        if (const Resultado falha = Grava_Paginas(novas)) {
+            if (!falha->pagina_gravada)
+                return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
+            Escreve_Mensagem(erros, Mensagem_Terminal(*falha));
+        }
     }
     saida << (posicoes == 1 ? QStringLiteral("1 posição restaurada.")
                             : QStringLiteral("%1 posições restauradas.").arg(posicoes))

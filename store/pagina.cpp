@@ -219,31 +219,69 @@ Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas)
 
 Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas)
 {
-    const QString relativo = Caminho_Relativo(letra, pagina);
-    Recusa recusa;
-    const std::optional<QByteArray> bytes = Formata_Pagina(pagina, entradas, &recusa);
-    if (!bytes)
-        return Falha::Das_Entradas(relativo, recusa);
-    // The history's record is on the disk before the rename (historico.h). A page that cannot
-    // be read was empty to the history; its save goes on as it always did. The lines are
-    // appended once the page's temporary is written, so that both syncs that follow reach the
-    // disk together where the file system journals them as one (ext4).
-    Entradas antes;
-    (void)Le_Pagina(relativo, pagina, antes);
-    const QList<Mudanca> mudancas = Mudancas_Da_Pagina(
-        letra, pagina, antes, Interpreta_Pagina(*bytes, pagina), QDateTime::currentMSecsSinceEpoch());
-    Anotacao anotacao;
-    Substituicao substituicao;
-    substituicao.nativo = QFile::encodeName(Caminho_Completo(relativo));
-    substituicao.nome = relativo;
-    substituicao.limite = Tamanho_Maximo_Pagina;
-    substituicao.apos_escrever = [&] { return anotacao.Anota(mudancas); };
-    substituicao.antes_de_renomear = [&] { return anotacao.Confirma(); };
+    return Grava_Paginas({ { letra, pagina, entradas } });
+}
+
+// The history's records are on the disk before the first rename (historico.h). A page that
+// cannot be read was empty to the history; its save goes on as it always did. For one page the
+// lines are appended once the page's temporary is written, so that both syncs that follow reach
+// the disk together where the file system journals them as one (ext4); for several, all the
+// lines go first, synced once, and each letter folder is synced once after its last page.
+Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas)
+{
+    struct Preparada {
+        QString relativo;
+        QByteArray bytes;
+        QList<Mudanca> mudancas;
+    };
+    QList<Preparada> preparadas;
+    QList<Mudanca> todas;
+    for (const Pagina_Nova &nova : paginas) {
+        Preparada preparada { Caminho_Relativo(nova.letra, nova.pagina), {}, {} };
+        Recusa recusa;
+        std::optional<QByteArray> bytes = Formata_Pagina(nova.pagina, nova.entradas, &recusa);
+        if (!bytes)
+            return Falha::Das_Entradas(preparada.relativo, recusa);
+        Entradas antes;
+        (void)Le_Pagina(preparada.relativo, nova.pagina, antes);
+        preparada.mudancas = Mudancas_Da_Pagina(nova.letra, nova.pagina, antes,
+            Interpreta_Pagina(*bytes, nova.pagina), QDateTime::currentMSecsSinceEpoch());
+        preparada.bytes = std::move(*bytes);
+        todas += preparada.mudancas;
+        preparadas.append(std::move(preparada));
+    }
     Define_Ultimas_Mudancas({});
-    Resultado falha = Substitui_Por_Temporario(substituicao, *bytes);
-    if (!falha || falha->pagina_gravada)
-        Define_Ultimas_Mudancas(mudancas);
-    return falha;
+    const bool uma = preparadas.size() == 1;
+    Anotacao anotacao;
+    if (!uma) {
+        if (Resultado falha = anotacao.Anota(todas))
+            return falha;
+        if (Resultado falha = anotacao.Confirma())
+            return falha;
+    }
+    Resultado aviso;
+    for (qsizetype i = 0; i < preparadas.size(); ++i) {
+        const Preparada &preparada = preparadas[i];
+        Substituicao substituicao;
+        substituicao.nativo = QFile::encodeName(Caminho_Completo(preparada.relativo));
+        substituicao.nome = preparada.relativo;
+        substituicao.limite = Tamanho_Maximo_Pagina;
+        const QString pasta = preparada.relativo.left(preparada.relativo.lastIndexOf(u'\\'));
+        const bool ultima_da_pasta = i + 1 == preparadas.size()
+            || preparadas[i + 1].relativo.left(preparadas[i + 1].relativo.lastIndexOf(u'\\')) != pasta;
+        substituicao.sincroniza_pasta = ultima_da_pasta;
+        if (uma) {
+            substituicao.apos_escrever = [&] { return anotacao.Anota(preparada.mudancas); };
+            substituicao.antes_de_renomear = [&] { return anotacao.Confirma(); };
+        }
+        Resultado falha = Substitui_Por_Temporario(substituicao, preparada.bytes);
+        if (falha && !falha->pagina_gravada)
+            return falha;
+        if (falha)
+            aviso = std::move(falha);
+    }
+    Define_Ultimas_Mudancas(std::move(todas));
+    return aviso;
 }
 
 Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes, qint64 limite)

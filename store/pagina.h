@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <array>
@@ -76,6 +77,18 @@ Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas);
 // is ignored (the program ignores it from its start); by default that signal ends the process.
 // The slots it changes are recorded in the history first (historico.h), with this thread's origin.
 Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas);
+
+// Several pages, each as Grava_Pagina writes it, for a restore's many: the history's records of
+// all of them are synced once before the first is renamed, and each letter folder once after
+// its last page (give the pages in folder order). Stops at the first failure, with the pages
+// before it in place; a folder whose sync alone failed is told (Falha::pagina_gravada) once all
+// are written.
+struct Pagina_Nova {
+    QChar letra;
+    int pagina = 1;
+    Entradas entradas;
+};
+Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas);
 
 // The same one-step replacement for any file of ours at `relativo` ("\\sincronia.json"):
 // a temporary file beside it (".sincronia.json.varnelo-tmp-" and 16 hexadecimal digits),
