@@ -6,5 +6,5 @@
 int main(int argc, char *argv[])
 {
     static const Acoes_Sincronia acoes { Configura_Sincronia, Sincroniza };
-    return Executa(argc, argv, &acoes);
+    return Executa(argc, argv, nullptr, &acoes);
 }

@@ -2,6 +2,7 @@
 
 #include "cp1252.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace
@@ -60,10 +61,11 @@ bool Simbolo_Sem_Lugar(char32_t c)
 
 // The value without the C0 controls other than tab and line breaks (those refuse the contact)
 // and without symbols the page cannot hold, trimmed again; the first character taken out, or 0.
-QString Limpa_Valor(QStringView valor, Retirados &retirados, char32_t &primeiro)
+QString Limpa_Valor(const QString &valor, Retirados &retirados, char32_t &primeiro)
 {
+    // Copied only from the first character taken out: a clean value of megabytes stays shared.
     QString limpo;
-    limpo.reserve(valor.size());
+    bool mudou = false;
     primeiro = 0;
     for (qsizetype i = 0; i < valor.size(); ++i) {
         const qsizetype inicio = i;
@@ -75,15 +77,19 @@ QString Limpa_Valor(QStringView valor, Retirados &retirados, char32_t &primeiro)
         const bool controle = c < 0x20 && c != u'\t' && !E_Quebra_Linha(c);
         const bool simbolo = !controle && Simbolo_Sem_Lugar(c);
         if (!controle && !simbolo) {
-            limpo.append(valor.sliced(inicio, i + 1 - inicio));
+            if (mudou)
+                limpo.append(QStringView(valor).sliced(inicio, i + 1 - inicio));
             continue;
         }
+        if (!mudou)
+            limpo = valor.first(inicio);
+        mudou = true;
         retirados.controles = retirados.controles || controle;
         retirados.simbolos = retirados.simbolos || simbolo;
         if (primeiro == 0)
             primeiro = c;
     }
-    return limpo.size() == valor.size() ? limpo : Apara_Valor(limpo);
+    return mudou ? Apara_Valor(limpo) : valor;
 }
 
 // Each phone of the contact cleared as Limpa_Valor does, and joined again without those left
@@ -94,10 +100,14 @@ QString Limpa_Telefones(const Contato_Lido &lido, Retirados &retirados)
     if (lido.telefones.isEmpty())
         return Limpa_Valor(lido.contato.telefone, retirados, primeiro);
     QStringList telefones;
+    // A set beside the list: a card of many thousands of numbers is merged in linear time.
+    QSet<QString> vistos;
     for (const QString &telefone : lido.telefones) {
-        const QString limpo = Limpa_Valor(telefone, retirados, primeiro);
-        if (!limpo.isEmpty() && !telefones.contains(limpo))
-            telefones << limpo;
+        QString limpo = Limpa_Valor(telefone, retirados, primeiro);
+        if (limpo.isEmpty() || vistos.contains(limpo))
+            continue;
+        vistos.insert(limpo);
+        telefones << std::move(limpo);
     }
     return Junta_Telefones(telefones);
 }

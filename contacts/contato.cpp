@@ -13,6 +13,13 @@ QString Apara_Valor(QStringView texto)
     return texto.sliced(inicio, fim - inicio).toString();
 }
 
+QString Apara_Valor(const QString &texto)
+{
+    if (!texto.startsWith(u' ') && !texto.endsWith(u' '))
+        return texto;
+    return Apara_Valor(QStringView(texto));
+}
+
 QString Junta_Telefones(const QStringList &telefones)
 {
     return telefones.join(QLatin1String(" / "));

@@ -58,3 +58,5 @@ QStringList Divide_Telefone(const QString &telefone);
 
 // Spaces (only spaces, as the store's reader does) trimmed from both ends.
 QString Apara_Valor(QStringView texto);
+// The same, sharing the text itself when there is nothing to take off (no copy of a big value).
+QString Apara_Valor(const QString &texto);

@@ -23,12 +23,12 @@ pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-qpa-plugi
 # the accessibility bridge as a screen reader does (on a session bus of its own), the menu entry's
 # validator, the format check over the tracked files (by the clang-format it is pinned to), Clang
 # for the sanitizers and the fuzzer,
-# the validators of the Debian package (dpkg-shlibdeps, appstreamcli, man), the benchmark library;
+# the validators of the Debian package (dpkg-shlibdeps, appstreamcli, man, lintian), the benchmark library;
 # for the sync, two CardDAV servers (Radicale, and Xandikos, which reads sync-collection its own
 # way), Radicale's password file's tool, a keyring and openssl for a self-signed certificate.
 [ "$acao" = test ] && pacotes+=(git xvfb xdotool openbox imagemagick x11-utils x11-xserver-utils python3 python3-pyatspi
     at-spi2-core dbus-daemon desktop-file-utils clang clang-format libclang-rt-14-dev libbenchmark-dev
-    dpkg-dev appstream man-db file radicale xandikos apache2-utils gnome-keyring openssl)
+    dpkg-dev appstream man-db file lintian radicale xandikos apache2-utils gnome-keyring openssl)
 
 faltando=()
 for pacote in "${pacotes[@]}"; do

@@ -1,20 +1,18 @@
 #include "linha_comando.h"
 
-#include "aplicativo.h"
 #include "atalho.h"
 #include "contatos_linha.h"
 #include "falha.h"
 #include "historico_linha.h"
 #include "letras.h"
-#include "mdlmain.h"
 #include "nome_arquivo.h"
 #include "pastas.h"
 #include "terminal.h"
 #include "versao.h"
 
-#include <QApplication>
 #include <QByteArray>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -25,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -373,92 +370,6 @@ Pedido Le_Pedido(const QStringList &dados)
     return pedido;
 }
 
-// What a start of QApplication that ended in qFatal says, in Portuguese: with no display to
-// connect to, that there is none; with a platform plugin Qt does not have, which one; any
-// other failure with Qt's own words, which say what happened.
-QString Texto_Falha_Grafica(const QStringList &avisos, const QString &fatal)
-{
-    const QString inicio = QStringLiteral("varnelo: não foi possível abrir uma janela: ");
-    for (const QString &aviso : avisos)
-        if (aviso.startsWith(QLatin1String("could not connect to display"))
-            || aviso.startsWith(QLatin1String("Failed to create wl_display")))
-            return QStringLiteral(
-                "varnelo: não há tela gráfica disponível: não foi possível abrir uma janela "
-                "(sem servidor X11 ou Wayland acessível).");
-    static const QRegularExpression sem_plugin(
-        QStringLiteral("^Could not find the Qt platform plugin \"([^\"]*)\""));
-    static const QRegularExpression disponiveis(QStringLiteral("Available platform plugins are: (.*)\\."));
-    for (const QString &aviso : avisos)
-        if (const auto achado = sem_plugin.match(aviso); achado.hasMatch()) {
-            QString texto = inicio
-                + QStringLiteral("o Qt não tem o plugin de plataforma «%1».")
-                      .arg(Para_Terminal(achado.captured(1)));
-            if (const auto lista = disponiveis.match(fatal); lista.hasMatch())
-                texto += QStringLiteral(" Os que ele tem: %1.").arg(Para_Terminal(lista.captured(1)));
-            return texto;
-        }
-    QString texto = inicio + QStringLiteral("o Qt parou ao iniciar a interface gráfica. O que ele disse:");
-    for (const QString &aviso : avisos + QStringList { fatal.trimmed() })
-        for (const QString &linha : aviso.split(u'\n', Qt::SkipEmptyParts))
-            texto += QStringLiteral("\n  ") + Para_Terminal(linha);
-    return texto;
-}
-
-// QApplication ends the program with qFatal (and abort) when no platform starts, as without a
-// display. Its messages are held back while it is built: on a fatal one the program says what
-// went wrong and ends with status 1; otherwise they go out as they would have.
-class Guarda_Inicio_Grafico
-{
-public:
-    Guarda_Inicio_Grafico() { anterior = qInstallMessageHandler(&Guarda_Inicio_Grafico::Recebe); }
-    ~Guarda_Inicio_Grafico()
-    {
-        qInstallMessageHandler(anterior);
-        for (const Retida &mensagem : retidas)
-            anterior(mensagem.tipo, QMessageLogContext(), mensagem.texto);
-        retidas.clear();
-    }
-
-private:
-    struct Retida {
-        QtMsgType tipo;
-        QString texto;
-    };
-
-    static void Recebe(QtMsgType tipo, const QMessageLogContext &, const QString &texto)
-    {
-        if (tipo != QtFatalMsg) {
-            retidas.push_back({ tipo, texto });
-            return;
-        }
-        QStringList avisos;
-        for (const Retida &mensagem : retidas)
-            avisos << mensagem.texto;
-        std::fputs((Texto_Falha_Grafica(avisos, texto) + u'\n').toLocal8Bit().constData(), stderr);
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-
-    static inline QtMessageHandler anterior = nullptr;
-    static inline std::vector<Retida> retidas;
-};
-
-int Abre_Janela(int &argc, char **argv)
-{
-    std::optional<Guarda_Inicio_Grafico> guarda(std::in_place);
-    QApplication aplicacao(argc, argv);
-    guarda.reset();
-
-    // Taskbars and window lists read the display name. The application name becomes the X11
-    // window class (StartupWMClass) and the desktop file name the Wayland app id: both are the
-    // application id that names the menu entry's file.
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Varnelo"));
-    QCoreApplication::setApplicationName(QLatin1String(Id_Aplicativo));
-    QGuiApplication::setDesktopFileName(QLatin1String(Id_Aplicativo));
-    Main();
-    return aplicacao.exec();
-}
-
 // The store's folder exactly as Main() finds it for a normal start: never a store elsewhere.
 // Nothing is made here; a writer makes what it needs through the store's one way in.
 Resultado Prepara_Pasta_Agenda()
@@ -472,9 +383,10 @@ Resultado Prepara_Pasta_Agenda()
 const Acoes_Sincronia *acoes_sincronia = nullptr;
 char **argumentos_originais = nullptr;
 
-// The helper sits in this executable's real folder, in both layouts, so the store rule that
-// looks at that folder finds the same store there. The terminal (and so the password read
-// without echo) and the exit status are the helper's own after exec.
+// The helper sits beside this executable's real file in a portable folder (and a build), and in
+// the installed layout in the prefix's libexec/varnelo, a program no user runs by name. The
+// terminal (and so the password read without echo) and the exit status are the helper's own
+// after exec.
 int Passa_Ao_Ajudante(QTextStream &erros)
 {
     // In bytes from the kernel, as the store rule reads it: a folder name need not be UTF-8.
@@ -484,9 +396,18 @@ int Passa_Ao_Ajudante(QTextStream &erros)
     if (n > 0 && n < ajudante.size()) {
         ajudante.truncate(n);
         ajudante.truncate(ajudante.lastIndexOf('/') + 1);
+        const QByteArray pasta = ajudante;
         ajudante += "varnelo-sincronia";
         ::execv(ajudante.constData(), argumentos_originais);
         erro = errno;
+        if (erro == ENOENT && pasta.endsWith("/bin/")) {
+            const QByteArray instalado = pasta.chopped(4) + "libexec/varnelo/varnelo-sincronia";
+            ::execv(instalado.constData(), argumentos_originais);
+            if (errno != ENOENT) {
+                erro = errno;
+                ajudante = instalado;
+            }
+        }
     } else {
         ajudante = "varnelo-sincronia";
     }
@@ -554,7 +475,7 @@ int Confere_Escrita(int status, QTextStream &saida, QTextStream &erros)
     return status;
 }
 
-int Executa_Pedido(int argc, char *argv[], const Acoes_Sincronia *sincronia)
+int Executa_Pedido(int argc, char *argv[], Acao_Janela janela, const Acoes_Sincronia *sincronia)
 {
     Prepara_Processo();
     acoes_sincronia = sincronia;
@@ -584,7 +505,7 @@ int Executa_Pedido(int argc, char *argv[], const Acoes_Sincronia *sincronia)
         return std::max(Confere_Escrita(2, saida, erros), 2);
     }
     if (!pedido.opcao)
-        return Abre_Janela(argc, argv);
+        return janela ? janela(argc, argv) : 2;
 
     QCoreApplication aplicacao(argc, argv);
     QTextStream saida(stdout);
@@ -601,13 +522,13 @@ int Executa_Pedido(int argc, char *argv[], const Acoes_Sincronia *sincronia)
 
 } // namespace
 
-int Executa(int argc, char *argv[], const Acoes_Sincronia *sincronia)
+int Executa(int argc, char *argv[], Acao_Janela janela, const Acoes_Sincronia *sincronia)
 {
     // Memory that runs out, on any command or in the window, is a failure like the others. The
     // words are ready before and written with no allocation; the store's lock, held by an
     // object on the way down, is let go as the stack unwinds.
     try {
-        return Executa_Pedido(argc, argv, sincronia);
+        return Executa_Pedido(argc, argv, janela, sincronia);
     } catch (const std::bad_alloc &) {
         static constexpr char Texto[]
             = "varnelo: não há memória suficiente para continuar; a operação foi interrompida.\n";

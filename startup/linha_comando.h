@@ -24,11 +24,16 @@ struct Acoes_Sincronia {
     Acao_Opcao sincroniza;
 };
 
-// The whole program: parses the command line, then runs an option or opens the window.
+// Opens the window and runs it to its end; returns the exit status. Handed to the command line
+// by the program that has a window (abre_janela.h), so that the command line itself needs no
+// Qt Widgets, and the sync's program, which links it, loads none.
+using Acao_Janela = int (*)(int &argc, char **argv);
+
+// The whole program: parses the command line, then runs an option or, with none, `janela`.
 // Returns the exit status: 0, 1 on a failure, 2 on a wrong command line. Without `sincronia`
 // a sync option replaces this process with varnelo-sincronia from this executable's own
 // folder, with the same arguments; with it, only the sync options run.
-int Executa(int argc, char *argv[], const Acoes_Sincronia *sincronia = nullptr);
+int Executa(int argc, char *argv[], Acao_Janela janela, const Acoes_Sincronia *sincronia = nullptr);
 
 // What holds for the whole process, set first thing, before any option or the window: a
 // write past the file size limit fails like any other (EFBIG) and is reported, instead of

@@ -187,8 +187,8 @@ Resultado Substitui_Por_Temporario(const Substituicao &s, QByteArrayView bytes)
     } else if (existe && S_ISREG(antigo.st_mode)) {
         // The owner first: a change of owner clears the set-id bits that the mode then restores.
         // Another user's file can only be ours after a save; its group stays where we are in it.
-        if (::fchown(arquivo.Numero(), antigo.st_uid, antigo.st_gid) != 0)
-            (void)::fchown(arquivo.Numero(), uid_t(-1), antigo.st_gid);
+        if (::fchown(arquivo.Numero(), antigo.st_uid, antigo.st_gid) != 0) [[maybe_unused]]
+            const int so_o_grupo = ::fchown(arquivo.Numero(), uid_t(-1), antigo.st_gid);
         if (::fchmod(arquivo.Numero(), antigo.st_mode & 07777) != 0)
             return desiste(Falha { Gravar, s.nome, errno });
     }

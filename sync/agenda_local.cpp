@@ -6,7 +6,6 @@
 #include "pagina.h"
 #include "pastas.h"
 #include "sistema.h"
-#include "terminal.h"
 #include "trava.h"
 #include "vcard.h"
 
@@ -109,38 +108,31 @@ QString Apara(QStringView texto)
     return Apara_Valor(texto);
 }
 
-bool Toma_Agenda(QString &erro)
+Resultado Toma_Agenda(bool &ocupada)
 {
     Trava trava = Trava::Ocupada;
-    if (Resultado falha = Abre_Armazenamento(trava)) {
-        erro = Mensagem_Terminal(*falha);
-        return false;
-    }
-    if (trava == Trava::Ocupada) {
-        erro = Mensagem_Agenda_Aberta() + QStringLiteral(" Feche a agenda e tente de novo: nada foi mudado.");
-        return false;
-    }
-    Remove_Sobras_Sincronia();
-    return true;
+    if (Resultado falha = Abre_Armazenamento(trava))
+        return falha;
+    ocupada = trava == Trava::Ocupada;
+    if (!ocupada)
+        Remove_Sobras_Sincronia();
+    return std::nullopt;
 }
 
-bool Le_Agenda(Agenda &agenda, QString &erro)
+Resultado Le_Agenda(Agenda &agenda)
 {
     agenda.assign(Total_Vagas, {});
     for (int letra = 0; letra < int(Letras.size()); ++letra)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             Entradas entradas;
-            if (Resultado falha = Le_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas)) {
-                erro = Mensagem_Terminal(*falha);
-                return false;
-            }
+            if (Resultado falha = Le_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas))
+                return falha;
             for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
                 agenda[letra * Vagas_Por_Letra + Numero_Entrada(pagina, posicao)]
                     = { entradas[posicao].nome, entradas[posicao].telefone };
         }
-    return true;
+    return std::nullopt;
 }
-
 std::optional<QString> Pagina_Sem_Chaves(int vaga)
 {
     const int letra = vaga / Vagas_Por_Letra;
@@ -175,70 +167,65 @@ std::optional<QString> Pagina_Sem_Chaves(int vaga)
     return relativo;
 }
 
-bool Grava_Agenda(const Agenda &antes, const Agenda &depois, QString &erro)
+std::vector<int> Paginas_A_Gravar(const Agenda &antes, const Agenda &depois)
 {
-    Agenda atual = antes;
-    for (int passo = 0; passo < 2; ++passo)
-        for (int letra = 0; letra < int(Letras.size()); ++letra)
-            for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
-                const int primeira = letra * Vagas_Por_Letra + Numero_Entrada(pagina, 0);
-                bool muda = false;
-                for (int vaga = primeira; vaga < primeira + Posicoes_Por_Pagina; ++vaga)
-                    if (atual[vaga] != depois[vaga] && (passo == 1 || atual[vaga].Vazia())) {
-                        atual[vaga] = depois[vaga];
-                        muda = true;
-                    }
-                if (!muda)
-                    continue;
-                Entradas entradas;
-                for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
-                    entradas[posicao]
-                        = { atual[primeira + posicao].nome, atual[primeira + posicao].telefone };
-                if (Resultado falha = Grava_Pagina(Letras[letra], pagina, entradas)) {
-                    erro = Mensagem_Terminal(*falha);
-                    return false;
+    std::vector<int> primeiras;
+    std::vector<int> depois_das_livres;
+    for (int letra = 0; letra < int(Letras.size()); ++letra)
+        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
+            const int primeira = letra * Vagas_Por_Letra + Numero_Entrada(pagina, 0);
+            bool muda = false;
+            bool so_livres = true;
+            for (int vaga = primeira; vaga < primeira + Posicoes_Por_Pagina; ++vaga)
+                if (antes[vaga] != depois[vaga]) {
+                    muda = true;
+                    so_livres = so_livres && antes[vaga].Vazia();
                 }
-            }
-    return true;
+            if (muda)
+                (so_livres ? primeiras : depois_das_livres).push_back(primeira);
+        }
+    primeiras.insert(primeiras.end(), depois_das_livres.begin(), depois_das_livres.end());
+    return primeiras;
 }
 
-std::optional<QByteArray> Le_Arquivo_Sincronia(const QString &nome, QString &erro)
+Resultado Grava_Pagina_Da_Vaga(int vaga, const Agenda &agenda)
 {
+    const int letra = vaga / Vagas_Por_Letra;
+    const int pagina = vaga % Vagas_Por_Letra / Posicoes_Por_Pagina + 1;
+    const int primeira = letra * Vagas_Por_Letra + Numero_Entrada(pagina, 0);
+    Entradas entradas;
+    for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
+        entradas[posicao] = { agenda[primeira + posicao].nome, agenda[primeira + posicao].telefone };
+    return Grava_Pagina(Letras[letra], pagina, entradas);
+}
+
+Resultado Le_Arquivo_Sincronia(const QString &nome, QByteArray &bytes)
+{
+    bytes.clear();
     const QString relativo = u'\\' + nome;
-    QByteArray bytes;
     const Resultado falha = Le_Arquivo_Limitado(
         QFile::encodeName(Caminho_Completo(relativo)), relativo, Tamanho_Maximo_Arquivo_Sincronia, bytes);
-    if (!falha)
-        return bytes;
-    if (falha->causa == Falha::Causa::Sistema && falha->erro == ENOENT)
-        return QByteArray();
-    if (falha->causa == Falha::Causa::Nao_Comum
-        || (falha->causa == Falha::Causa::Sistema && falha->erro == EISDIR))
-        erro = QStringLiteral("%1 não é um arquivo comum").arg(relativo);
-    else if (falha->causa == Falha::Causa::Arquivo_Grande)
-        erro = QStringLiteral("O arquivo %1 passa de %2 MiB")
-                   .arg(relativo)
-                   .arg(Tamanho_Maximo_Arquivo_Sincronia >> 20);
-    else
-        erro = QStringLiteral("Não foi possível ler o arquivo %1: %2").arg(relativo, falha->Texto_Motivo());
-    return std::nullopt;
-}
-
-bool Grava_Arquivo_Sincronia(const QString &nome, const QByteArray &bytes, QString &erro)
-{
-    if (Resultado falha = Substitui_Arquivo(u'\\' + nome, bytes, Tamanho_Maximo_Arquivo_Sincronia)) {
-        erro = Mensagem_Terminal(*falha);
-        return false;
+    if (falha && falha->causa == Falha::Causa::Sistema && falha->erro == ENOENT) {
+        bytes.clear();
+        return std::nullopt;
     }
-    return true;
+    if (falha && falha->causa == Falha::Causa::Sistema && falha->erro == EISDIR)
+        return Falha(Falha::Operacao::Ler_Arquivo, relativo, Falha::Causa::Nao_Comum);
+    if (falha)
+        bytes.clear();
+    return falha;
 }
 
-bool Apaga_Arquivo_Sincronia(const QString &nome, QString &erro)
+Resultado Grava_Arquivo_Sincronia(const QString &nome, const QByteArray &bytes)
+{
+    return Substitui_Arquivo(u'\\' + nome, bytes, Tamanho_Maximo_Arquivo_Sincronia);
+}
+
+Resultado Apaga_Arquivo_Sincronia(const QString &nome)
 {
     const QString relativo = u'\\' + nome;
     QFile arquivo(Caminho_Completo(relativo));
     if (!QFileInfo::exists(arquivo.fileName()) || arquivo.remove())
-        return true;
-    erro = QStringLiteral("Não foi possível apagar o arquivo %1: %2").arg(relativo, Texto_Erro(errno));
-    return false;
+        return std::nullopt;
+    return Falha(Falha::Operacao::Remover_Arquivo, relativo, errno);
 }

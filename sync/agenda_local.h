@@ -1,5 +1,7 @@
 #pragma once
 
+#include "falha.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -37,12 +39,15 @@ QString Nome_Do_Cartao(const QByteArray &cartao);
 QString Apara(QStringView texto);
 
 // Takes the store as the import does (the lock, leftovers cleared, the store made if missing).
-// On failure `erro` says why; a store held by a window is a failure too.
-bool Toma_Agenda(QString &erro);
-bool Le_Agenda(Agenda &agenda, QString &erro);
-// Writes each page whose slots differ, through the store's atomic save. Pages that only fill
-// free slots go first, so that a kill between two pages can leave a value twice, never lose one.
-bool Grava_Agenda(const Agenda &antes, const Agenda &depois, QString &erro);
+// `ocupada` when a window (or another sync) holds it: nothing is taken then.
+[[nodiscard]] Resultado Toma_Agenda(bool &ocupada);
+[[nodiscard]] Resultado Le_Agenda(Agenda &agenda);
+// Writes the page holding `vaga` with its five slots as `agenda` has them, through the store's
+// atomic save.
+[[nodiscard]] Resultado Grava_Pagina_Da_Vaga(int vaga, const Agenda &agenda);
+// The first slot of each page whose slots differ, in the order to write them: pages that only
+// fill free slots go first, so that a kill between two pages can leave a value twice, never lose one.
+std::vector<int> Paginas_A_Gravar(const Agenda &antes, const Agenda &depois);
 // The page holding `vaga` ("\Dat\B\2.dat") when its file has none of its ten keys: an empty
 // file, or one that is no page at all. The store reads such a page as five free slots, but
 // nobody emptied them.
@@ -51,7 +56,9 @@ std::optional<QString> Pagina_Sem_Chaves(int vaga);
 // The sync's own files beside the store ("sincronia.json"), written as a page is.
 inline constexpr qint64 Tamanho_Maximo_Arquivo_Sincronia = qint64(16) << 20;
 // An empty array when there is no such file.
-std::optional<QByteArray> Le_Arquivo_Sincronia(const QString &nome, QString &erro);
-bool Grava_Arquivo_Sincronia(const QString &nome, const QByteArray &bytes, QString &erro);
-// True also when there was no such file.
-bool Apaga_Arquivo_Sincronia(const QString &nome, QString &erro);
+[[nodiscard]] Resultado Le_Arquivo_Sincronia(const QString &nome, QByteArray &bytes);
+// Refused, before anything is written, past Tamanho_Maximo_Arquivo_Sincronia: what is written
+// can always be read back.
+[[nodiscard]] Resultado Grava_Arquivo_Sincronia(const QString &nome, const QByteArray &bytes);
+// Succeeds also when there was no such file.
+[[nodiscard]] Resultado Apaga_Arquivo_Sincronia(const QString &nome);

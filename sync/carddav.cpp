@@ -1,5 +1,6 @@
 #include "carddav.h"
 
+#include <QSet>
 #include <QXmlStreamReader>
 
 namespace
@@ -454,8 +455,10 @@ std::optional<Cartoes_Remotos> Cliente_Carddav::Lista_Etags(QString &erro)
     return cartoes;
 }
 
-bool Cliente_Carddav::Busca_Cartoes(const QStringList &membros, Cartoes_Remotos &cartoes, QString &erro)
+Cartoes_Buscados Cliente_Carddav::Busca_Cartoes(const QStringList &membros)
 {
+    Cartoes_Buscados busca;
+    QStringList sozinhos; // what no batch returned, fetched one by one
     for (qsizetype inicio = 0; inicio < membros.size(); inicio += Lote_Multiget) {
         QByteArray corpo = R"(<?xml version="1.0" encoding="utf-8"?>
 <card:addressbook-multiget xmlns:d="DAV:" xmlns:card="urn:ietf:params:xml:ns:carddav">
@@ -466,15 +469,16 @@ bool Cliente_Carddav::Busca_Cartoes(const QStringList &membros, Cartoes_Remotos 
                 + "</d:href>\n";
         corpo += "</card:addressbook-multiget>";
         const Resposta_Http resposta = http.Pede("REPORT", livro, corpo, Com_Profundidade("0"));
-        if (resposta.status != 207) {
-            erro = Descreve_Falha(resposta);
-            return false;
+        if (resposta.status == 0 || resposta.status == 401) {
+            busca.erro = Descreve_Falha(resposta);
+            return busca;
         }
-        const Multistatus ms = Le_Multistatus(resposta.corpo);
+        const Multistatus ms = resposta.status == 207 ? Le_Multistatus(resposta.corpo) : Multistatus {};
         if (!ms.valido) {
-            erro = ms.erro;
-            return false;
+            sozinhos += lote;
+            continue;
         }
+        QSet<QString> vistos;
         for (const Resposta_Dav &r : ms.respostas) {
             const std::optional<QString> membro = Membro_Da_Colecao(r.href, livro);
             if (!membro || !lote.contains(*membro))
@@ -485,10 +489,30 @@ bool Cliente_Carddav::Busca_Cartoes(const QStringList &membros, Cartoes_Remotos 
             if (etag == r.propriedades.cend() || dados == r.propriedades.cend() || etag->status != 200
                 || dados->status != 200)
                 continue;
-            cartoes.insert(*membro, { etag->texto.trimmed(), dados->texto.toUtf8() });
+            busca.cartoes.insert(*membro, { etag->texto.trimmed(), dados->texto.toUtf8() });
+            vistos.insert(*membro);
         }
+        for (const QString &membro : lote)
+            if (!vistos.contains(membro))
+                sozinhos << membro;
     }
-    return true;
+    for (const QString &membro : sozinhos) {
+        const Resposta_Http resposta = http.Pede("GET", Url_Membro(membro));
+        if (resposta.status == 0 || resposta.status == 401) {
+            busca.erro = Descreve_Falha(resposta);
+            return busca;
+        }
+        if (resposta.status == 404 || resposta.status == 410)
+            continue; // gone since it was listed
+        if (resposta.status != 200 || resposta.etag.isEmpty())
+            busca.falhos.insert(membro,
+                resposta.status == 200 ? QStringLiteral("o servidor não deu a ETag do cartão")
+                                       : Descreve_Falha(resposta));
+        else
+            busca.cartoes.insert(membro, { QString::fromUtf8(resposta.etag), resposta.corpo });
+    }
+    busca.ok = true;
+    return busca;
 }
 
 Resposta_Http Cliente_Carddav::Grava_Cartao(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http.h"
+#include "livro.h"
 
 #include <QByteArray>
 #include <QList>
@@ -51,22 +52,6 @@ QStringList Le_Erro_Dav(const QByteArray &xml);
 // when the href is not exactly one member of it (another collection, "..", the collection itself).
 std::optional<QString> Membro_Da_Colecao(const QString &href, const QUrl &livro);
 
-struct Cartao_Remoto {
-    QString etag;
-    QByteArray texto; // empty when only its ETag is known
-};
-using Cartoes_Remotos = QMap<QString, Cartao_Remoto>; // by member name
-
-struct Mudancas {
-    bool ok = false;
-    bool token_invalido = false; // 403/409 valid-sync-token: a full listing is needed
-    bool sem_sync_collection = false;
-    QString erro;
-    QString token;
-    Cartoes_Remotos alterados; // ETag only
-    QStringList removidos;
-};
-
 struct Livro_Encontrado {
     QUrl livro; // empty when none was found
     QList<QUrl> outros;
@@ -75,7 +60,7 @@ struct Livro_Encontrado {
     bool tls = false;
 };
 
-class Cliente_Carddav
+class Cliente_Carddav : public Livro
 {
 public:
     Cliente_Carddav(Cliente_Http &http, const QUrl &livro);
@@ -83,18 +68,18 @@ public:
     // From `url` (the book, the server's root, a principal or anything that leads to one).
     static Livro_Encontrado Descobre_Livro(Cliente_Http &http, const QUrl &url);
 
-    // sync-collection from `token` (empty: everything), following truncated answers (507).
-    Mudancas Le_Mudancas(const QString &token);
-    // getctag of the collection; nothing on failure (erro says why).
-    std::optional<QString> Le_Ctag(QString &erro);
-    // Depth 1 listing of every card's ETag; nothing on failure.
-    std::optional<Cartoes_Remotos> Lista_Etags(QString &erro);
-    // addressbook-multiget in batches; cards the server no longer has are left out.
-    bool Busca_Cartoes(const QStringList &membros, Cartoes_Remotos &cartoes, QString &erro);
-
-    // PUT with If-None-Match: * (etag_esperada empty) or If-Match.
-    Resposta_Http Grava_Cartao(const QString &membro, const QByteArray &texto, const QString &etag_esperada);
-    Resposta_Http Apaga_Cartao(const QString &membro, const QString &etag_esperada);
+    // Following truncated answers (507).
+    Mudancas Le_Mudancas(const QString &token) override;
+    std::optional<QString> Le_Ctag(QString &erro) override;
+    // A Depth 1 PROPFIND.
+    std::optional<Cartoes_Remotos> Lista_Etags(QString &erro) override;
+    // addressbook-multiget in batches. A card a batch does not return, or every card of a batch
+    // the server refuses whole (some answer 404 when one of them is gone), is fetched alone with
+    // GET; only a request that gets no answer at all fails the fetch.
+    Cartoes_Buscados Busca_Cartoes(const QStringList &membros) override;
+    Resposta_Http Grava_Cartao(
+        const QString &membro, const QByteArray &texto, const QString &etag_esperada) override;
+    Resposta_Http Apaga_Cartao(const QString &membro, const QString &etag_esperada) override;
 
     QUrl Url_Membro(const QString &membro) const;
     static constexpr int Lote_Multiget = 200;

@@ -175,7 +175,9 @@ Dados_Cartao Le_Cartao(const QByteArray &texto)
         }
         if (profundidade != 1)
             continue;
-        if (linha.nome == "UID" && dados.uid.isEmpty())
+        if ((linha.nome == "KIND" || linha.nome == "X-ADDRESSBOOKSERVER-KIND") && valor == "GROUP")
+            dados.grupo = true;
+        else if (linha.nome == "UID" && dados.uid.isEmpty())
             dados.uid = Sem_Controles(Desescapa(Valor(linha.logica))).trimmed();
         else if (linha.nome == "TEL")
             if (const QString numero = Numero_Do_Tel(linha.logica); !numero.isEmpty())

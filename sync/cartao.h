@@ -12,6 +12,7 @@ struct Dados_Cartao {
     QString uid;
     QString nome; // FN, or N, as the import reads it
     QString telefone; // every TEL, in the card's order, joined with " / "
+    bool grupo = false; // KIND:group (4.0) or X-ADDRESSBOOKSERVER-KIND:group (Apple's 3.0)
 };
 
 Dados_Cartao Le_Cartao(const QByteArray &texto);

@@ -2,6 +2,7 @@
 
 #include "agenda_local.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,7 +30,54 @@ std::optional<QJsonObject> Objeto(const QByteArray &bytes, QString &erro)
     return documento.object();
 }
 
+const QString Marca_Resumo = QStringLiteral("\nsha256:");
+
+QString Resumo(const QString &valor)
+{
+    return Marca_Resumo
+        + QString::fromLatin1(QCryptographicHash::hash(valor.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString Gravado(const QString &valor)
+{
+    return valor.size() > Tamanho_Maximo_Gravado ? Resumo(valor) : valor;
+}
+
+bool Mesmo_Valor(const QString &gravado, const QString &valor)
+{
+    return gravado.startsWith(Marca_Resumo)
+        ? valor.size() > Tamanho_Maximo_Gravado && Resumo(valor) == gravado
+        : gravado == valor;
+}
+
+QJsonArray Par(const Valores &valores)
+{
+    return { valores.nome, valores.telefone };
+}
+
+Valores De_Par(const QJsonValue &valor)
+{
+    const QJsonArray par = valor.toArray();
+    return { par.at(0).toString(), par.at(1).toString() };
+}
+
 } // namespace
+
+bool Mesmos_Valores(const Valores &gravados, const Valores &valores)
+{
+    return Mesmo_Valor(gravados.nome, valores.nome) && Mesmo_Valor(gravados.telefone, valores.telefone);
+}
+
+void Resolve_Resumos(Estado &estado, const Agenda &agenda)
+{
+    for (Registro &r : estado.registros) {
+        const Valores &local = agenda[r.vaga];
+        if (Mesmo_Valor(r.nome, local.nome))
+            r.nome = local.nome;
+        if (Mesmo_Valor(r.telefone, local.telefone))
+            r.telefone = local.telefone;
+    }
+}
 
 QByteArray Formata_Configuracao(const Configuracao &configuracao)
 {
@@ -53,16 +101,26 @@ QByteArray Formata_Estado(const Estado &estado)
 {
     QJsonArray registros;
     for (const Registro &r : estado.registros)
-        registros.append(QJsonObject { { QStringLiteral("href"), r.href }, { QStringLiteral("etag"), r.etag },
-            { QStringLiteral("uid"), r.uid }, { QStringLiteral("nome"), r.nome },
-            { QStringLiteral("telefone"), r.telefone }, { QStringLiteral("vaga"), r.vaga } });
+        registros.append(
+            QJsonObject { { QStringLiteral("href"), r.href }, { QStringLiteral("etag"), Gravado(r.etag) },
+                { QStringLiteral("uid"), Gravado(r.uid) }, { QStringLiteral("nome"), Gravado(r.nome) },
+                { QStringLiteral("telefone"), Gravado(r.telefone) }, { QStringLiteral("vaga"), r.vaga } });
+    // Past the bound, the rest are seen again at the next full listing.
     QJsonArray fora;
-    for (auto i = estado.fora.cbegin(); i != estado.fora.cend(); ++i)
-        fora.append(QJsonObject { { QStringLiteral("href"), i.key() }, { QStringLiteral("etag"), *i } });
-    const QJsonObject raiz { { QStringLiteral("versao"), Versao_Formato },
+    for (auto i = estado.fora.cbegin(); i != estado.fora.cend() && fora.size() < Fora_Maximos; ++i)
+        fora.append(
+            QJsonObject { { QStringLiteral("href"), i.key() }, { QStringLiteral("etag"), Gravado(*i) } });
+    QJsonArray pendentes;
+    for (const Pendente &p : estado.pendentes)
+        pendentes.append(QJsonObject { { QStringLiteral("vaga"), p.vaga },
+            { QStringLiteral("antes"), Par({ Gravado(p.antes.nome), Gravado(p.antes.telefone) }) },
+            { QStringLiteral("depois"), Par(p.depois) } });
+    QJsonObject raiz { { QStringLiteral("versao"), Versao_Formato },
         { QStringLiteral("livro"), estado.livro }, { QStringLiteral("token"), estado.token },
         { QStringLiteral("ctag"), estado.ctag }, { QStringLiteral("registros"), registros },
         { QStringLiteral("fora"), fora } };
+    if (!pendentes.isEmpty())
+        raiz.insert(QStringLiteral("pendentes"), pendentes);
     return QJsonDocument(raiz).toJson(QJsonDocument::Indented);
 }
 
@@ -81,41 +139,50 @@ std::optional<Estado> Interpreta_Estado(const QByteArray &bytes, QString &erro)
         erro = QStringLiteral("registros incoerentes");
         return std::nullopt;
     };
-    QSet<QString> hrefs;
-    QSet<QString> uids;
-    QSet<int> vagas;
     for (const QJsonValue &valor : raiz->value(QStringLiteral("registros")).toArray()) {
         const QJsonObject o = valor.toObject();
-        Registro r { o.value(QStringLiteral("href")).toString(), o.value(QStringLiteral("etag")).toString(),
-            o.value(QStringLiteral("uid")).toString(), o.value(QStringLiteral("nome")).toString(),
-            o.value(QStringLiteral("telefone")).toString(), o.value(QStringLiteral("vaga")).toInt(-1) };
-        if (r.href.isEmpty() || r.href.contains(u'/') || r.vaga < 0 || r.vaga >= Total_Vagas
-            || hrefs.contains(r.href) || vagas.contains(r.vaga) || (!r.uid.isEmpty() && uids.contains(r.uid)))
+        if (!valor.isObject())
             return incoerente();
-        hrefs.insert(r.href);
-        vagas.insert(r.vaga);
-        if (!r.uid.isEmpty())
-            uids.insert(r.uid);
-        estado.registros.append(r);
+        estado.registros.append(
+            { o.value(QStringLiteral("href")).toString(), o.value(QStringLiteral("etag")).toString(),
+                o.value(QStringLiteral("uid")).toString(), o.value(QStringLiteral("nome")).toString(),
+                o.value(QStringLiteral("telefone")).toString(), o.value(QStringLiteral("vaga")).toInt(-1) });
     }
+    if (!Registros_Coerentes(estado.registros))
+        return incoerente();
+    QSet<QString> hrefs;
+    for (const Registro &r : estado.registros)
+        hrefs.insert(r.href);
     for (const QJsonValue &valor : raiz->value(QStringLiteral("fora")).toArray()) {
         const QString href = valor.toObject().value(QStringLiteral("href")).toString();
         if (href.isEmpty() || href.contains(u'/') || hrefs.contains(href))
             return incoerente();
         estado.fora.insert(href, valor.toObject().value(QStringLiteral("etag")).toString());
     }
+    QSet<int> vagas;
+    for (const QJsonValue &valor : raiz->value(QStringLiteral("pendentes")).toArray()) {
+        const QJsonObject o = valor.toObject();
+        const Pendente p { o.value(QStringLiteral("vaga")).toInt(-1),
+            De_Par(o.value(QStringLiteral("antes"))), De_Par(o.value(QStringLiteral("depois"))) };
+        if (p.vaga < 0 || p.vaga >= Total_Vagas || vagas.contains(p.vaga))
+            return incoerente();
+        vagas.insert(p.vaga);
+        estado.pendentes.append(p);
+    }
     return estado;
 }
 
 std::optional<Configuracao> Le_Configuracao(QString &erro)
 {
-    const std::optional<QByteArray> bytes = Le_Arquivo_Sincronia(Arquivo_Configuracao, erro);
-    if (!bytes)
+    QByteArray bytes;
+    if (const Resultado falha = Le_Arquivo_Sincronia(Arquivo_Configuracao, bytes)) {
+        erro = falha->Mensagem();
         return std::nullopt;
-    if (bytes->isEmpty())
+    }
+    if (bytes.isEmpty())
         return Configuracao {};
     QString motivo;
-    std::optional<Configuracao> configuracao = Interpreta_Configuracao(*bytes, motivo);
+    std::optional<Configuracao> configuracao = Interpreta_Configuracao(bytes, motivo);
     if (!configuracao)
         erro = QStringLiteral("O arquivo \\%1 está danificado (%2): configure a sincronia de novo.")
                    .arg(Arquivo_Configuracao, motivo);
@@ -124,38 +191,45 @@ std::optional<Configuracao> Le_Configuracao(QString &erro)
 
 bool Grava_Configuracao(const Configuracao &configuracao, QString &erro)
 {
-    return Grava_Arquivo_Sincronia(Arquivo_Configuracao, Formata_Configuracao(configuracao), erro);
+    if (const Resultado falha
+        = Grava_Arquivo_Sincronia(Arquivo_Configuracao, Formata_Configuracao(configuracao))) {
+        erro = falha->Mensagem();
+        return false;
+    }
+    return true;
 }
 
-std::optional<Estado> Le_Estado(const QString &livro, QString &aviso, QString &erro)
+Resultado Le_Estado(const QString &livro, Estado &estado, QString &aviso)
 {
-    const std::optional<QByteArray> bytes = Le_Arquivo_Sincronia(Arquivo_Estado, erro);
-    if (!bytes)
+    estado = Estado {};
+    estado.livro = livro;
+    QByteArray bytes;
+    if (Resultado falha = Le_Arquivo_Sincronia(Arquivo_Estado, bytes))
+        return falha;
+    if (bytes.isEmpty())
         return std::nullopt;
-    Estado vazio;
-    vazio.livro = livro;
-    if (bytes->isEmpty())
-        return vazio;
     QString motivo;
-    const std::optional<Estado> estado = Interpreta_Estado(*bytes, motivo);
-    if (!estado) {
+    const std::optional<Estado> lido = Interpreta_Estado(bytes, motivo);
+    if (!lido)
         aviso = QStringLiteral("O arquivo \\%1 estava danificado (%2): a sincronia comparou tudo de novo.")
                     .arg(Arquivo_Estado, motivo);
-        return vazio;
-    }
-    if (estado->livro != livro)
-        return vazio;
-    return estado;
+    else if (lido->livro == livro)
+        estado = *lido;
+    return std::nullopt;
 }
 
-bool Grava_Estado(const Estado &estado, QString &erro)
+Resultado Grava_Estado(const Estado &estado)
 {
-    return Grava_Arquivo_Sincronia(Arquivo_Estado, Formata_Estado(estado), erro);
+    return Grava_Arquivo_Sincronia(Arquivo_Estado, Formata_Estado(estado));
 }
 
 bool Apaga_Estado(QString &erro)
 {
-    return Apaga_Arquivo_Sincronia(Arquivo_Estado, erro);
+    if (const Resultado falha = Apaga_Arquivo_Sincronia(Arquivo_Estado)) {
+        erro = falha->Mensagem();
+        return false;
+    }
+    return true;
 }
 
 QString Chave_Senha(const Configuracao &configuracao)

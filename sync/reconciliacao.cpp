@@ -2,6 +2,7 @@
 
 #include "cartao.h"
 
+#include <QHash>
 #include <QSet>
 #include <optional>
 
@@ -63,6 +64,19 @@ std::optional<QString> Sem_Lugar(const Valores &valores)
     return std::nullopt;
 }
 
+// The key under which values compare equal (Iguais_Normalizados).
+QString Chave_Valores(const Valores &valores)
+{
+    return valores.nome.trimmed() + QChar(0) + Normaliza_Telefone(valores.telefone);
+}
+
+// Why these values cannot become a card that reads back as them, or nothing: what we upload
+// passes the bounds of what we accept.
+std::optional<QString> Nao_Envia(const Valores &valores)
+{
+    return Motivo_Recusa(valores);
+}
+
 class Planejador
 {
 public:
@@ -76,21 +90,19 @@ public:
         plano.agenda = agenda;
         registrada.assign(Total_Vagas, false);
         reservada.assign(Total_Vagas, false);
+        nao_enviada.assign(Total_Vagas, false);
+        for (int vaga = 0; vaga < Total_Vagas; ++vaga)
+            if (!agenda[vaga].Vazia())
+                Indexa(vaga);
     }
 
     Plano Executa()
     {
-        // A broken state (two records on one slot, one href twice, a slot out of range) keeps only
-        // the first of each: the rest are matched again as if new.
+        QList<Registro> validos = Registros_Coerentes(registros) ? registros : QList<Registro>();
         QSet<QString> hrefs;
-        QList<Registro> validos;
-        for (const Registro &r : registros) {
-            if (r.vaga < 0 || r.vaga >= Total_Vagas || registrada[r.vaga] || r.href.isEmpty()
-                || hrefs.contains(r.href))
-                continue;
+        for (const Registro &r : validos) {
             registrada[r.vaga] = true;
             hrefs.insert(r.href);
-            validos.append(r);
         }
         // A card the server moved to another href keeps its UID.
         QMap<QString, QString> por_uid; // uid -> new href
@@ -124,10 +136,45 @@ private:
         Valores local;
     };
 
+    void Anota(Nota::Tipo tipo, const QString &chave, const QString &modelo, const QStringList &nomes = {})
+    {
+        plano.notas.append({ tipo, chave, modelo, nomes });
+        if (tipo == Nota::Tipo::Conflito)
+            ++plano.conflitos;
+        else if (tipo == Nota::Tipo::Nao_Colocado)
+            ++plano.nao_colocados;
+    }
+
+    void Indexa(int vaga) { indice[Chave_Valores(plano.agenda[vaga])].append(vaga); }
+
     void Mantem(const Registro &r)
     {
         plano.registros.append(r);
         reservada[r.vaga] = true;
+    }
+
+    void Envia(Envio envio)
+    {
+        if (envio.registro)
+            reservada[envio.registro->vaga] = true;
+        plano.envios.append(envio);
+    }
+
+    // A group card is no entry: it stays on the server as it is, and so does its record's slot
+    // when the user changed it (it then becomes a card of its own).
+    void Deixa_Grupo(const QString &href, const Cartao_Visto &cartao, const Registro *r)
+    {
+        plano.fora.insert(href, cartao.etag);
+        Anota(Nota::Tipo::Grupo, href, QStringLiteral("%1: é um grupo de contatos; fica só no servidor"),
+            { cartao.nome.isEmpty() ? href : cartao.nome });
+        if (r) {
+            registrada[r->vaga] = false;
+            if (Entrada_Local(agenda, r->vaga) == Do_Registro(*r) && !agenda[r->vaga].Vazia()) {
+                plano.agenda[r->vaga] = {};
+                ++plano.apagados_aqui;
+                reservada[r->vaga] = true;
+            }
+        }
     }
 
     void Decide(const Registro &r)
@@ -139,6 +186,10 @@ private:
         const bool apagado_servidor = cartao == visao.cend();
         const bool mudou_servidor = !apagado_servidor && cartao->etag != r.etag;
 
+        if (!apagado_servidor && cartao->lido && cartao->grupo) {
+            Deixa_Grupo(r.href, *cartao, &r);
+            return;
+        }
         if (!mudou_local && !mudou_servidor && !apagado_servidor) {
             Mantem(r);
             return;
@@ -156,33 +207,50 @@ private:
         }
         if (!mudou_servidor && !apagado_servidor) {
             if (apagado_local) {
-                plano.envios.append({ Envio::Tipo::Apaga, r.href, r.etag, r.uid, {}, {}, {}, r.vaga });
-                ++plano.apagados_no_servidor;
+                // The slot is free at once; should the server refuse (412), the card comes back
+                // as a change beats a deletion.
+                Envia({ Envio::Tipo::Apaga, r.href, r.etag, r.uid, {}, {}, {}, r.vaga, std::nullopt });
                 return;
             }
-            plano.envios.append({ Envio::Tipo::Altera, r.href, r.etag, r.uid, local.nome, local.telefone,
-                cartao->texto, r.vaga });
-            Mantem(Registro_Com(r, local, QString()));
-            ++plano.enviados;
+            Altera(r, local, *cartao, r.etag);
             return;
         }
         if (apagado_servidor) {
             if (apagado_local)
                 return;
+            if (const std::optional<QString> motivo = Nao_Envia(local)) {
+                Nao_Enviado(r.vaga, local, *motivo);
+                return;
+            }
             // A change here beats the deletion there: the card is made again.
-            plano.envios.append(
-                { Envio::Tipo::Novo, r.href, {}, r.uid, local.nome, local.telefone, {}, r.vaga });
-            Mantem(Registro_Com(r, local, QString()));
-            ++plano.enviados;
-            plano.relato << QStringLiteral("%1: apagado no servidor e mudado aqui; enviado de novo")
-                                .arg(Rotulo(local));
+            Envia({ Envio::Tipo::Novo, r.href, {}, r.uid, local.nome, local.telefone, {}, r.vaga,
+                Registro_Com(r, local, QString()) });
+            Anota(Nota::Tipo::Aviso, r.href,
+                QStringLiteral("%1: apagado no servidor e mudado aqui; enviado de novo"), { Rotulo(local) });
             return;
         }
         // Changed on both sides.
+        if (!cartao->lido) {
+            Mantem(r);
+            Nao_Lido(r.href, *cartao);
+            return;
+        }
+        const std::optional<QString> sem_lugar = Sem_Lugar(Do_Cartao(*cartao));
         if (apagado_local) {
-            plano.relato << QStringLiteral(
-                "%1: apagado aqui e mudado no servidor; a versão do servidor voltou")
-                                .arg(Rotulo(Do_Cartao(*cartao)));
+            if (sem_lugar) {
+                // The server's version cannot come back here, and its change is not ours to
+                // delete: the card stays there, unlinked, and is told.
+                plano.fora.insert(r.href, cartao->etag);
+                Anota(Nota::Tipo::Nao_Colocado, r.href,
+                    QStringLiteral("%1: apagado aqui, mas mudado no servidor para uma versão que não cabe na "
+                                   "agenda (%2); o cartão ficou só no servidor"),
+                    { Rotulo(Do_Cartao(*cartao)), *sem_lugar });
+                reservada[r.vaga] = true;
+                return;
+            }
+            Anota(Nota::Tipo::Aviso, r.href,
+                QStringLiteral("%1: apagado aqui e mudado no servidor; a versão do servidor voltou"),
+                { Rotulo(Do_Cartao(*cartao)) });
             Recebe(r, *cartao);
             return;
         }
@@ -190,14 +258,13 @@ private:
             Mantem(Registro_Com(r, local, cartao->etag));
             return;
         }
-        if (!cartao->lido || Sem_Lugar(Do_Cartao(*cartao))) {
-            // The server's version cannot come here: ours stays, the card stays, and the conflict
-            // is told every time until one side is changed.
-            Mantem(r);
-            ++plano.conflitos;
-            plano.relato << QStringLiteral(
-                "%1: conflito; a versão do servidor não cabe na agenda, nada mudou")
-                                .arg(Rotulo(local));
+        if (sem_lugar) {
+            // The server's version cannot come here: ours goes up over it, and that is told.
+            Anota(Nota::Tipo::Conflito, r.href,
+                QStringLiteral("%1: conflito; a versão do servidor (%2) não cabe na agenda (%3); a daqui foi "
+                               "enviada no lugar dela"),
+                { Rotulo(local), Rotulo(Do_Cartao(*cartao)), *sem_lugar });
+            Altera(r, local, *cartao, cartao->etag);
             return;
         }
         ++plano.conflitos;
@@ -209,23 +276,56 @@ private:
             return;
         }
         // The server's version belongs to another letter: ours stays in its slot as a new entry.
-        plano.relato << QStringLiteral("conflito: %1 ficou aqui como novo contato; %2 veio do servidor")
-                            .arg(Rotulo(local), Rotulo(Do_Cartao(*cartao)));
+        plano.notas.append({ Nota::Tipo::Conflito, r.href,
+            QStringLiteral("conflito: %1 ficou aqui como novo contato; %2 veio do servidor"),
+            { Rotulo(local), Rotulo(Do_Cartao(*cartao)) } });
         registrada[r.vaga] = false;
         reservada[r.vaga] = true;
         mudancas.append({ r, *cartao, r.href, {} });
+    }
+
+    // Ours patched into the server's card, under the ETag it has there.
+    void Altera(const Registro &r, const Valores &local, const Cartao_Visto &cartao, const QString &etag)
+    {
+        if (const std::optional<QString> motivo = Nao_Envia(local)) {
+            Mantem(r);
+            Nao_Enviado(r.vaga, local, *motivo);
+            return;
+        }
+        Envia({ Envio::Tipo::Altera, r.href, etag, r.uid, local.nome, local.telefone, cartao.texto, r.vaga,
+            Registro_Com(r, local, QString()) });
+    }
+
+    void Nao_Enviado(int vaga, const Valores &local, const QString &motivo)
+    {
+        reservada[vaga] = true;
+        nao_enviada[vaga] = true;
+        Anota(Nota::Tipo::Aviso, QString::number(vaga),
+            QStringLiteral("%1: não foi enviado ao servidor: %2, e a agenda não leria o cartão de volta"),
+            { Rotulo(local), motivo });
+    }
+
+    void Nao_Lido(const QString &href, const Cartao_Visto &cartao)
+    {
+        Anota(Nota::Tipo::Nao_Colocado, href,
+            QStringLiteral("%1: não foi lido do servidor (%2); tentado de novo na próxima sincronia"),
+            { href, cartao.falha.isEmpty() ? QStringLiteral("sem resposta") : cartao.falha });
     }
 
     // The server's version for a record whose slot is not changed here.
     void Recebe(const Registro &r, const Cartao_Visto &cartao)
     {
         const Valores servidor = Do_Cartao(cartao);
-        if (!cartao.lido || Sem_Lugar(servidor)) {
+        if (!cartao.lido) {
             Mantem(r);
-            ++plano.nao_colocados;
-            plano.relato << QStringLiteral("%1: mudado no servidor, fica só lá: %2")
-                                .arg(Rotulo(servidor),
-                                    cartao.lido ? *Sem_Lugar(servidor) : QStringLiteral("não lido"));
+            Nao_Lido(r.href, cartao);
+            return;
+        }
+        if (const std::optional<QString> motivo = Sem_Lugar(servidor)) {
+            // Still linked, under the server's ETag: told once, and a change here goes up.
+            Mantem(Registro_Com(r, Do_Registro(r), cartao.etag));
+            Anota(Nota::Tipo::Nao_Colocado, r.href, QStringLiteral("%1: mudado no servidor, fica só lá: %2"),
+                { Rotulo(servidor), *motivo });
             return;
         }
         if (*Letra_Do_Nome(servidor.nome) == r.vaga / Vagas_Por_Letra) {
@@ -244,21 +344,41 @@ private:
 
     bool Livre(int vaga) const { return plano.agenda[vaga].Vazia() && !reservada[vaga]; }
 
-    // A slot for these values in their letter: an entry not yet synced that already holds them
-    // (left by a sync that was cut short), or the first free slot.
+    // An entry not yet synced that already holds these values, wherever it is (left by a sync
+    // that was cut short, or a page another program wrote under another letter): the first of
+    // their own letter, or else the first of all.
+    std::optional<int> Igual_Sem_Registro(const Valores &valores)
+    {
+        const auto candidatas = indice.constFind(Chave_Valores(valores));
+        if (candidatas == indice.cend())
+            return std::nullopt;
+        const std::optional<int> letra = Letra_Do_Nome(valores.nome);
+        std::optional<int> achada;
+        for (const int vaga : *candidatas) {
+            if (registrada[vaga] || reservada[vaga] || plano.agenda[vaga].Vazia()
+                || !Iguais_Normalizados(plano.agenda[vaga], valores))
+                continue;
+            if (letra && vaga / Vagas_Por_Letra == *letra && (!achada || *achada / Vagas_Por_Letra != *letra))
+                achada = vaga;
+            else if (!achada)
+                achada = vaga;
+        }
+        return achada;
+    }
+
+    // A slot for these values: an entry not yet synced that holds them, or the first free slot
+    // of their letter.
     std::optional<int> Lugar(const Valores &valores, bool *achou_igual = nullptr)
     {
+        if (const std::optional<int> igual = Igual_Sem_Registro(valores)) {
+            if (achou_igual)
+                *achou_igual = true;
+            return igual;
+        }
         const std::optional<int> letra = Letra_Do_Nome(valores.nome);
         if (!letra)
             return std::nullopt;
         const int primeira = *letra * Vagas_Por_Letra;
-        for (int vaga = primeira; vaga < primeira + Vagas_Por_Letra; ++vaga)
-            if (!registrada[vaga] && !reservada[vaga] && !plano.agenda[vaga].Vazia()
-                && Iguais_Normalizados(plano.agenda[vaga], valores)) {
-                if (achou_igual)
-                    *achou_igual = true;
-                return vaga;
-            }
         for (int vaga = primeira; vaga < primeira + Vagas_Por_Letra; ++vaga)
             if (Livre(vaga))
                 return vaga;
@@ -270,14 +390,15 @@ private:
         const std::optional<int> vaga = Lugar(a.local);
         if (!vaga) {
             Mantem(a.registro);
-            plano.relato << QStringLiteral(
-                "%1: conflito; não há lugar livre na letra para guardar as duas versões, "
-                "nada mudou")
-                                .arg(Rotulo(a.local));
+            plano.notas.append({ Nota::Tipo::Conflito, a.href,
+                QStringLiteral("%1: conflito; não há lugar livre na letra para guardar as duas versões, "
+                               "nada mudou"),
+                { Rotulo(a.local) } });
             return;
         }
         // Ours, in its own slot, is sent as a new card with the new entries; the server's takes the old slot.
         plano.agenda[*vaga] = a.local;
+        Indexa(*vaga);
         const Valores servidor = Do_Cartao(a.cartao);
         plano.agenda[a.registro.vaga] = servidor;
         Registro novo = Registro_Com(a.registro, servidor, a.cartao.etag);
@@ -285,10 +406,11 @@ private:
         novo.uid = a.cartao.uid.isEmpty() ? a.registro.uid : a.cartao.uid;
         Mantem(novo);
         ++plano.recebidos;
-        plano.relato << QStringLiteral(
-            "conflito: %1 ficou em %2 (versão do servidor); %3 foi para %4 (versão daqui)")
-                            .arg(Rotulo(servidor), Descreve_Vaga(a.registro.vaga), Rotulo(a.local),
-                                Descreve_Vaga(*vaga));
+        plano.notas.append({ Nota::Tipo::Conflito, a.href,
+            QStringLiteral("conflito: %1 ficou em %2 (versão do servidor); %3 foi para %4 (versão daqui)")
+                .arg(QStringLiteral("%1"), Descreve_Vaga(a.registro.vaga), QStringLiteral("%2"),
+                    Descreve_Vaga(*vaga)),
+            { Rotulo(servidor), Rotulo(a.local) } });
     }
 
     void Coloca_Mudanca(const Adiado &a)
@@ -296,11 +418,12 @@ private:
         const Valores servidor = Do_Cartao(a.cartao);
         const std::optional<int> vaga = Lugar(servidor);
         if (!vaga) {
-            // Nowhere to go: the record stays, and the slot keeps what it has.
-            Mantem(a.registro);
-            ++plano.nao_colocados;
-            plano.relato << QStringLiteral("%1: mudado no servidor, fica só lá: a letra %2 está cheia")
-                                .arg(Rotulo(servidor), Letra_Rotulo(servidor.nome));
+            // Nowhere to go: the record stays, linked under the server's ETag, and the slot
+            // keeps what it has.
+            Mantem(Registro_Com(a.registro, Do_Registro(a.registro), a.cartao.etag));
+            Anota(Nota::Tipo::Nao_Colocado, a.href,
+                QStringLiteral("%1: mudado no servidor, fica só lá: a letra %2 está cheia"),
+                { Rotulo(servidor), Letra_Rotulo(servidor.nome) });
             return;
         }
         if (registrada[a.registro.vaga]) {
@@ -313,6 +436,7 @@ private:
         novo.href = a.href;
         novo.uid = a.cartao.uid.isEmpty() ? a.registro.uid : a.cartao.uid;
         novo.vaga = *vaga;
+        registrada[*vaga] = true;
         Mantem(novo);
         ++plano.recebidos;
     }
@@ -321,26 +445,29 @@ private:
     {
         const Valores servidor = Do_Cartao(cartao);
         if (!cartao.lido) {
-            ++plano.nao_colocados;
             plano.fora.insert(href, cartao.etag);
-            plano.relato << QStringLiteral("%1: não foi lido do servidor").arg(href);
+            Nao_Lido(href, cartao);
             return;
         }
-        if (const std::optional<QString> motivo = Sem_Lugar(servidor)) {
-            ++plano.nao_colocados;
-            plano.fora.insert(href, cartao.etag);
-            plano.relato << QStringLiteral("%1: fica só no servidor: %2")
-                                .arg(servidor.nome.isEmpty() ? href : Rotulo(servidor), *motivo);
+        if (cartao.grupo) {
+            Deixa_Grupo(href, cartao, nullptr);
             return;
         }
         bool igual = false;
-        const std::optional<int> vaga = Lugar(servidor, &igual);
+        const std::optional<QString> motivo = Sem_Lugar(servidor);
+        const std::optional<int> vaga = motivo ? Igual_Sem_Registro(servidor) : Lugar(servidor, &igual);
+        if (motivo && vaga)
+            igual = true;
         if (!vaga) {
-            ++plano.nao_colocados;
             plano.fora.insert(href, cartao.etag);
-            plano.relato << QStringLiteral("%1: fica só no servidor: a letra %2 está cheia (%3 contatos)")
-                                .arg(Rotulo(servidor), Letra_Rotulo(servidor.nome))
-                                .arg(Vagas_Por_Letra);
+            if (motivo)
+                Anota(Nota::Tipo::Nao_Colocado, href, QStringLiteral("%1: fica só no servidor: %2"),
+                    { servidor.nome.isEmpty() ? href : Rotulo(servidor), *motivo });
+            else
+                Anota(Nota::Tipo::Nao_Colocado, href,
+                    QStringLiteral("%1: fica só no servidor: a letra %2 está cheia (")
+                        + QString::number(Vagas_Por_Letra) + QStringLiteral(" contatos)"),
+                    { Rotulo(servidor), Letra_Rotulo(servidor.nome) });
             return;
         }
         const Valores local = plano.agenda[*vaga];
@@ -360,16 +487,21 @@ private:
         std::vector<bool> com_registro(Total_Vagas, false);
         for (const Registro &r : plano.registros)
             com_registro[r.vaga] = true;
+        for (const Envio &e : plano.envios)
+            if (e.registro)
+                com_registro[e.registro->vaga] = true;
         for (int vaga = 0; vaga < Total_Vagas; ++vaga) {
             const Valores valores = Entrada_Local(plano.agenda, vaga);
-            if (valores.Vazia() || com_registro[vaga])
+            if (valores.Vazia() || com_registro[vaga] || nao_enviada[vaga])
                 continue;
+            if (const std::optional<QString> motivo = Nao_Envia(valores)) {
+                Nao_Enviado(vaga, valores, *motivo);
+                continue;
+            }
             const QString uid = novo_uid();
             const QString href = uid + QStringLiteral(".vcf");
-            plano.envios.append(
-                { Envio::Tipo::Novo, href, {}, uid, valores.nome, valores.telefone, {}, vaga });
-            plano.registros.append({ href, {}, uid, valores.nome, valores.telefone, vaga });
-            ++plano.enviados;
+            Envia({ Envio::Tipo::Novo, href, {}, uid, valores.nome, valores.telefone, {}, vaga,
+                Registro { href, {}, uid, valores.nome, valores.telefone, vaga } });
         }
     }
 
@@ -380,6 +512,8 @@ private:
     Plano plano;
     std::vector<bool> registrada; // the slot has a record of the last sync
     std::vector<bool> reservada; // the slot's content is decided
+    std::vector<bool> nao_enviada; // its entry cannot become a card, and that is told
+    QHash<QString, QList<int>> indice; // slots by Chave_Valores, as they were filled
     QList<Adiado> copias;
     QList<Adiado> mudancas;
 };
@@ -404,11 +538,27 @@ QStringList Cartoes_A_Ler(const QList<Registro> &registros, const Agenda &agenda
         const Registro *r = por_href.value(i.key());
         if (!r || r->etag != i->etag)
             hrefs << i.key();
-        else if (r->vaga >= 0 && r->vaga < Total_Vagas && Entrada_Local(agenda, r->vaga) != Do_Registro(*r)
-            && !Entrada_Local(agenda, r->vaga).Vazia())
+        else if (r->vaga >= 0 && r->vaga < Total_Vagas && Entrada_Local(agenda, r->vaga) != Do_Registro(*r))
             hrefs << i.key();
     }
     return hrefs;
+}
+
+bool Registros_Coerentes(const QList<Registro> &registros)
+{
+    QSet<QString> hrefs;
+    QSet<QString> uids;
+    std::vector<bool> vagas(Total_Vagas, false);
+    for (const Registro &r : registros) {
+        if (r.href.isEmpty() || r.href.contains(u'/') || r.vaga < 0 || r.vaga >= Total_Vagas || vagas[r.vaga]
+            || hrefs.contains(r.href) || (!r.uid.isEmpty() && uids.contains(r.uid)))
+            return false;
+        vagas[r.vaga] = true;
+        hrefs.insert(r.href);
+        if (!r.uid.isEmpty())
+            uids.insert(r.uid);
+    }
+    return true;
 }
 
 Plano Reconcilia(const QList<Registro> &registros, const Agenda &agenda, const Visao &visao,

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 // What a two-way sync does, decided before anything is written: a pure function of what the
 // last sync recorded, what the phone book holds now and what the server holds now.
@@ -36,6 +37,8 @@ struct Cartao_Visto {
     QString nome;
     QString telefone;
     QByteArray texto;
+    bool grupo = false; // a group of contacts (KIND:group), never an entry
+    QString falha; // why it could not be fetched, when it was asked for and not `lido`
 };
 using Visao = QMap<QString, Cartao_Visto>; // by href
 
@@ -49,18 +52,30 @@ struct Envio {
     QString telefone;
     QByteArray base; // the server's card that Altera patches
     int vaga = -1;
+    // The record this write makes once it succeeds (its ETag then filled); none for Apaga.
+    // Until then, and when it fails, the record of `href` the last sync left stays.
+    std::optional<Registro> registro;
+};
+
+// A line of the report. `modelo` holds %1.. where `nomes` go: names come from a user or a
+// server, and only the edge that prints them knows how to shorten and escape them. Notes of one
+// `tipo` and `chave` (a card's href, a slot) are one fact, told once however many rounds see it.
+struct Nota {
+    enum class Tipo { Conflito, Nao_Colocado, Grupo, Aviso };
+    Tipo tipo = Tipo::Aviso;
+    QString chave;
+    QString modelo;
+    QStringList nomes;
 };
 
 struct Plano {
     Agenda agenda; // every slot as it is to be
-    QList<Registro> registros; // the state to record once every Envio is done (their ETags then filled)
+    QList<Registro> registros; // the records that need no write on the server
     QList<Envio> envios;
     QMap<QString, QString> fora; // href -> ETag of the new cards left on the server, tried again next time
-    QStringList relato; // lines for the report: conflicts, cards left on the server, recreated cards
+    QList<Nota> notas; // conflicts, cards left on the server, recreated cards
     int recebidos = 0; // slots written from the server (new, changed)
-    int enviados = 0; // cards created or changed on the server
     int apagados_aqui = 0;
-    int apagados_no_servidor = 0;
     int conflitos = 0;
     int nao_colocados = 0;
 };
@@ -68,10 +83,14 @@ struct Plano {
 // Values as compared between the sides: trimmed; the phone without spaces and punctuation.
 bool Iguais_Normalizados(const Valores &a, const Valores &b);
 
-// The hrefs whose text the plan needs: cards that changed or are new on the server, and the
-// cards that a change here will patch.
+// The hrefs whose text the plan needs: cards that changed or are new on the server, the cards
+// that a change here will patch and those a deletion here would delete (a group is not deleted).
 QStringList Cartoes_A_Ler(const QList<Registro> &registros, const Agenda &agenda, const Visao &visao);
 
-// `novo_uid` makes the UID of each new card.
+// Records that can all be right: each href, slot and UID once, each slot in the store. A state
+// that fails this is not believed at all (a slow sync follows): one broken record may hide others.
+bool Registros_Coerentes(const QList<Registro> &registros);
+
+// `novo_uid` makes the UID of each new card. Records that are not coherent count as none.
 Plano Reconcilia(const QList<Registro> &registros, const Agenda &agenda, const Visao &visao,
     const std::function<QString()> &novo_uid);

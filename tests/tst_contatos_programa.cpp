@@ -1,12 +1,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +29,7 @@ private slots:
     void pasta_de_nome_qualquer();
     void nome_de_arquivo_em_bytes();
     void memoria_que_acaba();
+    void exportacoes_mortas_nao_deixam_temporarios();
 };
 
 namespace
@@ -352,4 +356,69 @@ void tst_Contatos_Programa::memoria_que_acaba()
     const Resposta depois = copia.Roda({ QStringLiteral("--importar"), QStringLiteral("dois.vcf") });
     QCOMPARE(depois.status, 0);
     QCOMPARE(depois.saida, QStringLiteral("1 importado, 0 já existentes, 0 não importados\n"));
+}
+
+// A killed export leaves its temporary; the next export to that folder removes every one of
+// ours, and only those.
+void tst_Contatos_Programa::exportacoes_mortas_nao_deixam_temporarios()
+{
+    const Copia copia;
+    QVERIFY(copia.valida);
+    // Big enough that writing the export takes a while: 1,250 contacts of 2,000 characters.
+    QByteArray csv = "Nome,Telefone\r\n";
+    for (char letra = 'A'; letra <= 'Z'; ++letra)
+        if (letra != 'K')
+            for (int i = 0; i < 50; ++i)
+                csv += letra + QByteArray::number(i) + QByteArray(2000, 'a') + ",1\r\n";
+    QVERIFY(Escreve_Nativo(QFile::encodeName(copia.Caminho(QStringLiteral("muitos.csv"))), csv));
+    QCOMPARE(copia.Roda({ QStringLiteral("--importar"), QStringLiteral("muitos.csv") }).status, 0);
+    const QString saida = copia.Caminho(QStringLiteral("saida"));
+    QVERIFY(QDir().mkpath(saida));
+    // Names of others that look like ours: not of our form, not a regular file, not an export's.
+    const QStringList alheios { QStringLiteral("agenda.vcf.HTA4je"),
+        QStringLiteral(".agenda.vcf.varnelo-tmp-xyz"),
+        QStringLiteral(".1.dat.varnelo-tmp-0123456789abcdef") };
+    for (const QString &nome : alheios)
+        QVERIFY(Escreve_Nativo(QFile::encodeName(QDir(saida).filePath(nome)), "alheio"));
+    QVERIFY(QDir(saida).mkdir(QStringLiteral(".b.csv.varnelo-tmp-0123456789abcdef")));
+    const auto temporarios = [&] {
+        QStringList nomes = QDir(saida).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        nomes.removeIf([&](const QString &nome) {
+            return alheios.contains(nome) || nome == QLatin1String("agenda.vcf")
+                || nome == QLatin1String(".b.csv.varnelo-tmp-0123456789abcdef");
+        });
+        return nomes;
+    };
+
+    int deixados = 0;
+    for (int vez = 0; vez < 100; ++vez) {
+        QProcess processo;
+        processo.setWorkingDirectory(copia.pasta.path());
+        processo.start(copia.programa, { QStringLiteral("--exportar"), QStringLiteral("saida/agenda.vcf") });
+        QVERIFY(processo.waitForStarted());
+        // Half the kills come as the temporary appears, the others at a moment of the run.
+        QElapsedTimer relogio;
+        relogio.start();
+        const qint64 espera = vez % 2 ? 0 : QRandomGenerator::global()->bounded(40);
+        const int antes = int(temporarios().size());
+        while (processo.state() == QProcess::Running && relogio.elapsed() < 10000
+            && (espera > 0 ? relogio.elapsed() < espera : temporarios().size() == antes))
+            QThread::usleep(200);
+        processo.kill();
+        processo.waitForFinished();
+        // Each export clears what the kills before it left: at most the last one's is there.
+        const qsizetype agora = temporarios().size();
+        QVERIFY2(agora <= 1, qPrintable(temporarios().join(u' ')));
+        deixados += int(agora);
+    }
+    QVERIFY2(deixados > 0, "no kill left a temporary: the case shows nothing");
+    qInfo("%d of 100 kills left a temporary", deixados);
+
+    const Resposta ultima = copia.Roda({ QStringLiteral("--exportar"), QStringLiteral("saida/agenda.vcf") });
+    QCOMPARE(ultima.status, 0);
+    QCOMPARE(temporarios(), QStringList());
+    for (const QString &nome : alheios)
+        QCOMPARE(Le_Bytes(QDir(saida).filePath(nome)), QByteArray("alheio"));
+    QVERIFY(QFileInfo(QDir(saida).filePath(QStringLiteral(".b.csv.varnelo-tmp-0123456789abcdef"))).isDir());
+    QVERIFY(Le_Bytes(QDir(saida).filePath(QStringLiteral("agenda.vcf"))).contains("Z49"));
 }

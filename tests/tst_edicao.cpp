@@ -596,8 +596,13 @@ private slots:
 
         Pressiona(janela.lblNome[0]);
         Digita(janela.txtNome[0], QStringLiteral("Ana Paula"));
-        const int status = Executa_Ate_Encerrar(
-            cena.loja.plataforma, [&] { Pressiona(salvar ? janela.lblIncluir : janela.lblExcluir); });
+        // The press's own handler, so that the end unwinds through the program's frames only.
+        const int status = Executa_Ate_O_Fim(cena.loja.plataforma, [&] {
+            if (salvar)
+                janela.lblIncluir_MouseDown(Qt::LeftButton);
+            else
+                janela.lblExcluir_MouseDown(Qt::LeftButton);
+        });
 
         QCOMPARE(status, 1);
         QCOMPARE(cena.loja.plataforma.mensagens.size(), 1);

@@ -925,7 +925,7 @@ void tst_Inicio::search()
         QVERIFY(plataforma->encerramentos.isEmpty());
         return;
     }
-    QCOMPARE(Executa_Ate_Encerrar(*plataforma, [&] { splash->Search(relativo); }), 1);
+    QCOMPARE(Executa_Ate_O_Fim(*plataforma, [&] { splash->Search(relativo); }), 1);
     QCOMPARE(plataforma->mensagens.size(), 1);
     QCOMPARE(plataforma->mensagens.first().texto, Mensagem_Falta(relativo));
     QCOMPARE(plataforma->mensagens.first().icone, Plataforma::Icone::Erro);

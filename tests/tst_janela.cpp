@@ -690,12 +690,21 @@ private slots:
         Cena cena;
         if (alvo.isEmpty())
             Loja_Teste::Troca_Por_Pasta(letra.front(), pagina);
-        const int status = Executa_Ate_Encerrar(cena.loja.plataforma, [&] {
+        // The handler a press on the target reaches, called as the press calls it: the end then
+        // unwinds through the program's own frames only (the presses reach these handlers in navegacao).
+        const int status = Executa_Ate_O_Fim(cena.loja.plataforma, [&] {
             frmVarnelo &janela = cena.Abre();
-            if (!alvo.isEmpty()) {
-                Loja_Teste::Troca_Por_Pasta(letra.front(), pagina);
-                Pressiona(Alvo(janela, alvo));
-            }
+            if (alvo.isEmpty())
+                return;
+            Loja_Teste::Troca_Por_Pasta(letra.front(), pagina);
+            if (alvo == u">")
+                janela.Proximo_MouseDown(Qt::LeftButton);
+            else if (alvo == u">>")
+                janela.Ultimo_MouseDown(Qt::LeftButton);
+            else
+                janela.Letra_MouseDown(
+                    int(std::find(Letras.begin(), Letras.end(), alvo.front()) - Letras.begin()),
+                    Qt::LeftButton);
         });
 
         QCOMPARE(status, 1);

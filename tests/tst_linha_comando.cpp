@@ -32,6 +32,8 @@ private slots:
     void sincronia_no_ajudante_data();
     void sincronia_no_ajudante();
     void ajudante_so_faz_sincronia();
+    void bibliotecas_de_cada_programa_data();
+    void bibliotecas_de_cada_programa();
     void sem_tela_data();
     void sem_tela();
     void falha_grafica_data();
@@ -353,6 +355,51 @@ void tst_Linha_Comando::sincronia_no_ajudante()
     QVERIFY2(resultado.erros.startsWith(esperado), qPrintable(resultado.erros));
     QVERIFY(!copia.Tem_Loja());
     QVERIFY(QDir(dados.path()).isEmpty());
+}
+
+// The sync's program is the command line without the window: its ELF file needs no Qt Widgets
+// nor Qt Gui and holds none of the window's code; the window's needs no network library.
+void tst_Linha_Comando::bibliotecas_de_cada_programa_data()
+{
+    QTest::addColumn<QString>("programa");
+    QTest::addColumn<QStringList>("precisa");
+    QTest::addColumn<QStringList>("nunca");
+    QTest::addColumn<bool>("janela"); // holds frmVarnelo's code
+    QTest::newRow("varnelo-sincronia")
+        << QStringLiteral(VARNELO_SINCRONIA) << QStringList { "libQt6Core.so.6", "libQt6Network.so.6" }
+        << QStringList { "libQt6Widgets.so.6", "libQt6Gui.so.6" } << false;
+    QTest::newRow("varnelo") << QStringLiteral(VARNELO_PROGRAMA)
+                             << QStringList { "libQt6Core.so.6", "libQt6Widgets.so.6" }
+                             << QStringList { "libQt6Network.so.6", "libqt6keychain.so.1" } << true;
+}
+
+void tst_Linha_Comando::bibliotecas_de_cada_programa()
+{
+    QFETCH(QString, programa);
+    QFETCH(QStringList, precisa);
+    QFETCH(QStringList, nunca);
+    QFETCH(bool, janela);
+
+    QProcess readelf;
+    readelf.start(
+        QStringLiteral("readelf"), { QStringLiteral("--dynamic"), QStringLiteral("--wide"), programa });
+    QVERIFY2(readelf.waitForFinished(30000), "readelf (binutils) did not run");
+    QCOMPARE(readelf.exitCode(), 0);
+    QStringList necessarias;
+    static const QRegularExpression needed(QStringLiteral(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])"));
+    for (auto achado = needed.globalMatch(QString::fromUtf8(readelf.readAllStandardOutput()));
+         achado.hasNext();)
+        necessarias << achado.next().captured(1);
+    for (const QString &biblioteca : precisa)
+        QVERIFY2(necessarias.contains(biblioteca), qPrintable(necessarias.join(u' ')));
+    for (const QString &biblioteca : nunca)
+        QVERIFY2(!necessarias.contains(biblioteca), qPrintable(necessarias.join(u' ')));
+
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), { QStringLiteral("--demangle"), programa });
+    QVERIFY2(nm.waitForFinished(30000), "nm (binutils) did not run");
+    QCOMPARE(nm.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(nm.readAllStandardOutput()).contains(QLatin1String("frmVarnelo::")), janela);
 }
 
 // Run on its own, the helper does nothing but the sync's options.

@@ -18,13 +18,13 @@ int Vaga(char letra, int pagina = 1, int posicao = 0)
 
 Cartao_Visto Cartao(const QString &etag, const QString &uid, const QString &nome, const QString &telefone)
 {
-    return { etag, true, uid, nome, telefone, "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n" };
+    return { etag, true, uid, nome, telefone, "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n", false, {} };
 }
 
 // A card only listed (its ETag), not fetched.
 Cartao_Visto Listado(const QString &etag)
 {
-    return { etag, false, {}, {}, {}, {} };
+    return { etag, false, {}, {}, {}, {}, false, {} };
 }
 
 struct Caso {
@@ -132,12 +132,15 @@ void Tst_Reconciliacao::plano_data()
                    { "u0.vcf", Cartao("e9", "u0", "Ana Lima", "222") } },
                { { Vaga('A'), { "Ana Lima", "333" } }, { Vaga('A', 1, 1), { "Ana Lima", "222" } } }, {}, 1, 0,
                { "ana.vcf e2 0", "u0.vcf e9 1" } };
-    QTest::newRow("estado com dois registros numa vaga fica com o primeiro")
+    // The same rule as the state file's: records that cannot all be right are none (a slow sync).
+    QTest::newRow("estado com dois registros numa vaga não vale")
         << Caso { { ana, { "dup.vcf", "e1", "dup", "Ana Lima", "111", Vaga('A') } },
-               { { Vaga('A'), ana_local } },
-               { { "ana.vcf", Listado("e1") }, { "dup.vcf", Cartao("e1", "dup", "Ana Lima", "111") } },
-               { { Vaga('A'), ana_local }, { Vaga('A', 1, 1), ana_local } }, {}, 0, 0,
-               { "ana.vcf e1 0", "dup.vcf e1 1" } };
+               { { Vaga('A'), { "Ana Lima", "222" } } },
+               { { "ana.vcf", Cartao("e1", "ana", "Ana Lima", "111") },
+                   { "dup.vcf", Cartao("e1", "dup", "Ana Lima", "111") } },
+               { { Vaga('A'), { "Ana Lima", "222" } }, { Vaga('A', 1, 1), ana_local },
+                   { Vaga('A', 1, 2), ana_local } },
+               { "Novo u1.vcf" }, 0, 0, { "ana.vcf e1 1", "dup.vcf e1 2", "u1.vcf  0" } };
 }
 
 void Tst_Reconciliacao::plano()
@@ -172,14 +175,19 @@ void Tst_Reconciliacao::plano()
     QCOMPARE(envios, caso.envios);
     QCOMPARE(plano.conflitos, caso.conflitos);
     QCOMPARE(plano.nao_colocados, caso.nao_colocados);
+    QList<Registro> todos = plano.registros;
+    for (const Envio &e : plano.envios)
+        if (e.registro)
+            todos.append(*e.registro);
     QStringList registros;
-    for (const Registro &r : plano.registros) {
+    for (const Registro &r : todos) {
         registros << QStringLiteral("%1 %2 %3").arg(r.href, r.etag).arg(r.vaga);
         QCOMPARE(plano.agenda[r.vaga], (Valores { r.nome, r.telefone }));
     }
     registros.sort();
     QCOMPARE(registros, caso.registros_esperados);
-    QCOMPARE(plano.relato.size() >= caso.conflitos + caso.nao_colocados, true);
+    QVERIFY(Registros_Coerentes(todos));
+    QCOMPARE(plano.notas.size() >= caso.conflitos + caso.nao_colocados, true);
 }
 
 void Tst_Reconciliacao::cartoes_a_ler()
@@ -191,10 +199,11 @@ void Tst_Reconciliacao::cartoes_a_ler()
     agenda[Vaga('A')] = { "Ana", "1" }; // unchanged on both sides
     agenda[Vaga('B')] = { "Bia", "2" }; // changed on the server
     agenda[Vaga('C')] = { "Caio", "33" }; // changed here: its card is patched
-    // D emptied here: deleted without reading it
+    // D emptied here: read, since a group card is not deleted
     const Visao visao = { { "a.vcf", Listado("e1") }, { "b.vcf", Listado("e2") }, { "c.vcf", Listado("e1") },
         { "d.vcf", Listado("e1") }, { "novo.vcf", Listado("e1") } };
-    QCOMPARE(Cartoes_A_Ler(registros, agenda, visao), (QStringList { "b.vcf", "c.vcf", "novo.vcf" }));
+    QCOMPARE(
+        Cartoes_A_Ler(registros, agenda, visao), (QStringList { "b.vcf", "c.vcf", "d.vcf", "novo.vcf" }));
 }
 
 // A letter with no free slot: a new card stays on the server, and a conflict changes nothing.
@@ -218,7 +227,8 @@ void Tst_Reconciliacao::letra_cheia()
     QVERIFY(plano.envios.isEmpty());
     QCOMPARE(plano.nao_colocados, 1);
     QVERIFY(plano.registros.contains(zeca)); // the old record, so the conflict is seen again
-    QVERIFY(plano.relato.join(u'\n').contains(QStringLiteral("Zilda")));
+    QVERIFY(std::any_of(plano.notas.cbegin(), plano.notas.cend(),
+        [](const Nota &n) { return n.nomes.join(u' ').contains(QStringLiteral("Zilda")); }));
 }
 
 // What the state file holds comes back whole; a record that cannot be one makes the file damaged.

@@ -24,19 +24,23 @@
 // a box only while its panel is open: whatever hides a box that has the focus hands the
 // focus to the window itself, and a closed panel's row takes it back.
 
+#include "frmlocalizar.h"
 #include "historico.h"
 #include "letras.h"
+#include "localizar_agenda.h"
 #include "modelo_pagina.h"
 #include "pagina.h"
 #include "quadro.h"
 #include "rotulo.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <map>
+#include <optional>
 
 class Anuncio;
 class Arraste_Janela;
@@ -88,6 +92,13 @@ public:
     void lblPesquisar_MouseDown(Qt::MouseButton botao);
     void Tmr_Mostra_Label_Timer();
     int Posicao_Achada = 0;
+
+    // "Localizar" (frmvarnelo_localizar.cpp): Ctrl+L and the menu open its box; F3 shows the
+    // next entry that holds the text last looked for (the box when there is none).
+    void Abre_Localizar();
+    void Localiza_Proximo();
+    // The box while it is open.
+    frmLocalizar *Caixa_Localizar() const { return localizar; }
 
     // Pointer feedback, window drag, About and Exit (frmvarnelo_eventos.cpp).
     // Every clickable label lights itself alike: the letters, the arrows and the commands.
@@ -193,6 +204,14 @@ private:
     std::array<QWidget *, 8> Ordem_Do_Painel(int posicao) const;
     void Devolve_Foco(int posicao);
     Anuncio *anuncio = nullptr;
+
+    // Frames row `posicao` for two seconds, gives it the focus and tells where it is: a hit.
+    void Marca_Achado(int posicao);
+    void Mostra_Localizada(const Entrada_Localizada &entrada);
+    Agenda_Localizavel agenda_localizavel;
+    QPointer<frmLocalizar> localizar;
+    QString texto_localizado;
+    std::optional<Entrada_Localizada> localizada;
 
     // Search, feedback and drag: their connections, and the drag of the window.
     void Liga_Pesquisa();

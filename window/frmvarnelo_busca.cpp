@@ -29,18 +29,9 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
     // Behind a message the window shows the last page the search read.
     Desenha();
     if (desfecho.Feito() && desfecho.posicao >= 0) {
-        const int s = desfecho.posicao;
         Habilita_Tudo2();
-        // start() restarts a running timer, so every hit keeps its frame two seconds.
-        Tmr_Mostra_Label->start();
-        Posicao_Achada = s;
-        lblNome[s]->Define_BorderStyle(1);
         lblCopyright->Define_Texto(Status_Repouso());
-        lblNome[s]->setFocus(Qt::OtherFocusReason);
-        Anuncia(QStringLiteral("Encontrado na letra %1, página %2. %3")
-                    .arg(modelo.Letra())
-                    .arg(modelo.Pagina())
-                    .arg(lblNome[s]->accessibleName()));
+        Marca_Achado(desfecho.posicao);
         return;
     }
     Relata(desfecho);
@@ -51,6 +42,19 @@ void frmVarnelo::lblPesquisar_MouseDown(Qt::MouseButton)
     if (foco && foco->isEnabled() && foco->isVisibleTo(this))
         foco->setFocus(Qt::OtherFocusReason);
     Anuncia_Pagina();
+}
+
+void frmVarnelo::Marca_Achado(int posicao)
+{
+    // start() restarts a running timer, so every hit keeps its frame two seconds.
+    Tmr_Mostra_Label->start();
+    Posicao_Achada = posicao;
+    lblNome[posicao]->Define_BorderStyle(1);
+    lblNome[posicao]->setFocus(Qt::OtherFocusReason);
+    Anuncia(QStringLiteral("Encontrado na letra %1, página %2. %3")
+                .arg(modelo.Letra())
+                .arg(modelo.Pagina())
+                .arg(lblNome[posicao]->accessibleName()));
 }
 
 void frmVarnelo::Tmr_Mostra_Label_Timer()

@@ -106,6 +106,15 @@ void frmVarnelo::keyPressEvent(QKeyEvent *evento)
         alvo = lblPesquisar;
     else if (modificadores == Qt::NoModifier && tecla == Qt::Key_F1)
         alvo = lblSobre;
+    else if ((modificadores == Qt::ControlModifier && tecla == Qt::Key_L)
+        || (modificadores == Qt::NoModifier && tecla == Qt::Key_F3)) {
+        evento->accept();
+        if (tecla == Qt::Key_L)
+            Abre_Localizar();
+        else
+            Localiza_Proximo();
+        return;
+    }
 
     if (alvo) {
         Mostra_Foco_Do_Teclado();

@@ -16,6 +16,11 @@ namespace
 // The child leaves with this when `corpo` came back without ending the program.
 constexpr int Voltou_Sem_Encerrar = 125;
 
+// What Encerra throws inside Executa_Ate_O_Fim, caught there only.
+struct Fim_Do_Programa {
+    int status;
+};
+
 QByteArray Relato(const Plataforma_Teste &p)
 {
     QByteArray bytes;
@@ -133,15 +138,32 @@ void Plataforma_Teste::Cancela_Movimento(QWidget *)
 
 void Plataforma_Teste::Encerra(int status)
 {
-    if (relato < 0) {
-        std::fprintf(stderr, "the program ended (status %d) outside Executa_Ate_Encerrar\n", status);
+    if (relato < 0 && !no_processo) {
+        std::fprintf(stderr,
+            "the program ended (status %d) outside Executa_Ate_O_Fim and Executa_Ate_Encerrar\n", status);
         std::fflush(nullptr);
         std::abort();
     }
     encerramentos.append(status);
     for (const QWidget *janela : QApplication::topLevelWidgets())
         janelas_no_fim.append(QString::fromLatin1(janela->metaObject()->className()));
+    if (no_processo)
+        throw Fim_Do_Programa { status };
     Sai_Do_Filho(*this, relato, status);
+}
+
+int Executa_Ate_O_Fim(Plataforma_Teste &plataforma, const std::function<void()> &corpo)
+{
+    plataforma.no_processo = true;
+    try {
+        corpo();
+    } catch (const Fim_Do_Programa &fim) {
+        plataforma.no_processo = false;
+        return fim.status;
+    }
+    plataforma.no_processo = false;
+    qWarning("the program did not end");
+    return Nao_Encerrou;
 }
 
 int Executa_Ate_Encerrar(Plataforma_Teste &plataforma, const std::function<void()> &corpo)

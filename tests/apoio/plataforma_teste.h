@@ -12,7 +12,7 @@
 
 // Answers dialogs from queues and records everything the program asked of the desktop.
 // Installs itself on construction and restores the real platform on destruction.
-// Ending the program is only possible inside Executa_Ate_Encerrar.
+// Ending the program is only possible inside Executa_Ate_O_Fim or Executa_Ate_Encerrar.
 class Plataforma_Teste final : public Plataforma
 {
 public:
@@ -60,8 +60,19 @@ public:
 
 private:
     friend int Executa_Ate_Encerrar(Plataforma_Teste &, const std::function<void()> &);
+    friend int Executa_Ate_O_Fim(Plataforma_Teste &, const std::function<void()> &);
     int relato = -1; // in the child: where Encerra sends what was recorded
+    bool no_processo = false; // inside Executa_Ate_O_Fim
 };
+
+// Runs `corpo` in this process and records where the program would end: Encerra records the
+// status and the windows alive, and unwinds back here. Only for a body that calls the
+// program's own functions (a handler, a constructor), never one that ends the program from
+// inside Qt's delivery of an event, a signal or a timer, which an unwinding must not cross, and
+// never one whose end is the point (a lock or a limit that the process holds until it ends):
+// those run in a child, with Executa_Ate_Encerrar.
+// Gives the status passed to Encerra, or Nao_Encerrou when `corpo` came back without it.
+int Executa_Ate_O_Fim(Plataforma_Teste &plataforma, const std::function<void()> &corpo);
 
 // Runs `corpo` in a child process, where the program may end as it really does: the test
 // platform's Encerra sends back what it recorded and leaves the child with the status, so

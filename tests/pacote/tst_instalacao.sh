@@ -17,10 +17,11 @@ raiz="$trabalho/raiz"
 DESTDIR="$raiz" cmake --install "$construcao" --prefix /usr >"$trabalho/install.log" 2>&1 ||
     { cat "$trabalho/install.log" >&2; falha "cmake --install"; }
 
-# Exactly these files, with these modes: nothing outside bin/ and share/, no store, no build file.
+# Exactly these files, with these modes: nothing outside bin/, libexec/varnelo/ and share/, no store,
+# no build file.
 esperado=$(LC_ALL=C sort <<EOF2
 755 usr/bin/varnelo
-755 usr/bin/varnelo-sincronia
+755 usr/libexec/varnelo/varnelo-sincronia
 644 usr/share/applications/$id.desktop
 644 usr/share/doc/varnelo/README.md
 644 usr/share/doc/varnelo/changelog.gz
@@ -42,12 +43,12 @@ $conteudo
 esperado:
 $esperado"
 [ -z "$(cd "$raiz" && find . -mindepth 1 -maxdepth 1 ! -name usr)" ] || falha "instalou fora de /usr"
-[ -z "$(cd "$raiz/usr" && find . -mindepth 1 -maxdepth 1 ! -name bin ! -name share)" ] ||
-    falha "instalou fora de bin/ e share/: $(ls "$raiz/usr")"
+[ -z "$(cd "$raiz/usr" && find . -mindepth 1 -maxdepth 1 ! -name bin ! -name libexec ! -name share)" ] ||
+    falha "instalou fora de bin/, libexec/ e share/: $(ls "$raiz/usr")"
 
 # Each file is what it should be.
-for programa in varnelo varnelo-sincronia; do
-    file -b "$raiz/usr/bin/$programa" | grep -q '^ELF 64-bit' || falha "usr/bin/$programa não é um executável ELF"
+for programa in bin/varnelo libexec/varnelo/varnelo-sincronia; do
+    file -b "$raiz/usr/$programa" | grep -q '^ELF 64-bit' || falha "usr/$programa não é um executável ELF"
 done
 for lado in 48 64 128 256; do
     cmp -s "$fontes/resources/icones/varnelo-$lado.png" "$raiz/usr/share/icons/hicolor/${lado}x$lado/apps/$id.png" ||
@@ -103,7 +104,7 @@ fi
 grep -qF "$casa/dados/varnelo/Dat/A/1.dat" "$trabalho/sem_loja.log" ||
     { cat "$trabalho/sem_loja.log" >&2; falha "--exportar sem loja não diz onde a loja estaria"; }
 [ ! -e "$casa/dados" ] && [ ! -e "$trabalho/outro/nada.vcf" ] || falha "--exportar sem loja criou arquivos"
-# The sync's option reaches varnelo-sincronia beside it in bin/: nothing configured, nothing made.
+# The sync's option reaches varnelo-sincronia in libexec/varnelo/: nothing configured, nothing made.
 if (cd "$trabalho/outro" && env -i PATH=/usr/bin:/bin HOME="$casa" XDG_DATA_HOME="$casa/dados" LANG=C.UTF-8 \
     "$raiz/usr/bin/varnelo" --sincronizar) >"$trabalho/sincronia.log" 2>&1; then
     falha "--sincronizar sem sincronia configurada terminou com 0"

@@ -4,8 +4,8 @@
 # desktop reads from it validated as the distribution's own tools do: appstreamcli (no error,
 # no warning), desktop-file-validate, and both manual pages rendered by man without a warning.
 # The application id is one across the package: the menu entry's file, StartupWMClass, Icon,
-# the icons, the AppStream id and its launchable; the AppStream screenshot is one the X11
-# suite takes.
+# the icons, the AppStream id and its launchable; the AppStream file names no screenshot that
+# the package does not carry. lintian finds nothing to say.
 #
 #   tests/pacote/tst_pacote_deb.sh CONSTRUCAO ID FONTES
 set -euo pipefail
@@ -42,7 +42,7 @@ done
 # The same files as the installed layout, owned by root, nothing outside /usr/bin and /usr/share.
 esperado=$(LC_ALL=C sort <<EOF2
 ./usr/bin/varnelo
-./usr/bin/varnelo-sincronia
+./usr/libexec/varnelo/varnelo-sincronia
 ./usr/share/applications/$id.desktop
 ./usr/share/doc/varnelo/README.md
 ./usr/share/doc/varnelo/changelog.gz
@@ -64,8 +64,9 @@ esperado:
 $esperado"
 donos=$(dpkg-deb -c "$deb" | awk '{ print $2 }' | sort -u)
 [ "$donos" = root/root ] || falha "arquivos que não são de root: $donos"
-pastas=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { print $6 }' | grep -Ev '^\./(usr/((bin|share)(/.*)?)?)?/?$' || true)
-[ -z "$pastas" ] || falha "pastas fora de /usr/bin e /usr/share: $pastas"
+pastas=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { print $6 }' |
+    grep -Ev '^\./(usr/((bin|libexec|libexec/varnelo|share)(/.*)?)?)?/?$' || true)
+[ -z "$pastas" ] || falha "pastas fora de /usr/bin, /usr/libexec/varnelo e /usr/share: $pastas"
 
 raiz="$trabalho/raiz"
 dpkg-deb -x "$deb" "$raiz"
@@ -94,7 +95,7 @@ erros = []
 if raiz.findtext("id") != id_: erros.append(f"id {raiz.findtext('id')}")
 if raiz.findtext("launchable[@type='desktop-id']") != id_ + ".desktop": erros.append("launchable")
 if raiz.findtext("icon[@type='stock']") != id_: erros.append("icon")
-for nome in ("summary", "description/p", "screenshots/screenshot/caption"):
+for nome in ("summary", "description/p"):
     if set(textos(nome)) != {"en", "pt_BR"}: erros.append(f"{nome} em {sorted(textos(nome))}")
 versoes = [r.get("version") for r in raiz.findall("releases/release")]
 if versoes[:1] != ["1.0.4"]: erros.append(f"releases {versoes}")
@@ -102,10 +103,15 @@ if raiz.find("content_rating[@type='oars-1.1']") is None: erros.append("content_
 print("\n".join(erros), file=sys.stderr)
 sys.exit(1 if erros else 0)
 PY
-# The screenshot is a picture the X11 suite saves to build/screenshots.
-captura=$(sed -n 's|.*<image>.*/\([^/<]*\)</image>.*|\1|p' "$metainfo")
-[ -n "$captura" ] || falha "metainfo sem captura de tela"
-grep -rqF "\"$captura\"" "$fontes/tests/x11" || falha "a suíte X11 não tira a captura $captura"
+# A software centre loads a screenshot from where it points: none is named that the package does
+# not carry.
+if grep -q '<image' "$metainfo"; then
+    falha "metainfo aponta uma captura de tela fora do pacote: $(grep '<image' "$metainfo")"
+fi
+
+# lintian, as Debian checks a package: no error and no warning (its informational tags aside).
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$trabalho/lintian.log" 2>&1 ||
+    { cat "$trabalho/lintian.log" >&2; falha "lintian: erros ou avisos"; }
 
 # Both manual pages render without a warning and name every option of the program's help.
 opcoes=$("$raiz/usr/bin/varnelo" --help | grep -oE '^  (-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+')
