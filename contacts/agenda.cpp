@@ -1,8 +1,5 @@
 #include "agenda.h"
 
-#include "cp1252.h"
-
-#include <QSet>
 #include <algorithm>
 
 namespace
@@ -39,79 +36,6 @@ Lugar Procura_Lugar(const Letra_Planejada &letra, const Contato &contato)
     return lugar;
 }
 
-// A symbol with no byte in Windows-1252: a pictograph or any other of Unicode's symbols, an
-// emoji's skin tone, or what only shapes or joins emoji (variation selectors, the zero-width
-// joiner, the keycap's enclosing mark, the tags of a flag).
-bool Simbolo_Sem_Lugar(char32_t c)
-{
-    if (Representavel_1252(c))
-        return false;
-    switch (QChar::category(c)) {
-    case QChar::Symbol_Math:
-    case QChar::Symbol_Currency:
-    case QChar::Symbol_Modifier:
-    case QChar::Symbol_Other:
-        return true;
-    default:
-        break;
-    }
-    return c == 0x200D || c == 0x20E3 || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)
-        || c == 0xE0001 || (c >= 0xE0020 && c <= 0xE007F);
-}
-
-// The value without the C0 controls other than tab and line breaks (those refuse the contact)
-// and without symbols the page cannot hold, trimmed again; the first character taken out, or 0.
-QString Limpa_Valor(const QString &valor, Retirados &retirados, char32_t &primeiro)
-{
-    // Copied only from the first character taken out: a clean value of megabytes stays shared.
-    QString limpo;
-    bool mudou = false;
-    primeiro = 0;
-    for (qsizetype i = 0; i < valor.size(); ++i) {
-        const qsizetype inicio = i;
-        char32_t c = valor[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < valor.size() && valor[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(valor[i].unicode(), valor[i + 1].unicode());
-            ++i;
-        }
-        const bool controle = c < 0x20 && c != u'\t' && !E_Quebra_Linha(c);
-        const bool simbolo = !controle && Simbolo_Sem_Lugar(c);
-        if (!controle && !simbolo) {
-            if (mudou)
-                limpo.append(QStringView(valor).sliced(inicio, i + 1 - inicio));
-            continue;
-        }
-        if (!mudou)
-            limpo = valor.first(inicio);
-        mudou = true;
-        retirados.controles = retirados.controles || controle;
-        retirados.simbolos = retirados.simbolos || simbolo;
-        if (primeiro == 0)
-            primeiro = c;
-    }
-    return mudou ? Apara_Valor(limpo) : valor;
-}
-
-// Each phone of the contact cleared as Limpa_Valor does, and joined again without those left
-// empty or made the same as another.
-QString Limpa_Telefones(const Contato_Lido &lido, Retirados &retirados)
-{
-    char32_t primeiro = 0;
-    if (lido.telefones.isEmpty())
-        return Limpa_Valor(lido.contato.telefone, retirados, primeiro);
-    QStringList telefones;
-    // A set beside the list: a card of many thousands of numbers is merged in linear time.
-    QSet<QString> vistos;
-    for (const QString &telefone : lido.telefones) {
-        QString limpo = Limpa_Valor(telefone, retirados, primeiro);
-        if (limpo.isEmpty() || vistos.contains(limpo))
-            continue;
-        vistos.insert(limpo);
-        telefones << std::move(limpo);
-    }
-    return Junta_Telefones(telefones);
-}
-
 } // namespace
 
 Resultado Le_Contatos_Guardados(QList<Contato_Guardado> &contatos)
@@ -142,15 +66,13 @@ Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &
             plano.nao_importados.append(nao);
             continue;
         }
-        Retirados retirados;
-        char32_t primeiro_nome = 0;
-        const Contato contato { Limpa_Valor(lido.contato.nome, retirados, primeiro_nome),
-            Limpa_Telefones(lido, retirados) };
+        const Contato_Decidido decidido = Decide_Contato(lido);
+        const Contato &contato = decidido.contato;
         if (contato.nome.isEmpty()) {
             // Nothing but what was taken out: refused for the first of it, as the page would.
             nao.motivo = Nao_Importado::Motivo::Recusa;
             nao.recusa.campo = Recusa::Campo::Nome;
-            nao.recusa.caractere = primeiro_nome;
+            nao.recusa.caractere = decidido.primeiro_do_nome;
             plano.nao_importados.append(nao);
             continue;
         }
@@ -212,7 +134,7 @@ Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &
         }
         letra.paginas[lugar.pagina - 1] = std::move(pagina);
         letra.mudou[lugar.pagina - 1] = true;
-        plano.colocacoes.append({ i, indice, lugar.pagina, lugar.posicao, contato, retirados });
+        plano.colocacoes.append({ i, indice, lugar.pagina, lugar.posicao, contato, decidido.retirados });
     }
     return std::nullopt;
 }

@@ -35,15 +35,6 @@ struct Nao_Importado {
     int pagina = 0;
 };
 
-// What the import took out of a contact's values before it placed it: C0 control characters
-// other than tab (line breaks stay, and refuse the contact), and symbols the store cannot hold
-// (emoji and other pictographs, with the variation selectors and joiners that go with them).
-struct Retirados {
-    bool controles = false;
-    bool simbolos = false;
-    bool Algum() const { return controles || simbolos; }
-};
-
 // One contact given a free slot.
 struct Colocacao {
     qsizetype indice = 0; // in Leitura_Contatos::contatos
@@ -69,7 +60,7 @@ struct Plano_Importacao {
 };
 
 // Places each contact in the first free slot (no name and no phone) of the letter its initial
-// is filed under (Letra_Da_Inicial), its values cleared of what Retirados lists, reading the
+// is filed under (Letra_Da_Inicial), its values as Decide_Contato leaves them, reading the
 // store as it goes. A contact that would make its page one the reader refuses stays out. The
 // caller holds the store. A Falha when a page cannot be read: nothing is planned then.
 Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &plano);

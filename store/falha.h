@@ -70,7 +70,8 @@ struct Falha {
     qint64 limite = 0; // for Causa::Arquivo_Grande
     // Only the folder's sync after the rename failed: the new page is already in place.
     bool pagina_gravada = false;
-    // Nothing was tried: the page refused its entries (causa Entradas_Recusadas).
+    // Nothing was tried: the page refused its entries (causa Entradas_Recusadas), or the store
+    // is no longer the one held (Agenda_Trocada, Trava_Perdida).
     bool recusada = false;
 
     Falha() = default;

@@ -6,6 +6,7 @@
 #include "letras.h"
 #include "pastas.h"
 #include "sistema.h"
+#include "trava.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -249,6 +250,12 @@ Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas)
         preparada.bytes = std::move(*bytes);
         todas += preparada.mudancas;
         preparadas.append(std::move(preparada));
+    }
+    // The window, the import and the sync all write here: none writes a store it no longer holds.
+    if (const std::optional<Falha::Causa> perda = Perda_Da_Posse()) {
+        Falha falha { Falha::Operacao::Gravar_Arquivo, preparadas.value(0).relativo, *perda };
+        falha.recusada = true;
+        return falha;
     }
     Define_Ultimas_Mudancas({});
     const bool uma = preparadas.size() == 1;

@@ -38,6 +38,11 @@ struct Posse {
     int fd = -1;
     dev_t dispositivo = 0;
     ino_t inode = 0;
+    // The folder Dat was when the lock was taken, and the store's folder it was in (tests
+    // point the program at one store after another).
+    dev_t dispositivo_dat = 0;
+    ino_t inode_dat = 0;
+    QString pasta_agenda;
     void Solta()
     {
         if (fd >= 0)
@@ -55,6 +60,22 @@ Posse &posse()
 QByteArray Caminho_Trava()
 {
     return QFile::encodeName(Caminho_Completo(Pasta_Dados_Relativa() + u'\\' + Nome_Arquivo_Trava));
+}
+
+// A Dat that holds no page of ours is someone's folder (Dat a link to it, or made by hand):
+// nothing of ours goes into it, not even the lock file. The first page answers at once for
+// any store; the others are looked for only when it is missing, for a store that exists in part.
+bool Tem_Pagina()
+{
+    struct stat info;
+    for (const QChar letra : Letras)
+        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
+            if (::stat(
+                    QFile::encodeName(Caminho_Completo(Caminho_Relativo(letra, pagina))).constData(), &info)
+                    == 0
+                && S_ISREG(info.st_mode))
+                return true;
+    return false;
 }
 
 } // namespace
@@ -109,15 +130,31 @@ void Adota_Trava(int fd)
         ::close(fd);
         return;
     }
-    atual = { fd, info.st_dev, info.st_ino };
+    struct stat dat {
+    };
+    ::stat(QFile::encodeName(Caminho_Completo(Pasta_Dados_Relativa())).constData(), &dat);
+    atual = { fd, info.st_dev, info.st_ino, dat.st_dev, dat.st_ino, Pasta_Agenda() };
+}
+
+std::optional<Falha::Causa> Perda_Da_Posse()
+{
+    const Posse &atual = posse();
+    if (atual.fd < 0 || atual.pasta_agenda != Pasta_Agenda())
+        return std::nullopt;
+    struct stat dat;
+    if (::stat(QFile::encodeName(Caminho_Completo(Pasta_Dados_Relativa())).constData(), &dat) != 0
+        || dat.st_dev != atual.dispositivo_dat || dat.st_ino != atual.inode_dat)
+        return Falha::Causa::Agenda_Trocada;
+    struct stat trava;
+    if (::stat(Caminho_Trava().constData(), &trava) != 0 || trava.st_dev != atual.dispositivo
+        || trava.st_ino != atual.inode)
+        return Falha::Causa::Trava_Perdida;
+    return std::nullopt;
 }
 
 bool Segura_Dados()
 {
-    const Posse &atual = posse();
-    struct stat info;
-    return atual.fd >= 0 && ::stat(Caminho_Trava().constData(), &info) == 0
-        && info.st_dev == atual.dispositivo && info.st_ino == atual.inode;
+    return posse().fd >= 0 && posse().pasta_agenda == Pasta_Agenda() && !Perda_Da_Posse();
 }
 
 Resultado Trava_Dados(Trava &estado)
@@ -143,6 +180,8 @@ Resultado Trava_Dados(Trava &estado)
         estado = Trava::Obtida;
         return std::nullopt;
     }
+    if (!Tem_Pagina())
+        return Falha { Falha::Operacao::Abrir_Agenda, Pasta_Dados_Relativa(), Falha::Causa::Nao_E_Agenda };
     int fd = -1;
     bool ocupada = false;
     if (Resultado falha = Toma_Arquivo_Trava(Caminho_Trava(), true, fd, ocupada))
@@ -163,6 +202,10 @@ Resultado Toma_Arquivo_Trava(const QByteArray &, bool, int &fd, bool &ocupada)
     return Falha_Trava(Falha::Causa::Sem_Trava_Sistema);
 }
 void Adota_Trava(int) { }
+std::optional<Falha::Causa> Perda_Da_Posse()
+{
+    return std::nullopt;
+}
 bool Segura_Dados()
 {
     return false;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // One program at a time per store. The guard is an open-file-description lock (F_OFD_SETLK)
 // on a file of the store itself, Dat/.varnelo-trava, opened for writing: every path that
@@ -26,6 +27,12 @@ Resultado Trava_Dados(Trava &estado);
 
 // Whether this process holds the store now under Dat.
 bool Segura_Dados();
+
+// Once this process holds a store, whether it still does: Agenda_Trocada when Dat is no
+// longer the folder it locked (swapped for a backup, moved), Trava_Perdida when the lock file
+// there is no longer the one it holds (removed, replaced), so that another program may have
+// taken the store meanwhile. Nothing when it holds it, or never took one.
+std::optional<Falha::Causa> Perda_Da_Posse();
 
 // The Portuguese text shown when another program holds the store.
 QString Mensagem_Agenda_Aberta();

@@ -7,7 +7,6 @@
 #include "pastas.h"
 #include "sistema.h"
 #include "trava.h"
-#include "vcard.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,10 +67,8 @@ std::optional<QString> Motivo_Recusa(const Valores &valores)
 {
     // A page of ten such values (one byte a character) stays below what the store reads.
     static_assert(Posicoes_Por_Pagina * 2 * qint64(Tamanho_Maximo_Valor) < Tamanho_Maximo_Pagina);
-    if (valores.nome.size() > Tamanho_Maximo_Valor)
-        return QStringLiteral("o nome passa de %1 caracteres").arg(Tamanho_Maximo_Valor);
-    if (valores.telefone.size() > Tamanho_Maximo_Valor)
-        return QStringLiteral("o telefone passa de %1 caracteres").arg(Tamanho_Maximo_Valor);
+    if (std::optional<QString> grandes = Motivo_Valores_Grandes(valores.nome, valores.telefone))
+        return grandes;
     Entradas entradas {};
     entradas[0] = { valores.nome, valores.telefone };
     const std::optional<Recusa> recusa = Confere_Entradas(entradas);
@@ -93,14 +90,6 @@ QString Descreve_Vaga(int vaga)
         .arg(Letras[Letra_Da_Vaga(vaga)])
         .arg(Pagina_Da_Vaga(vaga))
         .arg(Posicao_Da_Vaga(vaga) + 1);
-}
-
-QString Nome_Do_Cartao(const QByteArray &cartao)
-{
-    const Leitura_Contatos leitura = Le_Vcard(cartao);
-    if (leitura.contatos.isEmpty() || !leitura.contatos.first().problema.isEmpty())
-        return {};
-    return leitura.contatos.first().contato.nome;
 }
 
 QString Apara(QStringView texto)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "falha.h"
+#include "vcard_cartao.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,13 +29,11 @@ std::optional<int> Letra_Do_Nome(QStringView nome);
 // The letter itself, from its number in the letter bar.
 QChar Letra_Da_Barra(int indice);
 // The longest name or phone a card may bring: a page of such values stays readable.
-inline constexpr int Tamanho_Maximo_Valor = 1000000;
+inline constexpr int Tamanho_Maximo_Valor = Tamanho_Maximo_Valor_Cartao;
 // Why a page cannot hold these values (a line break, a character Windows-1252 lacks), or nothing.
 std::optional<QString> Motivo_Recusa(const Valores &valores);
 // "M, página 3, posição 2"
 QString Descreve_Vaga(int vaga);
-// The name a card gives (FN, or N), by the import's own vCard reader; empty when it has none.
-QString Nome_Do_Cartao(const QByteArray &cartao);
 // Spaces trimmed as the store trims them.
 QString Apara(QStringView texto);
 

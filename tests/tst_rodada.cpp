@@ -314,7 +314,8 @@ void Tst_Rodada::mudado_para_o_que_nao_cabe()
     Mundo m;
     m.local.agenda[Vaga('O')] = { "Olga", "1" };
     m.Sincroniza();
-    m.Telefone_Muda("Olga", QStringLiteral("Olga \U0001F600"), "1");
+    // A letter a page has no byte for (an emoji is left out, as the import leaves it out).
+    m.Telefone_Muda("Olga", QStringLiteral("Olga \u0141"), "1");
     Sincronia s = m.Sincroniza();
     QCOMPARE(s.relatorio.Conta(Nota::Tipo::Nao_Colocado), 1);
     s = m.Sincroniza();
@@ -332,7 +333,7 @@ void Tst_Rodada::mudado_para_o_que_nao_cabe()
     // Renamed there and deleted here before a sync: the card stays there, said once.
     m.local.agenda[Vaga('O')] = { "Otto", "2" };
     m.Sincroniza();
-    m.Telefone_Muda("Otto", QStringLiteral("Otto \U0001F600"), "2");
+    m.Telefone_Muda("Otto", QStringLiteral("Otto \u0141"), "2");
     m.local.agenda[Vaga('O')] = {};
     s = m.Sincroniza();
     QCOMPARE(s.relatorio.apagados_no_servidor, 0);

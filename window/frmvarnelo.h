@@ -177,7 +177,7 @@ private:
     // What the open row's boxes hold: what a save writes into its slot.
     Entrada Edicao_Aberta() const;
     // Back to viewing mode after a save or a delete, the page shown as stored.
-    void Termina_Gravacao(const Desfecho &desfecho, int aberto);
+    void Termina_Gravacao(const Desfecho &desfecho, int aberto, const Entrada &na_tela);
     // The one place that tells the user what a command came to; false when it did not succeed.
     bool Relata(const Desfecho &desfecho);
     // What each save of this window changed, the last on top, for Desfaz.

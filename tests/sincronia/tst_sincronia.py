@@ -329,9 +329,12 @@ class Sem_Lugar(Base):
         saida = self.sincroniza()
         self.assertIn("Karen Kopp", saida)
         self.assertIn("Zilda Mais", saida)
-        self.assertIn("Olga", saida)
-        self.assertIn("3 não colocados", saida)
+        self.assertIn("2 não colocados", saida)
         self.assertIn(("Lia Paz", "4"), self.lado_local())
+        # A symbol the page cannot hold is left out here, as the import leaves it out; the card
+        # on the server keeps it.
+        self.assertIn(("Olga", "3"), self.lado_local())
+        self.assertIn("Olga 😀", self.telefone.cartao("emoji.vcf")[0])
         for href in ("k.vcf", "z.vcf", "emoji.vcf"):
             self.assertIsNotNone(self.telefone.cartao(href)[0], href)
         self.assertNotIn("Karen", str(self.lado_local()))
@@ -340,7 +343,7 @@ class Sem_Lugar(Base):
         saida = self.sincroniza()
         self.assertIn(("Zilda Mais", "2"), self.lado_local(), saida)
         self.assertIn("Karen Kopp", saida)
-        self.assertIn("2 não colocados", saida)
+        self.assertIn("1 não colocados", saida)
 
 
 class Servidor_Vazio(Base):

@@ -9,7 +9,9 @@ CTest runs one scenario per test (tests/x11/CMakeLists.txt). Screenshots land in
 import argparse
 import functools
 import os
+import shutil
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -799,6 +801,52 @@ class Cenarios(unittest.TestCase):
         self.assertEqual(s.espera_fim(), 0)
         self.assertEqual(s.le("A", 1), bytes_pagina(1, {2: ("Amanda", "9876-5432")}))
         self.assertEqual(os.stat(s.arquivo("A", 1)).st_mtime_ns, gravado, "Sair wrote the page")
+
+
+    @cenario(prazo=90.0)
+    def test_posse_perdida(self, s):
+        s.cria_loja()
+        self.inicia_janela(s)
+        dat = os.path.join(s.pasta, "Dat")
+        cartao = os.path.join(s.trabalho, "alberto.vcf")
+        with open(cartao, "wb") as arquivo:
+            arquivo.write(b"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Alberto\r\nTEL:111\r\nEND:VCARD\r\n")
+        alberto = bytes_pagina(1, {0: ("Alberto", "111")})
+
+        def recusada(descricao):
+            painel = s.captura_estavel(regiao_controle("painel:1"))
+            s.clica("Salvar")
+            caixa = s.espera_caixa(descricao)
+            s.tecla("Return")
+            s.espera_sem_caixa(caixa)
+            # Still editing, with what was typed: nothing of it was lost.
+            s.espera_habilitados({**EDICAO, **dict.fromkeys(SETAS, False)})
+            s.espera(lambda: iguais_fora_do_cursor(s.captura(regiao_controle("painel:1")), painel),
+                     "the typed entry still in its row after the refusal")
+            self.assertFalse(s.terminou(), "the refusal ended the program")
+
+        # The lock file removed while the window is open: another program can now take the
+        # store, and does; the window's save would have dropped its entry.
+        self.abre(s, 1)
+        s.escreve_campo("nome:1", "Ana")
+        s.escreve_campo("fone:1", "222")
+        os.remove(os.path.join(dat, ".varnelo-trava"))
+        importacao = subprocess.run([os.path.join(s.pasta, "varnelo"), "--importar", cartao], cwd=s.trabalho,
+                                    env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), capture_output=True,
+                                    timeout=s.restante(30))
+        self.assertEqual(importacao.returncode, 0, importacao.stderr)
+        self.assertEqual(s.le("A", 1), alberto)
+        recusada("the refusal of a store whose lock file is gone")
+        self.assertEqual(s.le("A", 1), alberto, "the save wrote a store it no longer holds")
+
+        # Dat swapped for a copy (a backup put back) under the open window.
+        shutil.move(dat, dat + ".antigo")
+        shutil.copytree(dat + ".antigo", dat)
+        antes = s.retrato_pasta()
+        recusada("the refusal of a Dat that is not the one opened")
+        self.assertEqual(s.retrato_pasta(), antes, "the save wrote into the swapped Dat")
+        s.clica("Sair")
+        self.assertEqual(s.espera_fim(), 0)
 
 
 def _termina(sinal, quadro):
