@@ -204,7 +204,7 @@ int Restaura_Historico(const QStringList &valores, QTextStream &saida, QTextStre
         for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
             const Entrada &de = pagina.agora[size_t(s)];
             const Entrada &para = pagina.entao[size_t(s)];
-            if (de.nome == para.nome && de.telefone == para.telefone)
+            if (de == para)
                 continue;
             saida << QStringLiteral("  ") << Texto_Vaga(pagina.letra, pagina.pagina, s)
                   << QStringLiteral(": ") << Texto_Mudanca(de, para) << u'\n';

@@ -35,11 +35,6 @@ constexpr Codigo_Origem Codigos[] = { { Origem::Outra, "outra" }, { Origem::Jane
     { Origem::Desfazer, "desfazer" }, { Origem::Importacao, "importacao" },
     { Origem::Sincronia, "sincronia" }, { Origem::Restauracao, "restauracao" } };
 
-bool Iguais(const Entrada &a, const Entrada &b)
-{
-    return a.nome == b.nome && a.telefone == b.telefone;
-}
-
 void Escapa(QByteArray &saida, const QString &valor)
 {
     for (const char c : valor.toUtf8()) {
@@ -197,6 +192,21 @@ private:
     bool primeira_procura = true;
 };
 
+// The history opened for reading, and its size; not opened, and no failure, when there is none.
+Resultado Abre_Para_Ler(Descritor &arquivo, qint64 &tamanho)
+{
+    arquivo = Abre_Arquivo(Nativo(), O_RDONLY);
+    if (!arquivo.Aberto())
+        return errno == ENOENT ? std::nullopt : Resultado(Falha { Ler, Relativo(), errno });
+    struct stat info;
+    if (::fstat(arquivo.Numero(), &info) != 0)
+        return Falha { Ler, Relativo(), errno };
+    if (!S_ISREG(info.st_mode))
+        return Falha { Ler, Relativo(), Falha::Causa::Nao_Comum };
+    tamanho = info.st_size;
+    return std::nullopt;
+}
+
 } // namespace
 
 Escopo_Origem::Escopo_Origem(Origem origem)
@@ -225,7 +235,7 @@ QList<Mudanca> Mudancas_Da_Pagina(
 {
     QList<Mudanca> mudancas;
     for (int s = 0; s < Posicoes_Por_Pagina; ++s)
-        if (!Iguais(antes[s], depois[s]))
+        if (antes[s] != depois[s])
             mudancas.append({ momento, origem_atual, letra, pagina, s, antes[s], depois[s], true });
     return mudancas;
 }
@@ -406,7 +416,7 @@ QList<Vagas_Historico::Pagina_Mudada> Vagas_Historico::Paginas_Diferentes()
             continue;
         bool difere = false;
         for (int s = 0; s < Posicoes_Por_Pagina; ++s)
-            difere = difere || !Iguais((*agora[i])[size_t(s)], (*entao[i])[size_t(s)]);
+            difere = difere || (*agora[i])[size_t(s)] != (*entao[i])[size_t(s)];
         if (difere)
             paginas.append(
                 { Letras[i / Paginas_Por_Letra], int(i % Paginas_Por_Letra) + 1, *agora[i], *entao[i] });
@@ -416,24 +426,20 @@ QList<Vagas_Historico::Pagina_Mudada> Vagas_Historico::Paginas_Diferentes()
 
 Resultado Percorre_Historico(const std::function<bool(const Mudanca &)> &visita, Vagas_Historico *vagas)
 {
-    const Descritor guarda = Abre_Arquivo(Nativo(), O_RDONLY);
+    Descritor guarda;
+    qint64 tamanho = 0;
+    if (Resultado falha = Abre_Para_Ler(guarda, tamanho); falha || !guarda.Aberto())
+        return falha;
     const int fd = guarda.Numero();
-    if (fd < 0)
-        return errno == ENOENT ? std::nullopt : Resultado(Falha { Ler, Relativo(), errno });
-    struct stat info;
-    if (::fstat(fd, &info) != 0)
-        return Falha { Ler, Relativo(), errno };
-    if (!S_ISREG(info.st_mode))
-        return Falha { Ler, Relativo(), Falha::Causa::Nao_Comum };
     Vagas_Historico proprias;
     Vagas_Historico &estado = vagas ? *vagas : proprias;
-    Leitor_Reverso leitor(fd, info.st_size);
+    Leitor_Reverso leitor(fd, tamanho);
     QByteArray linha;
     while (leitor.Anterior(linha)) {
         std::optional<Mudanca> m = Interpreta_Registro(linha);
         if (!m)
             continue;
-        m->aplicada = Iguais(estado.Valor(m->letra, m->pagina, m->posicao), m->depois);
+        m->aplicada = estado.Valor(m->letra, m->pagina, m->posicao) == m->depois;
         if (!visita(*m))
             return std::nullopt;
         if (m->aplicada)
@@ -444,28 +450,13 @@ Resultado Percorre_Historico(const std::function<bool(const Mudanca &)> &visita,
     return std::nullopt;
 }
 
-qint64 Momento_Ultimo_Registro()
-{
-    qint64 momento = 0;
-    (void)Percorre_Historico([&](const Mudanca &m) {
-        momento = m.momento;
-        return false;
-    });
-    return momento;
-}
-
 Resultado Compacta_Historico(qint64 agora)
 {
-    const Descritor guarda = Abre_Arquivo(Nativo(), O_RDONLY);
+    Descritor guarda;
+    qint64 tamanho = 0;
+    if (Resultado falha = Abre_Para_Ler(guarda, tamanho); falha || !guarda.Aberto())
+        return falha;
     const int fd = guarda.Numero();
-    if (fd < 0)
-        return errno == ENOENT ? std::nullopt : Resultado(Falha { Ler, Relativo(), errno });
-    struct stat info;
-    if (::fstat(fd, &info) != 0)
-        return Falha { Ler, Relativo(), errno };
-    if (!S_ISREG(info.st_mode))
-        return Falha { Ler, Relativo(), Falha::Causa::Nao_Comum };
-    const qint64 tamanho = info.st_size;
     const qint64 corte = agora - qint64(Dias_Historico) * 24 * 3600 * 1000;
     const qint64 primeiro_mantido = tamanho - Tamanho_Maximo_Historico / 2;
 

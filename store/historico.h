@@ -125,9 +125,6 @@ private:
 Resultado Percorre_Historico(
     const std::function<bool(const Mudanca &)> &visita, Vagas_Historico *vagas = nullptr);
 
-// The moment of the newest record (0 without one).
-qint64 Momento_Ultimo_Registro();
-
 // Drops the records older than Dias_Historico days before `agora`, and the oldest past half the
 // size bound, by writing what stays to a temporary and renaming it over the file. Looks at
 // the first line only when there is nothing to drop. Under the store's lock.

@@ -17,6 +17,7 @@
 struct Entrada {
     QString nome;
     QString telefone;
+    bool operator==(const Entrada &) const = default;
 };
 using Entradas = std::array<Entrada, 5>;
 

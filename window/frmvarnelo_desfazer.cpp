@@ -12,11 +12,6 @@
 namespace
 {
 
-bool Iguais(const Entrada &a, const Entrada &b)
-{
-    return a.nome == b.nome && a.telefone == b.telefone;
-}
-
 // "Marta (333)", "Marta", "(333)".
 QString Texto_Entrada(const Entrada &entrada)
 {
@@ -72,7 +67,7 @@ void frmVarnelo::Desfaz()
     if (const Resultado falha = Le_Pagina(letra, pagina, entradas))
         Encerra_Com_Falha(*falha);
     for (const Mudanca &m : mudancas)
-        if (!Iguais(entradas[size_t(m.posicao)], m.depois)) {
+        if (entradas[size_t(m.posicao)] != m.depois) {
             Plataforma::Atual().Mostra_Mensagem(this,
                 QStringLiteral(
                     "Não foi possível desfazer: a posição %1 de %2, página %3, mudou depois que esta "
