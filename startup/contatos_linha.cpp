@@ -168,7 +168,10 @@ int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
     return 0;
 }
 
-int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros)
+namespace
+{
+
+int Importa(const QString &arquivo, QTextStream &saida, QTextStream &erros, bool agenda_tomada)
 {
     const std::optional<Formato_Contatos> formato = Formato_Do_Arquivo(arquivo);
     if (!formato)
@@ -186,9 +189,10 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
     }
 
     Trava trava = Trava::Ocupada;
-    if (const Resultado falha = Abre_Armazenamento(trava))
-        return Falha_Final(erros, Mensagem_Terminal(*falha));
-    if (trava == Trava::Ocupada)
+    if (!agenda_tomada)
+        if (const Resultado falha = Abre_Armazenamento(trava))
+            return Falha_Final(erros, Mensagem_Terminal(*falha));
+    if (!agenda_tomada && trava == Trava::Ocupada)
         return Falha_Final(erros,
             Mensagem_Agenda_Aberta()
                 + QStringLiteral(" Feche a agenda e importe de novo: nada foi importado."));
@@ -207,4 +211,16 @@ int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
         saida << desfazer << '\n';
     saida.flush();
     return status;
+}
+
+} // namespace
+
+int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros)
+{
+    return Importa(arquivo, saida, erros, false);
+}
+
+int Importa_Contatos_Na_Agenda_Tomada(const QString &arquivo, QTextStream &saida, QTextStream &erros)
+{
+    return Importa(arquivo, saida, erros, true);
 }

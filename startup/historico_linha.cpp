@@ -56,25 +56,6 @@ int Falha_Final(QTextStream &erros, const QString &mensagem, int status)
     return status;
 }
 
-QString Nome_Origem(Origem origem)
-{
-    switch (origem) {
-    case Origem::Janela:
-        return QStringLiteral("janela");
-    case Origem::Desfazer:
-        return QStringLiteral("desfazer");
-    case Origem::Importacao:
-        return QStringLiteral("importação");
-    case Origem::Sincronia:
-        return QStringLiteral("sincronia");
-    case Origem::Restauracao:
-        return QStringLiteral("restauração");
-    case Origem::Outra:
-        break;
-    }
-    return QStringLiteral("outro programa");
-}
-
 bool Confirma(QTextStream &saida)
 {
     saida << QStringLiteral("Restaurar? [s/N] ");

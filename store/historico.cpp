@@ -209,6 +209,25 @@ Resultado Abre_Para_Ler(Descritor &arquivo, qint64 &tamanho)
 
 } // namespace
 
+QString Nome_Origem(Origem origem)
+{
+    switch (origem) {
+    case Origem::Janela:
+        return QStringLiteral("janela");
+    case Origem::Desfazer:
+        return QStringLiteral("desfazer");
+    case Origem::Importacao:
+        return QStringLiteral("importação");
+    case Origem::Sincronia:
+        return QStringLiteral("sincronia");
+    case Origem::Restauracao:
+        return QStringLiteral("restauração");
+    case Origem::Outra:
+        break;
+    }
+    return QStringLiteral("outro programa");
+}
+
 Escopo_Origem::Escopo_Origem(Origem origem)
     : anterior(origem_atual)
 {

@@ -34,6 +34,10 @@
 
 enum class Origem { Outra, Janela, Desfazer, Importacao, Sincronia, Restauracao };
 
+// What the window's list and --historico call each: "janela", "desfazer", "importação",
+// "sincronia", "restauração", "outro programa".
+QString Nome_Origem(Origem origem);
+
 // The origin this thread's page writes are recorded with while it lives (Outra otherwise).
 class Escopo_Origem
 {

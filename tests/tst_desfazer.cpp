@@ -6,6 +6,7 @@
 #include "historico.h"
 #include "janela_teste.h"
 
+#include <QMenu>
 #include <QTest>
 
 namespace
@@ -67,6 +68,7 @@ private slots:
     void desfaz_uma_a_uma();
     void recusa_o_que_outro_mudou();
     void nao_age_com_linha_aberta();
+    void pelo_menu();
 };
 
 void tst_Desfazer::desfaz_uma_a_uma()
@@ -166,6 +168,42 @@ void tst_Desfazer::nao_age_com_linha_aberta()
     QCOMPARE(Vaga(u'M', 1, 0).nome, QStringLiteral("Marta"));
     QTest::keyClick(janela.txtNome[0], Qt::Key_Escape);
     QVERIFY(janela.Pode_Desfazer());
+}
+
+// The menu's "Desfazer" is the same undo; "Histórico..." lists the newest changes.
+void tst_Desfazer::pelo_menu()
+{
+    Cena cena;
+    frmVarnelo &janela = cena.Abre();
+    Vai_Para(janela, u'M', 1);
+    Salva(janela, 0, QStringLiteral("Marta"), QStringLiteral("333"));
+    Salva(janela, 0, QStringLiteral("Marta"), QStringLiteral("334"));
+    QTest::keyClick(&janela, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu *menu = janela.findChild<QMenu *>(QStringLiteral("mnuVarnelo"));
+    QVERIFY(menu);
+    QAction *desfazer = nullptr;
+    QAction *historico = nullptr;
+    for (QAction *acao : menu->actions()) {
+        desfazer = acao->text() == u"Desfazer" ? acao : desfazer;
+        historico = acao->text() == u"Histórico..." ? acao : historico;
+    }
+    QVERIFY(desfazer && historico);
+    QVERIFY(desfazer->isEnabled());
+    QCOMPARE(desfazer->shortcut(), QKeySequence(QKeySequence::Undo));
+    desfazer->trigger();
+    QCOMPARE(Vaga(u'M', 1, 0).telefone, QStringLiteral("333"));
+    QCOMPARE(Status(janela), QStringLiteral("Desfeito: Marta (333) voltou para M, página 1"));
+    menu->close();
+
+    historico->trigger();
+    QCOMPARE(cena.loja.plataforma.mensagens.size(), 1);
+    const QStringList linhas = cena.loja.plataforma.mensagens[0].texto.split(QStringLiteral("\r\n"));
+    QCOMPARE(linhas.size(), 4);
+    QVERIFY2(
+        linhas[1].endsWith(QStringLiteral(" desfazer: M, página 1, posição 1: Marta (334) → Marta (333)")),
+        qPrintable(linhas[1]));
+    QVERIFY(linhas[2].endsWith(QStringLiteral(" janela: M, página 1, posição 1: Marta (333) → Marta (334)")));
+    QVERIFY(linhas[3].endsWith(QStringLiteral(" janela: M, página 1, posição 1: vazia → Marta (333)")));
 }
 
 QTEST_MAIN(tst_Desfazer)

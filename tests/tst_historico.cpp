@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <limits>
 #include <sys/stat.h>
 #include <thread>
 
@@ -628,26 +629,42 @@ void tst_Historico::programa_100_mil_registros()
             *Formata_Pagina(int(i % Paginas_Por_Letra) + 1, paginas[i])));
     qInfo("history of %lld bytes", qint64(bytes.size()));
 
+    // The best of three runs each: the machine is shared, and a bound is about our own work.
     QElapsedTimer relogio;
-    relogio.start();
-    const Resposta lista = Roda(varnelo, { QStringLiteral("--historico"), QStringLiteral("90") });
-    const qint64 listar = relogio.elapsed();
-    QCOMPARE(lista.status, 0);
-    QCOMPARE(lista.saida.count(u'\n'), Registros);
-    QVERIFY(!lista.saida.contains(QStringLiteral("não gravada")));
-
-    relogio.restart();
-    const Resposta restaura
-        = Roda(varnelo, { QStringLiteral("--restaurar"), QStringLiteral("90d"), QStringLiteral("--sim") });
-    const qint64 restaurar = relogio.elapsed();
-    QCOMPARE(restaura.status, 0);
-    qInfo("--historico 90: %lld ms; --restaurar 90d: %lld ms", listar, restaurar);
-    for (size_t i = 0; i < paginas.size(); ++i) {
-        Entradas lidas;
-        QVERIFY(!Le_Pagina(Letras[i / Paginas_Por_Letra], int(i % Paginas_Por_Letra) + 1, lidas));
-        for (const Entrada &entrada : lidas)
-            QVERIFY(entrada.nome.isEmpty() && entrada.telefone.isEmpty());
+    qint64 listar = std::numeric_limits<qint64>::max();
+    for (int vez = 0; vez < 3; ++vez) {
+        relogio.start();
+        const Resposta lista = Roda(varnelo, { QStringLiteral("--historico"), QStringLiteral("90") });
+        listar = std::min(listar, relogio.elapsed());
+        QCOMPARE(lista.status, 0);
+        QCOMPARE(lista.saida.count(u'\n'), Registros);
+        QVERIFY(!lista.saida.contains(QStringLiteral("não gravada")));
     }
+    qint64 restaurar = std::numeric_limits<qint64>::max();
+    for (int vez = 0; vez < 3; ++vez) {
+        relogio.start();
+        const Resposta restaura = Roda(
+            varnelo, { QStringLiteral("--restaurar"), QStringLiteral("90d"), QStringLiteral("--sim") });
+        restaurar = std::min(restaurar, relogio.elapsed());
+        QCOMPARE(restaura.status, 0);
+        for (size_t i = 0; i < paginas.size(); ++i) {
+            Entradas lidas;
+            QVERIFY(!Le_Pagina(Letras[i / Paginas_Por_Letra], int(i % Paginas_Por_Letra) + 1, lidas));
+            for (const Entrada &entrada : lidas)
+                QVERIFY(entrada.nome.isEmpty() && entrada.telefone.isEmpty());
+        }
+        // Back to where it was, for the next run, by the moment the report gives.
+        const QString desfaz = restaura.saida.split(u'\n', Qt::SkipEmptyParts).last();
+        QVERIFY(desfaz.startsWith(QStringLiteral("Para desfazer: ")));
+        QCOMPARE(Roda(varnelo,
+                     { QStringLiteral("--restaurar"), desfaz.section(u' ', -1), QStringLiteral("--sim") })
+                     .status,
+            0);
+        Entradas lidas;
+        QVERIFY(!Le_Pagina(Letras[0], 1, lidas));
+        QCOMPARE(lidas, paginas[0]);
+    }
+    qInfo("--historico 90: %lld ms; --restaurar 90d: %lld ms", listar, restaurar);
     QVERIFY2(listar < 1000, qPrintable(QString::number(listar)));
     QVERIFY2(restaurar < 1000, qPrintable(QString::number(restaurar)));
 }

@@ -34,16 +34,19 @@
 #include "rotulo.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 
 class Anuncio;
 class Arraste_Janela;
+class QTextStream;
 
 class frmVarnelo : public QWidget
 {
@@ -100,6 +103,20 @@ public:
     // The box while it is open.
     frmLocalizar *Caixa_Localizar() const { return localizar; }
 
+    // The window's menu (frmvarnelo_menu.cpp), on the background's right button, Shift+F10
+    // and the Menu key. Every entry is added in Monta_Menu.
+    void Mostra_Menu(QPoint global);
+    void Mostra_Menu_Do_Teclado();
+    // The menu while it is open.
+    QMenu *Menu() const { return menu; }
+    // What the menu's import and export run: the command line's own (startup/contatos_linha.h),
+    // which the start-up hands over; each writes its report and gives its exit status.
+    using Comando_Contatos
+        = std::function<int(const QString &arquivo, QTextStream &saida, QTextStream &erros)>;
+    void Define_Comandos_Contatos(Comando_Contatos importa, Comando_Contatos exporta);
+    void Importa_Pelo_Menu();
+    void Exporta_Pelo_Menu();
+
     // Pointer feedback, window drag, About and Exit (frmvarnelo_eventos.cpp).
     // Every clickable label lights itself alike: the letters, the arrows and the commands.
     void Rotulo_MouseMove(Rotulo *rotulo, Qt::MouseButtons botoes);
@@ -118,6 +135,8 @@ public:
     // slot another writer changed since is refused with a message and dropped.
     bool Pode_Desfazer() const;
     void Desfaz();
+    // The last changes of the history, newest first, in a message box (the menu's "Histórico").
+    void Mostra_Historico();
 
     // The letter bar, in fra1.
     Quadro *fra1 = nullptr;
@@ -212,6 +231,11 @@ private:
     QPointer<frmLocalizar> localizar;
     QString texto_localizado;
     std::optional<Entrada_Localizada> localizada;
+
+    void Monta_Menu(QMenu &menu);
+    void Roda_Comando_Contatos(const Comando_Contatos &comando, const QString &arquivo);
+    QPointer<QMenu> menu;
+    Comando_Contatos importa_contatos, exporta_contatos;
 
     // Search, feedback and drag: their connections, and the drag of the window.
     void Liga_Pesquisa();

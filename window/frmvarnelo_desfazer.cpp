@@ -37,6 +37,20 @@ QString Texto_Desfeito(const QList<Mudanca> &mudancas)
     return QStringLiteral("Desfeito: %1 voltou para %2").arg(Texto_Entrada(m.antes), lugar);
 }
 
+// A long name is cut in the list, which shows many at once.
+QString Curto(QString texto)
+{
+    constexpr qsizetype Maximo = 60;
+    if (texto.size() > Maximo)
+        texto = texto.first(Maximo) + QStringLiteral("…");
+    return texto;
+}
+
+QString Texto_Lista(const Entrada &entrada)
+{
+    return entrada == Entrada {} ? QStringLiteral("vazia") : Curto(Texto_Entrada(entrada));
+}
+
 } // namespace
 
 void frmVarnelo::Guarda_Para_Desfazer()
@@ -89,4 +103,27 @@ void frmVarnelo::Desfaz()
     const QString texto = Texto_Desfeito(mudancas);
     lblCopyright->Define_Texto(Status_Ocupado(texto));
     Anuncia(texto);
+}
+
+void frmVarnelo::Mostra_Historico()
+{
+    constexpr int Mostradas = 15;
+    QStringList linhas;
+    const Resultado falha = Percorre_Historico([&](const Mudanca &m) {
+        linhas << QStringLiteral("%1 %2: %3, página %4, posição %5: %6 → %7%8")
+                      .arg(QDateTime::fromMSecsSinceEpoch(m.momento).toString(QStringLiteral("dd/MM HH:mm")),
+                          Nome_Origem(m.origem), QString(m.letra))
+                      .arg(m.pagina)
+                      .arg(m.posicao + 1)
+                      .arg(Texto_Lista(m.antes), Texto_Lista(m.depois),
+                          m.aplicada ? QString() : QStringLiteral(" (não gravada)"));
+        return linhas.size() < Mostradas;
+    });
+    if (falha)
+        Encerra_Com_Falha(*falha);
+    const QString texto = linhas.isEmpty()
+        ? QStringLiteral("Nenhuma mudança no histórico.")
+        : QStringLiteral("Últimas mudanças (varnelo --historico lista todas):\r\n")
+            + linhas.join(QStringLiteral("\r\n"));
+    Plataforma::Atual().Mostra_Mensagem(this, texto, Plataforma::Icone::Informacao);
 }

@@ -128,6 +128,13 @@ void frmVarnelo::keyPressEvent(QKeyEvent *evento)
         Desfaz();
         return;
     }
+    if ((modificadores == Qt::NoModifier && tecla == Qt::Key_Menu)
+        || (modificadores == Qt::ShiftModifier && tecla == Qt::Key_F10)) {
+        Mostra_Foco_Do_Teclado();
+        evento->accept();
+        Mostra_Menu_Do_Teclado();
+        return;
+    }
     if (modificadores == Qt::AltModifier && tecla == Qt::Key_F4) {
         // Where no window manager takes Alt+F4 for itself.
         evento->accept();
