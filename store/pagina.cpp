@@ -13,11 +13,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -266,27 +270,61 @@ Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas)
         if (Resultado falha = anotacao.Confirma())
             return falha;
     }
-    Resultado aviso;
+    // Each letter folder's pages in a row and its folder synced after the last; the folders side
+    // by side, so that the disk takes their syncs together: a restore may write all 250 pages.
+    std::vector<std::pair<qsizetype, qsizetype>> pastas; // each folder's run, [first, end)
     for (qsizetype i = 0; i < preparadas.size(); ++i) {
-        const Preparada &preparada = preparadas[i];
-        Substituicao substituicao;
-        substituicao.nativo = QFile::encodeName(Caminho_Completo(preparada.relativo));
-        substituicao.nome = preparada.relativo;
-        substituicao.limite = Tamanho_Maximo_Pagina;
-        const QString pasta = preparada.relativo.left(preparada.relativo.lastIndexOf(u'\\'));
-        const bool ultima_da_pasta = i + 1 == preparadas.size()
-            || preparadas[i + 1].relativo.left(preparadas[i + 1].relativo.lastIndexOf(u'\\')) != pasta;
-        substituicao.sincroniza_pasta = ultima_da_pasta;
-        if (uma) {
-            substituicao.apos_escrever = [&] { return anotacao.Anota(preparada.mudancas); };
-            substituicao.antes_de_renomear = [&] { return anotacao.Confirma(); };
-        }
-        Resultado falha = Substitui_Por_Temporario(substituicao, preparada.bytes);
-        if (falha && !falha->pagina_gravada)
-            return falha;
-        if (falha)
-            aviso = std::move(falha);
+        const QStringView pasta
+            = QStringView(preparadas[i].relativo).first(preparadas[i].relativo.lastIndexOf(u'\\'));
+        if (pastas.empty()
+            || QStringView(preparadas[i - 1].relativo).first(preparadas[i - 1].relativo.lastIndexOf(u'\\'))
+                != pasta)
+            pastas.push_back({ i, i });
+        pastas.back().second = i + 1;
     }
+    std::vector<QByteArray> nativos;
+    for (const Preparada &preparada : preparadas)
+        nativos.push_back(QFile::encodeName(Caminho_Completo(preparada.relativo)));
+    std::atomic<size_t> proxima { 0 };
+    std::atomic<bool> parou { false };
+    std::mutex trava_resultado;
+    Resultado parada;
+    Resultado aviso;
+    const auto grava_pastas = [&] {
+        for (size_t p = proxima++; p < pastas.size() && !parou; p = proxima++)
+            for (qsizetype i = pastas[p].first; i < pastas[p].second; ++i) {
+                const Preparada &preparada = preparadas[i];
+                Substituicao substituicao;
+                substituicao.nativo = nativos[size_t(i)];
+                substituicao.nome = preparada.relativo;
+                substituicao.limite = Tamanho_Maximo_Pagina;
+                substituicao.sincroniza_pasta = i + 1 == pastas[p].second;
+                if (uma) {
+                    substituicao.apos_escrever = [&] { return anotacao.Anota(preparada.mudancas); };
+                    substituicao.antes_de_renomear = [&] { return anotacao.Confirma(); };
+                }
+                Resultado falha = Substitui_Por_Temporario(substituicao, preparada.bytes);
+                if (!falha)
+                    continue;
+                const std::lock_guard<std::mutex> guarda(trava_resultado);
+                if (falha->pagina_gravada) {
+                    aviso = std::move(falha);
+                    continue;
+                }
+                if (!parada)
+                    parada = std::move(falha);
+                parou = true;
+                break;
+            }
+    };
+    std::vector<std::thread> ajudantes;
+    for (size_t n = 1; n < std::min<size_t>(pastas.size(), 8); ++n)
+        ajudantes.emplace_back(grava_pastas);
+    grava_pastas();
+    for (std::thread &ajudante : ajudantes)
+        ajudante.join();
+    if (parada)
+        return parada;
     Define_Ultimas_Mudancas(std::move(todas));
     return aviso;
 }

@@ -81,9 +81,10 @@ Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas);
 
 // Several pages, each as Grava_Pagina writes it, for a restore's many: the history's records of
 // all of them are synced once before the first is renamed, and each letter folder once after
-// its last page (give the pages in folder order). Stops at the first failure, with the pages
-// before it in place; a folder whose sync alone failed is told (Falha::pagina_gravada) once all
-// are written.
+// its last page (give the pages in folder order); the folders are written side by side. A
+// failure stops what had not begun, the pages already written stay in place (the history reads
+// the others as not applied); a folder whose sync alone failed is told (Falha::pagina_gravada)
+// once all are written.
 struct Pagina_Nova {
     QChar letra;
     int pagina = 1;
