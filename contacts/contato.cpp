@@ -30,7 +30,8 @@ bool Simbolo_Sem_Lugar(char32_t c)
 }
 
 // Each phone of the contact cleared as Limpa_Valor does, and joined again without those left
-// empty or made the same as another.
+// empty or made the same as another. The readers give each phone once, trimmed and not empty:
+// while cleaning changes none, the reader's own joined phone is the answer, with no copy.
 QString Limpa_Telefones(const Contato_Lido &lido, Retirados &retirados)
 {
     char32_t primeiro = 0;
@@ -39,14 +40,23 @@ QString Limpa_Telefones(const Contato_Lido &lido, Retirados &retirados)
     QStringList telefones;
     // A set beside the list: a card of many thousands of numbers is merged in linear time.
     QSet<QString> vistos;
-    for (const QString &telefone : lido.telefones) {
+    bool mudou = false;
+    for (qsizetype i = 0; i < lido.telefones.size(); ++i) {
+        const QString &telefone = lido.telefones[i];
         QString limpo = Limpa_Valor(telefone, retirados, primeiro);
+        if (!mudou && limpo.size() == telefone.size())
+            continue;
+        if (!mudou) {
+            mudou = true;
+            telefones = lido.telefones.first(i);
+            vistos = QSet<QString>(telefones.cbegin(), telefones.cend());
+        }
         if (limpo.isEmpty() || vistos.contains(limpo))
             continue;
         vistos.insert(limpo);
         telefones << std::move(limpo);
     }
-    return Junta_Telefones(telefones);
+    return mudou ? Junta_Telefones(telefones) : lido.contato.telefone;
 }
 
 } // namespace

@@ -179,7 +179,7 @@ int Importa(const QString &arquivo, QTextStream &saida, QTextStream &erros, bool
     QByteArray bytes;
     if (const Resultado falha = Le_Arquivo_Contatos(arquivo, bytes))
         return Falha_Final(erros, Mensagem_Terminal(*falha));
-    const Leitura_Contatos leitura = Le_Contatos(*formato, bytes);
+    const Leitura_Contatos leitura = Le_Contatos(*formato, std::move(bytes));
     if (!leitura.erro.isEmpty()) {
         const QString tipo
             = *formato == Formato_Contatos::Vcard ? QStringLiteral("vCard") : QStringLiteral("CSV");

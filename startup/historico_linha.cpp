@@ -159,7 +159,7 @@ int Restaura_Historico(const QStringList &valores, QTextStream &saida, QTextStre
                            "(2027-01-03, 2027-01-03T22:10:05) ou um tempo para trás (30min, 2h, 1d, 7d).")
                 .arg(Para_Terminal(texto)),
             2);
-    const bool sim = valores.size() > 1 && valores[1] == u"sim";
+    const bool sim = valores.size() > 1 && !valores[1].isEmpty();
     if (!Existe_Armazenamento())
         return Falha_Final(erros, QStringLiteral("Não há agenda para restaurar."), 1);
     Trava trava = Trava::Ocupada;

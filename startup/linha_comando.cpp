@@ -52,6 +52,7 @@ int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &erros);
 int Mostra_Versao(const QString &, QTextStream &saida, QTextStream &);
 int Configura_Sincronia_Pedida(const QStringList &valores, QTextStream &saida, QTextStream &erros);
 int Sincroniza_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
+int Remove_Sincronia_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
 
 // Every option of the program, in the order the help lists them.
 const std::vector<Opcao> &Opcoes()
@@ -76,13 +77,26 @@ const std::vector<Opcao> &Opcoes()
         { { QStringLiteral("configurar-sincronia") }, QStringLiteral("URL USUARIO"),
             QStringLiteral("Liga a agenda a um catálogo CardDAV (a senha vem da entrada padrão e fica "
                            "no chaveiro) e termina."),
-            nullptr, true, Configura_Sincronia_Pedida, 1, { QStringLiteral("certificado") } },
+            nullptr, true, Configura_Sincronia_Pedida, 1,
+            { QStringLiteral("certificado"), QStringLiteral("livro"), QStringLiteral("sem-tls") } },
         { { QStringLiteral("certificado") }, QStringLiteral("ARQUIVO"),
             QStringLiteral("Com --configurar-sincronia: confia também no certificado de ARQUIVO."), nullptr,
             true, nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
+        { { QStringLiteral("livro") }, QStringLiteral("URL"),
+            QStringLiteral(
+                "Com --configurar-sincronia: usa o catálogo de endereços desta URL (quando a conta "
+                "tem vários, ou para trocar de catálogo)."),
+            nullptr, true, nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
+        { { QStringLiteral("sem-tls") }, {},
+            QStringLiteral("Com --configurar-sincronia: aceita http:// para outra máquina, com a senha "
+                           "passando pela rede sem criptografia."),
+            nullptr, true, nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
         { { QStringLiteral("sincronizar") }, {},
             QStringLiteral("Sincroniza a agenda com o catálogo configurado, nos dois sentidos, e termina."),
             Sincroniza_Pedida, true },
+        { { QStringLiteral("remover-sincronia") }, {},
+            QStringLiteral("Desliga a sincronia: apaga a configuração, o estado e a senha do chaveiro."),
+            Remove_Sincronia_Pedida, true },
         { { QStringLiteral("historico") }, {},
             QStringLiteral("Mostra as mudanças da agenda nos últimos DIAS dias (7 sem DIAS), da mais nova à "
                            "mais antiga, e termina."),
@@ -361,11 +375,15 @@ Pedido Le_Pedido(const QStringList &dados)
     }
     if (pedido.opcao && pedido.opcao->acao_varios) {
         pedido.valores << pedido.valor << posicionais;
-        // A companion without a value is given as its own name, or as nothing.
-        for (const QString &companheira : pedido.opcao->companheiras)
-            pedido.valores << (leitor.isSet(companheira) && leitor.value(companheira).isEmpty()
-                    ? companheira
-                    : leitor.value(companheira));
+        // A companion without a value is "1" when given.
+        for (const QString &companheira : pedido.opcao->companheiras) {
+            const auto dona = std::find_if(Opcoes().begin(), Opcoes().end(),
+                [&](const Opcao &o) { return o.nomes.constLast() == companheira; });
+            if (dona != Opcoes().end() && dona->valor.isEmpty())
+                pedido.valores << (leitor.isSet(companheira) ? QStringLiteral("1") : QString());
+            else
+                pedido.valores << leitor.value(companheira);
+        }
     }
     return pedido;
 }
@@ -395,6 +413,8 @@ int Passa_Ao_Ajudante(QTextStream &erros)
     int erro = n < 0 ? errno : ENAMETOOLONG;
     if (n > 0 && n < ajudante.size()) {
         ajudante.truncate(n);
+        // The helper takes this program's store, wherever its own file really is.
+        ::setenv("VARNELO_PROGRAMA", ajudante.constData(), 1);
         ajudante.truncate(ajudante.lastIndexOf('/') + 1);
         const QByteArray pasta = ajudante;
         ajudante += "varnelo-sincronia";
@@ -431,9 +451,17 @@ int Sincroniza_Pedida(const QString &valor, QTextStream &saida, QTextStream &err
     return Passa_Ao_Ajudante(erros);
 }
 
+int Remove_Sincronia_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros)
+{
+    if (acoes_sincronia)
+        return acoes_sincronia->remove(valor, saida, erros);
+    return Passa_Ao_Ajudante(erros);
+}
+
 bool Da_Sincronia(const Opcao &opcao)
 {
-    return opcao.acao == Sincroniza_Pedida || opcao.acao_varios == Configura_Sincronia_Pedida;
+    return opcao.acao == Sincroniza_Pedida || opcao.acao == Remove_Sincronia_Pedida
+        || opcao.acao_varios == Configura_Sincronia_Pedida;
 }
 
 } // namespace
@@ -500,8 +528,8 @@ int Executa_Pedido(int argc, char *argv[], Acao_Janela janela, const Acoes_Sincr
         QTextStream saida(stdout);
         QTextStream erros(stderr);
         Escreve_Mensagem(erros,
-            QStringLiteral("o varnelo-sincronia só executa --configurar-sincronia e --sincronizar; "
-                           "o resto é com o varnelo."));
+            QStringLiteral(
+                "o varnelo-sincronia só executa as opções da sincronia; o resto é com o varnelo."));
         return std::max(Confere_Escrita(2, saida, erros), 2);
     }
     if (!pedido.opcao)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "falha.h"
+#include "letras.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -19,7 +20,7 @@ struct Entrada {
     QString telefone;
     bool operator==(const Entrada &) const = default;
 };
-using Entradas = std::array<Entrada, 5>;
+using Entradas = std::array<Entrada, Posicoes_Por_Pagina>;
 
 // One rule for line ends, the reader's and the writer's: a line ends at CR LF, at a lone LF
 // or at a lone CR, whichever comes first. A value therefore never holds a CR or an LF: a

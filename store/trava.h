@@ -34,8 +34,15 @@ bool Segura_Dados();
 // taken the store meanwhile. Nothing when it holds it, or never took one.
 std::optional<Falha::Causa> Perda_Da_Posse();
 
-// The Portuguese text shown when another program holds the store.
+// The Portuguese text shown when another program holds the store: a sync's own words while a
+// sync holds it.
 QString Mensagem_Agenda_Aberta();
+
+// Said by a sync once it holds the store (unless it writes under a window's hold): until this
+// process ends, a start that finds the store held is told that a sync has it. The mark is a
+// lock on a file of its own beside the store's, Dat/.varnelo-trava-sincronia, so it goes with
+// its holder as the store's lock does.
+void Marca_Sincronia();
 
 // The lock file's name inside the store and inside creation's temporary folder.
 inline const QString Nome_Arquivo_Trava = QStringLiteral(".varnelo-trava");
@@ -46,3 +53,10 @@ inline const QString Nome_Arquivo_Trava = QStringLiteral(".varnelo-trava");
 Resultado Toma_Arquivo_Trava(const QByteArray &caminho, bool cria, int &fd, bool &ocupada);
 // The lock of a store just renamed to Dat becomes the process's own.
 void Adota_Trava(int fd);
+
+// The handle of the lock this process holds, -1 when none: the window hands it to the sync it
+// starts, which then writes under the window's own hold instead of a second one.
+int Descritor_Trava();
+// A handle inherited from the process that started this one becomes this process's hold when
+// it is the lock file of this store and its lock is held through it; false otherwise.
+bool Herda_Trava(int fd);

@@ -16,19 +16,6 @@
 namespace
 {
 
-int Letra_Da_Vaga(int vaga)
-{
-    return vaga / Vagas_Por_Letra;
-}
-int Pagina_Da_Vaga(int vaga)
-{
-    return vaga % Vagas_Por_Letra / Posicoes_Por_Pagina + 1;
-}
-int Posicao_Da_Vaga(int vaga)
-{
-    return vaga % Posicoes_Por_Pagina;
-}
-
 // What an interrupted write of a sync file leaves: its temporary name, as the store makes
 // them (".sincronia.json.varnelo-tmp-" and 16 hexadecimal digits), on a plain file.
 void Remove_Sobras_Sincronia()
@@ -52,10 +39,7 @@ std::optional<int> Letra_Do_Nome(QStringView nome)
     const std::optional<QChar> letra = Letra_Da_Inicial(nome);
     if (!letra)
         return std::nullopt;
-    for (int i = 0; i < int(Letras.size()); ++i)
-        if (Letras[i] == *letra)
-            return i;
-    return std::nullopt;
+    return Indice_Da_Letra(*letra);
 }
 
 QChar Letra_Da_Barra(int indice)
@@ -117,15 +101,15 @@ Resultado Le_Agenda(Agenda &agenda)
             if (Resultado falha = Le_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas))
                 return falha;
             for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
-                agenda[letra * Vagas_Por_Letra + Numero_Entrada(pagina, posicao)]
+                agenda[Vaga_Da_Entrada(letra, pagina, posicao)]
                     = { entradas[posicao].nome, entradas[posicao].telefone };
         }
     return std::nullopt;
 }
 std::optional<QString> Pagina_Sem_Chaves(int vaga)
 {
-    const int letra = vaga / Vagas_Por_Letra;
-    const int pagina = vaga % Vagas_Por_Letra / Posicoes_Por_Pagina + 1;
+    const int letra = Letra_Da_Vaga(vaga);
+    const int pagina = Pagina_Da_Vaga(vaga);
     const QString relativo = Caminho_Relativo(Letras[letra], pagina);
     QFile arquivo(Caminho_Completo(relativo));
     if (!arquivo.open(QIODevice::ReadOnly))
@@ -162,7 +146,7 @@ std::vector<int> Paginas_A_Gravar(const Agenda &antes, const Agenda &depois)
     std::vector<int> depois_das_livres;
     for (int letra = 0; letra < int(Letras.size()); ++letra)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
-            const int primeira = letra * Vagas_Por_Letra + Numero_Entrada(pagina, 0);
+            const int primeira = Vaga_Da_Entrada(letra, pagina, 0);
             bool muda = false;
             bool so_livres = true;
             for (int vaga = primeira; vaga < primeira + Posicoes_Por_Pagina; ++vaga)
@@ -179,9 +163,9 @@ std::vector<int> Paginas_A_Gravar(const Agenda &antes, const Agenda &depois)
 
 Resultado Grava_Pagina_Da_Vaga(int vaga, const Agenda &agenda)
 {
-    const int letra = vaga / Vagas_Por_Letra;
-    const int pagina = vaga % Vagas_Por_Letra / Posicoes_Por_Pagina + 1;
-    const int primeira = letra * Vagas_Por_Letra + Numero_Entrada(pagina, 0);
+    const int letra = Letra_Da_Vaga(vaga);
+    const int pagina = Pagina_Da_Vaga(vaga);
+    const int primeira = Vaga_Da_Entrada(letra, pagina, 0);
     Entradas entradas;
     for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
         entradas[posicao] = { agenda[primeira + posicao].nome, agenda[primeira + posicao].telefone };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "falha.h"
+#include "letras.h"
 #include "vcard_cartao.h"
 
 #include <QByteArray>
@@ -10,11 +11,11 @@
 #include <vector>
 
 // The sync's one door to the phone book on disk and to the import's rules: every other file of
-// the sync works on these plain values. A slot ("vaga") is numbered 0 to 1,249 in the store's
-// order: letter by letter as the letter bar has them, page by page, top to bottom.
+// the sync works on these plain values. A slot ("vaga") is numbered as the grid numbers them
+// (Vaga_Da_Entrada, letras.h).
 
-inline constexpr int Total_Vagas = 1250;
-inline constexpr int Vagas_Por_Letra = 50;
+inline constexpr int Total_Vagas = Total_Entradas;
+inline constexpr int Vagas_Por_Letra = Entradas_Por_Letra;
 
 struct Valores {
     QString nome;

@@ -15,6 +15,68 @@ namespace
 constexpr int Tempo_Maximo_Ms = 30000;
 constexpr int Tempo_Total_Maximo_Ms = 10 * 60 * 1000;
 constexpr int Redirecoes_Maximas = 5;
+
+// Qt words these in English; the user reads Portuguese.
+QString Texto_Erro_Tls(const QSslError &erro)
+{
+    switch (erro.error()) {
+    case QSslError::SelfSignedCertificate:
+        return QStringLiteral("o certificado do servidor é assinado por ele mesmo, e não é de confiança");
+    case QSslError::SelfSignedCertificateInChain:
+        return QStringLiteral(
+            "a cadeia do certificado termina num certificado assinado por ele mesmo, que não é "
+            "de confiança");
+    case QSslError::CertificateExpired:
+        return QStringLiteral("o certificado do servidor venceu");
+    case QSslError::CertificateNotYetValid:
+        return QStringLiteral("o certificado do servidor ainda não vale (confira a data do computador)");
+    case QSslError::HostNameMismatch:
+        return QStringLiteral("o certificado do servidor é de outro nome de servidor");
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+        return QStringLiteral("o certificado do servidor é de uma autoridade desconhecida");
+    case QSslError::CertificateUntrusted:
+        return QStringLiteral("o certificado do servidor não é de confiança");
+    case QSslError::CertificateRevoked:
+        return QStringLiteral("o certificado do servidor foi revogado");
+    case QSslError::CertificateSignatureFailed:
+    case QSslError::InvalidNotBeforeField:
+    case QSslError::InvalidNotAfterField:
+    case QSslError::CertificateRejected:
+        return QStringLiteral("o certificado do servidor é inválido");
+    default:
+        return QStringLiteral("o certificado do servidor foi recusado (%1)").arg(erro.errorString());
+    }
+}
+
+QString Texto_Erro_Rede(QNetworkReply::NetworkError codigo, const QString &texto_qt)
+{
+    switch (codigo) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("o servidor recusou a conexão (não há serviço nesse endereço e porta)");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("o servidor fechou a conexão antes de responder");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("o nome do servidor não foi encontrado");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("a negociação da conexão segura falhou");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("a rede não está disponível");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("o proxy da rede falhou");
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+        return QStringLiteral("o servidor respondeu algo que não é HTTP");
+    default:
+        return QStringLiteral("a conexão falhou (%1)").arg(texto_qt);
+    }
+}
 } // namespace
 
 bool Mesma_Origem(const QUrl &a, const QUrl &b)
@@ -93,7 +155,7 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
     QObject::connect(resposta, &QNetworkReply::sslErrors, &laco, [&](const QList<QSslError> &erros) {
         QStringList textos;
         for (const QSslError &erro : erros)
-            textos << erro.errorString();
+            textos << Texto_Erro_Tls(erro);
         resultado.erro = textos.join(QStringLiteral("; "));
         resultado.tls = true;
     });
@@ -136,7 +198,7 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
             resultado.erro
                 = QStringLiteral("o servidor não respondeu em %1 segundos").arg(Tempo_Maximo_Ms / 1000);
         else if (resultado.erro.isEmpty())
-            resultado.erro = resposta->errorString();
+            resultado.erro = Texto_Erro_Rede(codigo, resposta->errorString());
         if (codigo == QNetworkReply::SslHandshakeFailedError)
             resultado.tls = true;
     } else if (resultado.status >= 300 && resultado.status < 400 && resultado.status != 304) {

@@ -334,9 +334,9 @@ void tst_Contatos_Programa::memoria_que_acaba()
         "BEGIN:VCARD\r\nFN:Ana\r\nTEL:1\r\nEND:VCARD\r\n"));
     QCOMPARE(copia.Roda({ QStringLiteral("--importar"), QStringLiteral("um.vcf") }).status, 0);
     const QByteArray antes = copia.Paginas();
-    // 64 MiB of NULs in one cell: what the import holds of it passes the limit many times over.
+    // 128 MiB of NULs in one cell: the bytes and the cell as text pass the limit.
     QVERIFY(Escreve_Nativo(QFile::encodeName(copia.Caminho(QStringLiteral("nulos.csv"))),
-        QByteArray("Nome,Telefone\r\n") + QByteArray(64 << 20, '\0')));
+        QByteArray("Nome,Telefone\r\n") + QByteArray(128 << 20, '\0')));
 
     QProcess processo;
     processo.setWorkingDirectory(copia.pasta.path());

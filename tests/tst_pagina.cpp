@@ -640,7 +640,7 @@ void tst_Pagina::gravar_e_ler_de_volta()
         QCOMPARE(std::pair(info.st_uid, info.st_gid), std::pair(uid_t(65534), gid_t(65534)));
     Entradas lidas;
     QVERIFY(!Le_Pagina(u'A', 3, lidas));
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         QCOMPARE(lidas[s].nome, Exemplo()[s].nome);
         QCOMPARE(lidas[s].telefone, Exemplo()[s].telefone);
     }

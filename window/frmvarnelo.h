@@ -212,6 +212,8 @@ private:
     void Descreve_Linhas();
     void Anuncia(const QString &texto);
     void Anuncia_Pagina();
+    // "Letra M, página 3": what the page is called and announced as.
+    QString Texto_Pagina() const;
 
     // The keyboard (frmvarnelo_teclado.cpp).
     void Prepara_Teclado();
