@@ -32,10 +32,11 @@ pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-qpa-plugi
 # for the sanitizers and the fuzzer,
 # the validators of the Debian package (dpkg-shlibdeps, appstreamcli, man, lintian), the benchmark library;
 # for the sync, two CardDAV servers (Radicale, and Xandikos, which reads sync-collection its own
-# way), Radicale's password file's tool, a keyring and openssl for a self-signed certificate.
+# way), Radicale's password file's tool, a keyring, openssl for a self-signed certificate and
+# strace to kill a sync at each of its renames in turn.
 [ "$acao" = test ] && pacotes+=(git xvfb xdotool openbox imagemagick x11-utils x11-xserver-utils python3 python3-pyatspi
     at-spi2-core dbus-daemon desktop-file-utils clang clang-format libclang-rt-14-dev libbenchmark-dev
-    dpkg-dev appstream man-db file lintian radicale xandikos apache2-utils gnome-keyring openssl)
+    dpkg-dev appstream man-db file lintian radicale xandikos apache2-utils gnome-keyring openssl strace)
 
 # The search needs only the fuzzers' compiler and its libFuzzer.
 [ "$acao" = fuzz ] && pacotes+=(clang libclang-rt-14-dev)

@@ -2,6 +2,7 @@
 
 #include "armazenamento.h"
 #include "historico.h"
+#include "loja.h"
 #include "terminal.h"
 #include "trava.h"
 
@@ -204,13 +205,10 @@ int Restaura_Historico(const QStringList &valores, QTextStream &saida, QTextStre
     QList<Pagina_Nova> novas;
     for (const Vagas_Historico::Pagina_Mudada &pagina : paginas)
         novas.append({ pagina.letra, pagina.pagina, pagina.entao });
-    {
-        const Escopo_Origem origem(Origem::Restauracao);
-        if (const Resultado falha = Grava_Paginas(novas)) {
-            if (!falha->pagina_gravada)
-                return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
-            Escreve_Mensagem(erros, Mensagem_Terminal(*falha));
-        }
+    if (const Resultado falha = Loja::Do_Programa().Grava_Paginas(novas, Origem::Restauracao)) {
+        if (!falha->pagina_gravada)
+            return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
+        Escreve_Mensagem(erros, Mensagem_Terminal(*falha));
     }
     saida << (posicoes == 1 ? QStringLiteral("1 posição restaurada.")
                             : QStringLiteral("%1 posições restauradas.").arg(posicoes))

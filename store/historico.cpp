@@ -24,7 +24,6 @@ constexpr Falha::Operacao Gravar = Falha::Operacao::Gravar_Arquivo;
 constexpr Falha::Operacao Ler = Falha::Operacao::Ler_Arquivo;
 constexpr qint64 Bloco = 64 * 1024;
 
-thread_local Origem origem_atual = Origem::Outra;
 thread_local QList<Mudanca> ultimas;
 
 struct Codigo_Origem {
@@ -228,34 +227,18 @@ QString Nome_Origem(Origem origem)
     return QStringLiteral("outro programa");
 }
 
-Escopo_Origem::Escopo_Origem(Origem origem)
-    : anterior(origem_atual)
-{
-    origem_atual = origem;
-}
-
-Escopo_Origem::~Escopo_Origem()
-{
-    origem_atual = anterior;
-}
-
-Origem Origem_Atual()
-{
-    return origem_atual;
-}
-
 QString Caminho_Historico_Relativo()
 {
     return QStringLiteral("\\historico.tsv");
 }
 
 QList<Mudanca> Mudancas_Da_Pagina(
-    QChar letra, int pagina, const Entradas &antes, const Entradas &depois, qint64 momento)
+    QChar letra, int pagina, const Entradas &antes, const Entradas &depois, qint64 momento, Origem origem)
 {
     QList<Mudanca> mudancas;
     for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         if (antes[s] != depois[s])
-            mudancas.append({ momento, origem_atual, letra, pagina, s, antes[s], depois[s], true });
+            mudancas.append({ momento, origem, letra, pagina, s, antes[s], depois[s], true });
     return mudancas;
 }
 

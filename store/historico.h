@@ -32,25 +32,12 @@
 // The file is only ever appended to, except by Compacta_Historico, which replaces it whole
 // through a temporary.
 
+// Who changed a page: Outra for a program of our own that is none of these (a test's helper).
 enum class Origem { Outra, Janela, Desfazer, Importacao, Sincronia, Restauracao };
 
 // What the window's list and --historico call each: "janela", "desfazer", "importação",
 // "sincronia", "restauração", "outro programa".
 QString Nome_Origem(Origem origem);
-
-// The origin this thread's page writes are recorded with while it lives (Outra otherwise).
-class Escopo_Origem
-{
-public:
-    explicit Escopo_Origem(Origem origem);
-    ~Escopo_Origem();
-    Escopo_Origem(const Escopo_Origem &) = delete;
-    Escopo_Origem &operator=(const Escopo_Origem &) = delete;
-
-private:
-    Origem anterior;
-};
-Origem Origem_Atual();
 
 // The file beside Dat, as the store names it ("\\historico.tsv").
 QString Caminho_Historico_Relativo();
@@ -73,9 +60,9 @@ struct Mudanca {
 };
 
 // The slots that differ between two versions of a page as the page reads them back, stamped
-// with `momento` and this thread's origin.
+// with `momento` and `origem`.
 QList<Mudanca> Mudancas_Da_Pagina(
-    QChar letra, int pagina, const Entradas &antes, const Entradas &depois, qint64 momento);
+    QChar letra, int pagina, const Entradas &antes, const Entradas &depois, qint64 momento, Origem origem);
 
 // One record as a line of the file, its LF included; and back (nothing for a line that is not one).
 QByteArray Formata_Registro(const Mudanca &mudanca);

@@ -158,8 +158,10 @@ std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, R
 // those very bytes in Windows-1252, and no other byte is one of them (nor a line break: the
 // other two have no byte). Only the ten values
 // found are decoded, once each.
-Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina)
+Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina, bool *alguma_chave)
 {
+    if (alguma_chave)
+        *alguma_chave = false;
     const int primeira = Numero_Entrada(pagina, 0);
     std::array<std::string_view, 2 * Posicoes_Por_Pagina> valores {};
     const std::string_view texto(bytes.data(), size_t(bytes.size()));
@@ -186,8 +188,11 @@ Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina)
             numero = Numero_Da_Chave(chave, "Telefone");
         }
         const int posicao = numero - primeira;
-        if (numero >= 0 && posicao >= 0 && posicao < Posicoes_Por_Pagina)
+        if (numero >= 0 && posicao >= 0 && posicao < Posicoes_Por_Pagina) {
             valores[2 * posicao + campo] = Apara(linha.substr(igual + 1));
+            if (alguma_chave)
+                *alguma_chave = true;
+        }
     }
     Entradas entradas;
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
@@ -224,7 +229,12 @@ Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas)
 
 Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas)
 {
-    return Grava_Paginas({ { letra, pagina, entradas } });
+    return Grava_Paginas({ { letra, pagina, entradas } }, Origem::Outra);
+}
+
+Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas, Origem origem)
+{
+    return Grava_Paginas({ { letra, pagina, entradas } }, origem);
 }
 
 // The history's records are on the disk before the first rename (historico.h). A page that
@@ -232,7 +242,7 @@ Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas)
 // lines are appended once the page's temporary is written, so that both syncs that follow reach
 // the disk together where the file system journals them as one (ext4); for several, all the
 // lines go first, synced once, and each letter folder is synced once after its last page.
-Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas)
+Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem)
 {
     struct Preparada {
         QString relativo;
@@ -250,7 +260,7 @@ Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas)
         Entradas antes;
         (void)Le_Pagina(preparada.relativo, nova.pagina, antes);
         preparada.mudancas = Mudancas_Da_Pagina(nova.letra, nova.pagina, antes,
-            Interpreta_Pagina(*bytes, nova.pagina), QDateTime::currentMSecsSinceEpoch());
+            Interpreta_Pagina(*bytes, nova.pagina), QDateTime::currentMSecsSinceEpoch(), origem);
         preparada.bytes = std::move(*bytes);
         todas += preparada.mudancas;
         preparadas.append(std::move(preparada));

@@ -127,7 +127,6 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
     if (!erro.isEmpty())
         return Avisa_Falha(erros, erro);
     const qint64 inicio = QDateTime::currentMSecsSinceEpoch();
-    const Escopo_Origem origem(Origem::Sincronia);
     Marca_Sincronia();
     QString aviso;
     Estado estado;

@@ -6,6 +6,7 @@
 #include "historico.h"
 #include "historico_linha.h"
 #include "letras.h"
+#include "loja.h"
 #include "loja_teste.h"
 #include "pagina.h"
 #include "pastas.h"
@@ -249,16 +250,13 @@ void tst_Historico::cada_gravacao_registrada()
     entradas[3] = { QStringLiteral("Marta"), QStringLiteral("333") };
     QVERIFY(!Grava_Pagina(u'M', 2, entradas));
     const qint64 antes = QDateTime::currentMSecsSinceEpoch();
-    {
-        const Escopo_Origem escopo { Origem(origem) };
-        entradas[3] = { QStringLiteral("  Marta Lima "), QStringLiteral("333") };
-        entradas[4] = { QStringLiteral("Mauro"), QString() };
-        QVERIFY(!Grava_Pagina(u'M', 2, entradas));
-        const qint64 tamanho = QFileInfo(Historico()).size();
-        QVERIFY(!Grava_Pagina(u'M', 2, entradas));
-        QCOMPARE(QFileInfo(Historico()).size(), tamanho);
-    }
-    QCOMPARE(Origem_Atual(), Origem::Outra);
+    entradas[3] = { QStringLiteral("  Marta Lima "), QStringLiteral("333") };
+    entradas[4] = { QStringLiteral("Mauro"), QString() };
+    Loja loja(pasta->path());
+    QVERIFY(!loja.Grava_Pagina(u'M', 2, entradas, Origem(origem)));
+    const qint64 tamanho = QFileInfo(Historico()).size();
+    QVERIFY(!loja.Grava_Pagina(u'M', 2, entradas, Origem(origem)));
+    QCOMPARE(QFileInfo(Historico()).size(), tamanho);
     const QList<Mudanca> mudancas = Todas();
     QCOMPARE(mudancas.size(), 4);
     QCOMPARE(mudancas[0].posicao, 4);
@@ -313,7 +311,7 @@ void tst_Historico::registro_sem_pagina()
     pretendidas[2] = { QStringLiteral("Ana Lima"), QStringLiteral("1") };
     {
         Anotacao anotacao;
-        QVERIFY(!anotacao.Anota(Mudancas_Da_Pagina(u'A', 4, entradas, pretendidas, 5)));
+        QVERIFY(!anotacao.Anota(Mudancas_Da_Pagina(u'A', 4, entradas, pretendidas, 5, Origem::Janela)));
         QVERIFY(!anotacao.Confirma());
     }
     QList<Mudanca> mudancas = Todas();

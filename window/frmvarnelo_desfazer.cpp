@@ -5,6 +5,7 @@
 
 #include "frmvarnelo.h"
 #include "historico.h"
+#include "loja.h"
 #include "plataforma.h"
 
 #include <QDateTime>
@@ -94,11 +95,8 @@ void frmVarnelo::Desfaz()
         }
     for (const Mudanca &m : mudancas)
         entradas[size_t(m.posicao)] = m.antes;
-    {
-        const Escopo_Origem origem(Origem::Desfazer);
-        if (const Resultado falha = Grava_Pagina(letra, pagina, entradas))
-            Encerra_Com_Falha(*falha);
-    }
+    if (const Resultado falha = Loja::Do_Programa().Grava_Pagina(letra, pagina, entradas, Origem::Desfazer))
+        Encerra_Com_Falha(*falha);
     Mostra_Letra(letra, pagina);
     const QString texto = Texto_Desfeito(mudancas);
     lblCopyright->Define_Texto(Status_Ocupado(texto));
