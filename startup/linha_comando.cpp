@@ -51,8 +51,11 @@ struct Opcao {
 int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &erros);
 int Mostra_Versao(const QString &, QTextStream &saida, QTextStream &);
 int Configura_Sincronia_Pedida(const QStringList &valores, QTextStream &saida, QTextStream &erros);
-int Sincroniza_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
+int Sincroniza_Pedida(const QStringList &valores, QTextStream &saida, QTextStream &erros);
 int Remove_Sincronia_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
+int Relatorio_Sincronia_Pedido(const QString &valor, QTextStream &saida, QTextStream &erros);
+int Ativa_Automatica_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
+int Desativa_Automatica_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
 
 // Every option of the program, in the order the help lists them.
 const std::vector<Opcao> &Opcoes()
@@ -93,7 +96,22 @@ const std::vector<Opcao> &Opcoes()
             nullptr, true, nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
         { { QStringLiteral("sincronizar") }, {},
             QStringLiteral("Sincroniza a agenda com o catálogo configurado, nos dois sentidos, e termina."),
-            Sincroniza_Pedida, true },
+            nullptr, true, Sincroniza_Pedida, 0, { QStringLiteral("se-livre") } },
+        { { QStringLiteral("se-livre") }, {},
+            QStringLiteral(
+                "Com --sincronizar: se a agenda está aberta (ou a sincronia não está configurada), "
+                "não faz nada e termina bem, sem dizer nada."),
+            nullptr, true, nullptr, 0, {}, QStringLiteral("sincronizar") },
+        { { QStringLiteral("relatorio-sincronia") }, {},
+            QStringLiteral("Mostra o que as últimas sincronias fizeram e termina."),
+            Relatorio_Sincronia_Pedido, true },
+        { { QStringLiteral("ativar-sincronia-automatica") }, {},
+            QStringLiteral("Sincroniza sozinho a cada 15 minutos, com a agenda fechada (um timer do systemd "
+                           "do usuário)."),
+            Ativa_Automatica_Pedida, true },
+        { { QStringLiteral("desativar-sincronia-automatica") }, {},
+            QStringLiteral("Tira o timer que --ativar-sincronia-automatica pôs."), Desativa_Automatica_Pedida,
+            true },
         { { QStringLiteral("remover-sincronia") }, {},
             QStringLiteral("Desliga a sincronia: apaga a configuração, o estado e a senha do chaveiro."),
             Remove_Sincronia_Pedida, true },
@@ -444,10 +462,31 @@ int Configura_Sincronia_Pedida(const QStringList &valores, QTextStream &saida, Q
     return Passa_Ao_Ajudante(erros);
 }
 
-int Sincroniza_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros)
+int Sincroniza_Pedida(const QStringList &valores, QTextStream &saida, QTextStream &erros)
 {
     if (acoes_sincronia)
-        return acoes_sincronia->sincroniza(valor, saida, erros);
+        return acoes_sincronia->sincroniza(valores, saida, erros);
+    return Passa_Ao_Ajudante(erros);
+}
+
+int Relatorio_Sincronia_Pedido(const QString &valor, QTextStream &saida, QTextStream &erros)
+{
+    if (acoes_sincronia)
+        return acoes_sincronia->relatorio(valor, saida, erros);
+    return Passa_Ao_Ajudante(erros);
+}
+
+int Ativa_Automatica_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros)
+{
+    if (acoes_sincronia)
+        return acoes_sincronia->ativa_automatica(valor, saida, erros);
+    return Passa_Ao_Ajudante(erros);
+}
+
+int Desativa_Automatica_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros)
+{
+    if (acoes_sincronia)
+        return acoes_sincronia->desativa_automatica(valor, saida, erros);
     return Passa_Ao_Ajudante(erros);
 }
 
@@ -460,8 +499,9 @@ int Remove_Sincronia_Pedida(const QString &valor, QTextStream &saida, QTextStrea
 
 bool Da_Sincronia(const Opcao &opcao)
 {
-    return opcao.acao == Sincroniza_Pedida || opcao.acao == Remove_Sincronia_Pedida
-        || opcao.acao_varios == Configura_Sincronia_Pedida;
+    return opcao.acao == Remove_Sincronia_Pedida || opcao.acao == Relatorio_Sincronia_Pedido
+        || opcao.acao == Ativa_Automatica_Pedida || opcao.acao == Desativa_Automatica_Pedida
+        || opcao.acao_varios == Sincroniza_Pedida || opcao.acao_varios == Configura_Sincronia_Pedida;
 }
 
 } // namespace
