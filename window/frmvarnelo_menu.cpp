@@ -33,6 +33,10 @@ void frmVarnelo::Monta_Menu(QMenu &menu)
     acao->setEnabled(visualizando && bool(importa_contatos));
     acao = menu.addAction(QStringLiteral("Exportar contatos..."), this, &frmVarnelo::Exporta_Pelo_Menu);
     acao->setEnabled(visualizando && bool(exporta_contatos));
+    menu.addSeparator();
+    acao = menu.addAction(QStringLiteral("Sincronizar agora"), this, &frmVarnelo::Sincroniza_Agora);
+    acao->setShortcut(QKeySequence(Qt::Key_F5));
+    acao->setEnabled(visualizando && !Sincronizando());
 }
 
 void frmVarnelo::Mostra_Menu(QPoint global)
