@@ -198,7 +198,10 @@ Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina, bool *alguma_chave)
     return entradas;
 }
 
-Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas)
+namespace
+{
+
+Resultado Le_Pagina_Em(const QString &relativo, int pagina, Entradas &entradas)
 {
     entradas = Entradas {};
     QByteArray bytes;
@@ -216,17 +219,7 @@ Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas)
     return std::nullopt;
 }
 
-Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas)
-{
-    return Le_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas);
-}
-
-Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas)
-{
-    return Grava_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas);
-}
-
-Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas)
+Resultado Grava_Pagina_Em(const QString &relativo, int pagina, const Entradas &entradas)
 {
     Recusa recusa;
     const std::optional<QByteArray> bytes = Formata_Pagina(pagina, entradas, &recusa);
@@ -239,6 +232,18 @@ Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entr
         return falha;
     }
     return Substitui_Arquivo(relativo, *bytes, Tamanho_Maximo_Pagina);
+}
+
+} // namespace
+
+Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas)
+{
+    return Le_Pagina_Em(Caminho_Relativo(letra, pagina), pagina, entradas);
+}
+
+Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas)
+{
+    return Grava_Pagina_Em(Caminho_Relativo(letra, pagina), pagina, entradas);
 }
 
 Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes, qint64 limite)
