@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <array>
@@ -17,6 +18,7 @@
 struct Entrada {
     QString nome;
     QString telefone;
+    bool operator==(const Entrada &) const = default;
 };
 using Entradas = std::array<Entrada, Posicoes_Por_Pagina>;
 
@@ -59,6 +61,10 @@ inline constexpr qint64 Tamanho_Maximo_Pagina = 16 * 1024 * 1024;
 // entries, written back, fit in that bound too; anything else fails at once, without
 // waiting on it. On failure every slot is left empty.
 Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas);
+// The same for the page file at `relativo` ("\Dat\B\3.dat" and the like), which must be page
+// `pagina`'s own. Only the contacts' and the sync's store access still call the two path
+// forms; they go once those take the (letra, pagina) ones, which cannot disagree.
+Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas);
 
 // Replaces page `pagina` of `letra` in one step: the new page goes to a temporary file in
 // the same folder (".3.dat.varnelo-tmp-" and 16 hexadecimal digits, with the page's mode and,
@@ -68,14 +74,29 @@ Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas);
 // lets no temporary file be made, naming the folder. Another hard link to the old page keeps
 // the old text: the name gets a new file. A page
 // that is a symbolic link is replaced by the new file; what the link pointed at is never
-// written. Entries that Confere_Pagina refuses, and a store this process no longer holds
-// (Perda_Da_Posse, trava.h), are refused before anything is written (Falha::recusada, the
-// reason in its causa). The program writes pages through its store object (Loja::Grava_Pagina,
-// loja.h), which calls this and tells its observer. On any failure before the rename the old page
+// written. Entries that Confere_Pagina refuses are refused before anything is written
+// (Falha::recusada, the reason in its text). On any failure before the rename the old page
 // is left exactly as it was; when only the folder's sync fails, the new page is in place
 // (Falha::pagina_gravada). A write past the file size limit fails cleanly only where SIGXFSZ
 // is ignored (the program ignores it from its start); by default that signal ends the process.
+// The slots it changes are recorded in the history first (historico.h), as `origem`'s. The
+// program's writers go through the store object (loja.h), which names theirs.
+enum class Origem;
 Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas);
+Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas, Origem origem);
+
+// Several pages, each as Grava_Pagina writes it, for a restore's many: the history's records of
+// all of them are synced once before the first is renamed, and each letter folder once after
+// its last page (give the pages in folder order); the folders are written side by side. A
+// failure stops what had not begun, the pages already written stay in place (the history reads
+// the others as not applied); a folder whose sync alone failed is told (Falha::pagina_gravada)
+// once all are written.
+struct Pagina_Nova {
+    QChar letra;
+    int pagina = 1;
+    Entradas entradas;
+};
+Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem);
 
 // The same one-step replacement for any file of ours at `relativo` ("\\sincronia.json"):
 // a temporary file beside it (".sincronia.json.varnelo-tmp-" and 16 hexadecimal digits),
