@@ -3,10 +3,14 @@
 #include "agenda.h"
 #include "armazenamento.h"
 #include "arquivo_contatos.h"
+#include "historico.h"
+#include "historico_linha.h"
 #include "letras.h"
+#include "loja.h"
 #include "pagina.h"
 #include "terminal.h"
 
+#include <QDateTime>
 #include <QTextStream>
 #include <algorithm>
 
@@ -187,7 +191,7 @@ int Importa(const QString &arquivo, QTextStream &saida, QTextStream &erros, bool
 
     Trava trava = Trava::Ocupada;
     if (!agenda_tomada)
-        if (const Resultado falha = Abre_Armazenamento(trava))
+        if (const Resultado falha = Loja::Do_Programa().Abre(trava))
             return Falha_Final(erros, Mensagem_Terminal(*falha));
     if (!agenda_tomada && trava == Trava::Ocupada)
         return Falha_Final(erros,
@@ -197,8 +201,13 @@ int Importa(const QString &arquivo, QTextStream &saida, QTextStream &erros, bool
     Plano_Importacao plano;
     if (const Resultado falha = Planeja_Importacao(leitura, plano))
         return Falha_Final(erros, Mensagem_Terminal(*falha));
+    const qint64 inicio = QDateTime::currentMSecsSinceEpoch();
     const Gravacao_Plano gravacao = Grava_Plano(plano);
-    return Relata_Importacao(leitura, *formato, plano, gravacao, saida, erros);
+    const int status = Relata_Importacao(leitura, *formato, plano, gravacao, saida, erros);
+    if (const QString desfazer = Linha_Para_Desfazer(inicio); !desfazer.isEmpty())
+        saida << desfazer << '\n';
+    saida.flush();
+    return status;
 }
 
 } // namespace

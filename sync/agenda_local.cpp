@@ -3,6 +3,7 @@
 #include "armazenamento.h"
 #include "arquivo.h"
 #include "letras.h"
+#include "loja.h"
 #include "pagina.h"
 #include "pastas.h"
 #include "sistema.h"
@@ -25,7 +26,8 @@ void Remove_Sobras_Sincronia()
         const QString nome = info.fileName();
         const std::optional<QStringView> base = Base_Do_Temporario(nome);
         if (!base
-            || (*base != QLatin1String("sincronia.json") && *base != QLatin1String("sincronia-estado.json"))
+            || (*base != QLatin1String("sincronia.json") && *base != QLatin1String("sincronia-estado.json")
+                && *base != QLatin1String("sincronia-relatorios.json"))
             || info.isSymLink() || !info.isFile())
             continue;
         QFile::remove(info.filePath());
@@ -84,7 +86,7 @@ QString Apara(QStringView texto)
 Resultado Toma_Agenda(bool &ocupada)
 {
     Trava trava = Trava::Ocupada;
-    if (Resultado falha = Abre_Armazenamento(trava))
+    if (Resultado falha = Loja::Do_Programa().Abre(trava))
         return falha;
     ocupada = trava == Trava::Ocupada;
     if (!ocupada)
@@ -92,13 +94,13 @@ Resultado Toma_Agenda(bool &ocupada)
     return std::nullopt;
 }
 
-Resultado Le_Agenda(Agenda &agenda)
+Resultado Le_Agenda(Agenda &agenda, const Loja &loja)
 {
     agenda.assign(Total_Vagas, {});
     for (int letra = 0; letra < int(Letras.size()); ++letra)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             Entradas entradas;
-            if (Resultado falha = Le_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas))
+            if (Resultado falha = loja.Le_Pagina(Letras[letra], pagina, entradas))
                 return falha;
             for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
                 agenda[Vaga_Da_Entrada(letra, pagina, posicao)]
@@ -143,7 +145,7 @@ std::vector<int> Paginas_A_Gravar(const Agenda &antes, const Agenda &depois)
     return primeiras;
 }
 
-Resultado Grava_Pagina_Da_Vaga(int vaga, const Agenda &agenda)
+Resultado Grava_Pagina_Da_Vaga(int vaga, const Agenda &agenda, Loja &loja)
 {
     const int letra = Letra_Da_Vaga(vaga);
     const int pagina = Pagina_Da_Vaga(vaga);
@@ -151,7 +153,7 @@ Resultado Grava_Pagina_Da_Vaga(int vaga, const Agenda &agenda)
     Entradas entradas;
     for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
         entradas[posicao] = { agenda[primeira + posicao].nome, agenda[primeira + posicao].telefone };
-    return Grava_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas);
+    return loja.Grava_Pagina(Letras[letra], pagina, entradas, Origem::Sincronia);
 }
 
 Resultado Le_Arquivo_Sincronia(const QString &nome, QByteArray &bytes)

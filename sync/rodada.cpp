@@ -403,12 +403,12 @@ void Relatorio::Anota(const Nota &nota)
 
 Resultado Lado_Armazenamento::Le_Agenda(Agenda &agenda)
 {
-    return ::Le_Agenda(agenda);
+    return ::Le_Agenda(agenda, loja);
 }
 
 Resultado Lado_Armazenamento::Grava_Pagina(int vaga, const Agenda &agenda)
 {
-    return Grava_Pagina_Da_Vaga(vaga, agenda);
+    return Grava_Pagina_Da_Vaga(vaga, agenda, loja);
 }
 
 Resultado Lado_Armazenamento::Grava_Estado(const Estado &estado)
