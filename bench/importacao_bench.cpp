@@ -17,14 +17,10 @@
 #include <QTextStream>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace
 {
@@ -75,16 +71,6 @@ constexpr Forma Formas[] = {
 
 constexpr int Tamanhos_Mib[] = { 1, 4, 16, 64 };
 
-double Campo_Status_Mib(const char *campo)
-{
-    std::ifstream status("/proc/self/status");
-    const std::string chave = campo;
-    for (std::string linha; std::getline(status, linha);)
-        if (linha.rfind(chave, 0) == 0)
-            return std::strtod(linha.c_str() + chave.size(), nullptr) / 1024;
-    return 0;
-}
-
 void Importa(benchmark::State &estado, const Forma &forma)
 {
     QTemporaryDir arquivos;
@@ -103,11 +89,7 @@ void Importa(benchmark::State &estado, const Forma &forma)
         estado.PauseTiming();
         auto loja = std::make_unique<QTemporaryDir>();
         Define_Pasta_Programa(loja->path());
-#ifdef __GLIBC__
-        malloc_trim(0);
-#endif
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double antes = Campo_Status_Mib("VmRSS:");
+        const double antes = Recomeca_Pico();
         QString texto;
         QTextStream saida(&texto);
         QTextStream erros(&texto);
@@ -137,9 +119,7 @@ public:
     {
         ConsoleReporter::ReportRuns(execucoes);
         for (const Run &execucao : execucoes) {
-            const bool mediana
-                = execucao.run_type == Run::RT_Aggregate && execucao.aggregate_name == "median";
-            if (execucao.error_occurred || (execucao.run_type == Run::RT_Aggregate && !mediana))
+            if (!Execucao_Da_Tabela(execucao))
                 continue;
             Medida &medida = medidas[execucao.run_name.function_name + "/" + execucao.run_name.args];
             medida.ms = execucao.GetAdjustedRealTime();
@@ -189,13 +169,7 @@ int main(int argc, char *argv[])
 {
     if (!Inicia_Benchmark(argc, argv, 3))
         return 2;
-    for (const Forma &forma : Formas)
-        for (const int mib : Tamanhos_Mib)
-            benchmark::RegisterBenchmark(forma.nome, Importa, forma)
-                ->Arg(mib)
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+    Registra_Series(Formas, Tamanhos_Mib, Importa);
     Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
     benchmark::Shutdown();

@@ -38,13 +38,13 @@ Lugar Procura_Lugar(const Letra_Planejada &letra, const Contato &contato)
 
 } // namespace
 
-Resultado Le_Contatos_Guardados(QList<Contato_Guardado> &contatos)
+Resultado Le_Contatos_Guardados(QList<Contato_Guardado> &contatos, const Loja &loja)
 {
     contatos.clear();
     for (const QChar letra : Letras) {
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             Entradas entradas;
-            if (Resultado falha = Le_Pagina(letra, pagina, entradas))
+            if (Resultado falha = loja.Le_Pagina(letra, pagina, entradas))
                 return falha;
             for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
                 if (!entradas[posicao].nome.isEmpty())
@@ -55,7 +55,7 @@ Resultado Le_Contatos_Guardados(QList<Contato_Guardado> &contatos)
     return std::nullopt;
 }
 
-Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &plano)
+Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &plano, const Loja &loja)
 {
     plano = {};
     for (qsizetype i = 0; i < leitura.contatos.size(); ++i) {
@@ -102,7 +102,7 @@ Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &
         Letra_Planejada &letra = plano.letras[indice];
         if (!letra.lida) {
             for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-                if (Resultado falha = Le_Pagina(*onde, pagina, letra.paginas[pagina - 1])) {
+                if (Resultado falha = loja.Le_Pagina(*onde, pagina, letra.paginas[pagina - 1])) {
                     plano = {};
                     return falha;
                 }
@@ -152,7 +152,7 @@ Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &
     return std::nullopt;
 }
 
-Gravacao_Plano Grava_Plano(const Plano_Importacao &plano)
+Gravacao_Plano Grava_Plano(const Plano_Importacao &plano, Loja &loja)
 {
     Gravacao_Plano gravacao;
     for (int indice = 0; indice < int(Letras.size()); ++indice) {
@@ -160,7 +160,8 @@ Gravacao_Plano Grava_Plano(const Plano_Importacao &plano)
             const Letra_Planejada &letra = plano.letras[indice];
             if (!letra.mudou[pagina - 1])
                 continue;
-            gravacao.falha = Grava_Pagina(Letras[indice], pagina, letra.paginas[pagina - 1]);
+            gravacao.falha
+                = loja.Grava_Pagina(Letras[indice], pagina, letra.paginas[pagina - 1], Origem::Importacao);
             if (gravacao.falha && gravacao.falha->pagina_gravada) {
                 gravacao.sem_confirmacao.append(*gravacao.falha);
                 gravacao.falha = Resultado();

@@ -3,6 +3,7 @@
 #include "contato.h"
 #include "falha.h"
 #include "letras.h"
+#include "loja.h"
 #include "pagina.h"
 
 #include <QList>
@@ -15,7 +16,7 @@
 // Every entry with a name, in the store's order: letters as on the bar, pages 1 to 10,
 // slots 1 to 5. A slot with a phone and no name is not an entry. The first page that cannot
 // be read fails the whole.
-Resultado Le_Contatos_Guardados(QList<Contato_Guardado> &contatos);
+Resultado Le_Contatos_Guardados(QList<Contato_Guardado> &contatos, const Loja &loja = Loja::Do_Programa());
 
 // Why one contact of the file stays out of the store.
 struct Nao_Importado {
@@ -68,7 +69,8 @@ struct Plano_Importacao {
 // phone) of that letter, its values as Decide_Contato leaves them, reading the
 // store as it goes. A contact that would make its page one the reader refuses stays out. The
 // caller holds the store. A Falha when a page cannot be read: nothing is planned then.
-Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &plano);
+Resultado Planeja_Importacao(
+    const Leitura_Contatos &leitura, Plano_Importacao &plano, const Loja &loja = Loja::Do_Programa());
 
 struct Gravacao_Plano {
     Resultado falha; // the first save that failed; no page after it was written
@@ -81,4 +83,4 @@ struct Gravacao_Plano {
 // Saves the changed pages in the store's order, each through the store's atomic save, and
 // stops at the first that fails. A page in place whose folder's sync failed is saved, and the
 // import goes on.
-Gravacao_Plano Grava_Plano(const Plano_Importacao &plano);
+Gravacao_Plano Grava_Plano(const Plano_Importacao &plano, Loja &loja = Loja::Do_Programa());

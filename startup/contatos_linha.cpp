@@ -4,6 +4,7 @@
 #include "armazenamento.h"
 #include "arquivo_contatos.h"
 #include "letras.h"
+#include "loja.h"
 #include "outra_agenda.h"
 #include "pagina.h"
 #include "terminal.h"
@@ -229,7 +230,7 @@ int Importa(const QString &arquivo, QTextStream &saida, QTextStream &erros, bool
 
     Trava trava = Trava::Ocupada;
     if (!agenda_tomada)
-        if (const Resultado falha = Abre_Armazenamento(trava))
+        if (const Resultado falha = Loja::Do_Programa().Abre(trava))
             return Falha_Final(erros, Mensagem_Terminal(*falha));
     if (!agenda_tomada && trava == Trava::Ocupada)
         return Falha_Final(erros,

@@ -152,8 +152,10 @@ std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, R
 // those very bytes in Windows-1252, and no other byte is one of them (nor a line break: the
 // other two have no byte). Only the ten values
 // found are decoded, once each.
-Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina)
+Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina, bool *alguma_chave)
 {
+    if (alguma_chave)
+        *alguma_chave = false;
     const int primeira = Numero_Entrada(pagina, 0);
     std::array<std::string_view, 2 * Posicoes_Por_Pagina> valores {};
     const std::string_view texto(bytes.data(), size_t(bytes.size()));
@@ -180,8 +182,11 @@ Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina)
             numero = Numero_Da_Chave(chave, "Telefone");
         }
         const int posicao = numero - primeira;
-        if (numero >= 0 && posicao >= 0 && posicao < Posicoes_Por_Pagina)
+        if (numero >= 0 && posicao >= 0 && posicao < Posicoes_Por_Pagina) {
             valores[2 * posicao + campo] = Apara(linha.substr(igual + 1));
+            if (alguma_chave)
+                *alguma_chave = true;
+        }
     }
     Entradas entradas;
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {

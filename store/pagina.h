@@ -46,7 +46,9 @@ std::optional<QByteArray> Formata_Pagina(int pagina, const Entradas &entradas, R
 // each is split at its first "=", key and value with spaces (only spaces) trimmed; a key is
 // "Nome<k>" or "Telefone<k>" exactly, k in decimal; the last line of a key wins, and a key
 // not found leaves its value empty.
-Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina);
+// `alguma_chave`, when given, is whether any of the page's ten keys was there at all (a page left
+// empty or overwritten by another program has none).
+Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina, bool *alguma_chave = nullptr);
 
 // A page file above this size is not read: five entries of 100,000 characters take 1 MB,
 // far more than anyone types, and anything bigger would only cost memory and time.

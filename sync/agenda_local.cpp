@@ -3,6 +3,7 @@
 #include "armazenamento.h"
 #include "arquivo.h"
 #include "letras.h"
+#include "loja.h"
 #include "pagina.h"
 #include "pastas.h"
 #include "sistema.h"
@@ -84,7 +85,7 @@ QString Apara(QStringView texto)
 Resultado Toma_Agenda(bool &ocupada)
 {
     Trava trava = Trava::Ocupada;
-    if (Resultado falha = Abre_Armazenamento(trava))
+    if (Resultado falha = Loja::Do_Programa().Abre(trava))
         return falha;
     ocupada = trava == Trava::Ocupada;
     if (!ocupada)
@@ -92,13 +93,13 @@ Resultado Toma_Agenda(bool &ocupada)
     return std::nullopt;
 }
 
-Resultado Le_Agenda(Agenda &agenda)
+Resultado Le_Agenda(Agenda &agenda, const Loja &loja)
 {
     agenda.assign(Total_Vagas, {});
     for (int letra = 0; letra < int(Letras.size()); ++letra)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             Entradas entradas;
-            if (Resultado falha = Le_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas))
+            if (Resultado falha = loja.Le_Pagina(Letras[letra], pagina, entradas))
                 return falha;
             for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
                 agenda[Vaga_Da_Entrada(letra, pagina, posicao)]
@@ -111,32 +112,14 @@ std::optional<QString> Pagina_Sem_Chaves(int vaga)
     const int letra = Letra_Da_Vaga(vaga);
     const int pagina = Pagina_Da_Vaga(vaga);
     const QString relativo = Caminho_Relativo(Letras[letra], pagina);
-    QFile arquivo(Caminho_Completo(relativo));
-    if (!arquivo.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (Le_Arquivo_Limitado(
+            QFile::encodeName(Caminho_Completo(relativo)), relativo, Tamanho_Maximo_Pagina, bytes))
         return std::nullopt; // the read of the store has already said why
-    const QByteArray bytes = arquivo.read(Tamanho_Maximo_Pagina);
-    QList<QByteArray> chaves;
-    for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao) {
-        const QByteArray numero = QByteArray::number(Numero_Entrada(pagina, posicao));
-        chaves << "Nome" + numero << "Telefone" + numero;
-    }
-    qsizetype inicio = 0;
-    while (inicio < bytes.size()) {
-        qsizetype fim = inicio;
-        while (fim < bytes.size() && bytes[fim] != '\n' && bytes[fim] != '\r')
-            ++fim;
-        const QByteArray linha = bytes.mid(inicio, fim - inicio);
-        if (const qsizetype igual = linha.indexOf('='); igual >= 0) {
-            QByteArray chave = linha.left(igual);
-            while (chave.startsWith(' '))
-                chave.remove(0, 1);
-            while (chave.endsWith(' '))
-                chave.chop(1);
-            if (chaves.contains(chave))
-                return std::nullopt;
-        }
-        inicio = fim + 1;
-    }
+    bool alguma_chave = false;
+    (void)Interpreta_Pagina(bytes, pagina, &alguma_chave);
+    if (alguma_chave)
+        return std::nullopt;
     return relativo;
 }
 
@@ -161,7 +144,7 @@ std::vector<int> Paginas_A_Gravar(const Agenda &antes, const Agenda &depois)
     return primeiras;
 }
 
-Resultado Grava_Pagina_Da_Vaga(int vaga, const Agenda &agenda)
+Resultado Grava_Pagina_Da_Vaga(int vaga, const Agenda &agenda, Loja &loja)
 {
     const int letra = Letra_Da_Vaga(vaga);
     const int pagina = Pagina_Da_Vaga(vaga);
@@ -169,7 +152,7 @@ Resultado Grava_Pagina_Da_Vaga(int vaga, const Agenda &agenda)
     Entradas entradas;
     for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
         entradas[posicao] = { agenda[primeira + posicao].nome, agenda[primeira + posicao].telefone };
-    return Grava_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas);
+    return loja.Grava_Pagina(Letras[letra], pagina, entradas, Origem::Sincronia);
 }
 
 Resultado Le_Arquivo_Sincronia(const QString &nome, QByteArray &bytes)

@@ -2,6 +2,7 @@
 
 #include "falha.h"
 #include "letras.h"
+#include "loja.h"
 #include "vcard_cartao.h"
 
 #include <QByteArray>
@@ -41,10 +42,11 @@ QString Apara(QStringView texto);
 // Takes the store as the import does (the lock, leftovers cleared, the store made if missing).
 // `ocupada` when a window (or another sync) holds it: nothing is taken then.
 [[nodiscard]] Resultado Toma_Agenda(bool &ocupada);
-[[nodiscard]] Resultado Le_Agenda(Agenda &agenda);
+[[nodiscard]] Resultado Le_Agenda(Agenda &agenda, const Loja &loja = Loja::Do_Programa());
 // Writes the page holding `vaga` with its five slots as `agenda` has them, through the store's
 // atomic save.
-[[nodiscard]] Resultado Grava_Pagina_Da_Vaga(int vaga, const Agenda &agenda);
+[[nodiscard]] Resultado Grava_Pagina_Da_Vaga(
+    int vaga, const Agenda &agenda, Loja &loja = Loja::Do_Programa());
 // The first slot of each page whose slots differ, in the order to write them: pages that only
 // fill free slots go first, so that a kill between two pages can leave a value twice, never lose one.
 std::vector<int> Paginas_A_Gravar(const Agenda &antes, const Agenda &depois);

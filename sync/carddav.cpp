@@ -511,7 +511,7 @@ Cartoes_Buscados Cliente_Carddav::Busca_Cartoes(const QStringList &membros)
                 + "</d:href>\n";
         corpo += "</card:addressbook-multiget>";
         const Resposta_Http resposta = http.Pede("REPORT", livro, corpo, Com_Profundidade("0"));
-        if (resposta.status == 0 || resposta.status == 401) {
+        if ((resposta.status == 0 && !resposta.ilegivel) || resposta.status == 401) {
             busca.erro = Descreve_Falha(resposta);
             return busca;
         }
@@ -540,7 +540,7 @@ Cartoes_Buscados Cliente_Carddav::Busca_Cartoes(const QStringList &membros)
     }
     for (const QString &membro : sozinhos) {
         const Resposta_Http resposta = http.Pede("GET", Url_Membro(membro));
-        if (resposta.status == 0 || resposta.status == 401) {
+        if ((resposta.status == 0 && !resposta.ilegivel) || resposta.status == 401) {
             busca.erro = Descreve_Falha(resposta);
             return busca;
         }

@@ -10,10 +10,6 @@
 
 namespace
 {
-// Silence this long fails a request; so does any request that lasts longer than the whole bound,
-// however slowly the server keeps it alive.
-constexpr int Tempo_Maximo_Ms = 30000;
-constexpr int Tempo_Total_Maximo_Ms = 10 * 60 * 1000;
 constexpr int Redirecoes_Maximas = 5;
 
 // Qt words these in English; the user reads Portuguese.
@@ -79,6 +75,16 @@ QString Texto_Erro_Rede(QNetworkReply::NetworkError codigo, const QString &texto
 }
 } // namespace
 
+Prazos Prazos_Da_Sincronia()
+{
+    Prazos prazos;
+    bool ok = false;
+    const int silencio = qEnvironmentVariableIntValue("VARNELO_PRAZO_SILENCIO_MS", &ok);
+    if (ok && silencio > 0 && silencio < prazos.silencio_ms)
+        prazos.silencio_ms = silencio;
+    return prazos;
+}
+
 bool Mesma_Origem(const QUrl &a, const QUrl &b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
@@ -126,7 +132,7 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
     pedido.setRawHeader("User-Agent", "Varnelo");
     for (const auto &[nome, valor] : cabecalhos)
         pedido.setRawHeader(nome, valor);
-    pedido.setTransferTimeout(Tempo_Maximo_Ms);
+    pedido.setTransferTimeout(prazos.silencio_ms);
     if (url.scheme() == QLatin1String("https")) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         if (!confiaveis.isEmpty())
@@ -166,7 +172,7 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
         demorou = true;
         resposta->abort();
     });
-    prazo.start(Tempo_Total_Maximo_Ms);
+    prazo.start(prazos.total_ms);
     if (!resposta->isFinished())
         laco.exec();
     prazo.stop();
@@ -184,7 +190,7 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
         resultado.status = 0;
         resultado.corpo.clear();
         resultado.erro = QStringLiteral("o servidor levou mais de %1 minutos para responder")
-                             .arg(Tempo_Total_Maximo_Ms / 60000);
+                             .arg(prazos.total_ms / 60000);
     } else if (grande) {
         resultado.status = 0;
         resultado.corpo.clear();
@@ -196,11 +202,19 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
         // "Operation canceled", in English.
         if (codigo == QNetworkReply::OperationCanceledError || codigo == QNetworkReply::TimeoutError)
             resultado.erro
-                = QStringLiteral("o servidor não respondeu em %1 segundos").arg(Tempo_Maximo_Ms / 1000);
+                = QStringLiteral("o servidor não respondeu em %1 segundos").arg(prazos.silencio_ms / 1000);
         else if (resultado.erro.isEmpty())
             resultado.erro = Texto_Erro_Rede(codigo, resposta->errorString());
         if (codigo == QNetworkReply::SslHandshakeFailedError)
             resultado.tls = true;
+    } else if (resultado.Ok() && resposta->error() != QNetworkReply::NoError) {
+        // A 2xx whose body Qt could not take whole (a decompression that failed, a cut-off
+        // transfer): a failed request, never a document to parse.
+        resultado.status = 0;
+        resultado.ilegivel = true;
+        resultado.corpo.clear();
+        resultado.erro = QStringLiteral("a resposta do servidor não pôde ser lida inteira (erro %1 da rede)")
+                             .arg(int(resposta->error()));
     } else if (resultado.status >= 300 && resultado.status < 400 && resultado.status != 304) {
         redirecao = QUrl::fromEncoded(resposta->rawHeader("Location"));
     }

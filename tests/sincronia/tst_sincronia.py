@@ -19,11 +19,6 @@ from apoio import SENHA, USUARIO, vcard, valores
 
 FERRAMENTAS = {}
 
-# Xandikos's sync-collection leaves out a card made and deleted after the token it is given, and
-# takes a token it never gave as if it were its own: until the sync keeps a token read after its
-# own writes and checks one the server does not know, these fail there.
-FALHAM_NO_XANDIKOS = {"test_servidor_vazio", "test_configurada_de_novo", "test_token_invalido"}
-
 
 def novo_servidor(pasta, tls=None):
     if FERRAMENTAS["servidor"] == "xandikos":
@@ -35,8 +30,6 @@ class Base(unittest.TestCase):
     tls = False
 
     def setUp(self):
-        if FERRAMENTAS["servidor"] == "xandikos" and self._testMethodName in FALHAM_NO_XANDIKOS:
-            self.skipTest("the sync does not yet read Xandikos's sync-collection right")
         self.pasta = tempfile.mkdtemp(prefix="varnelo-sinc-")
         self.addCleanup(shutil.rmtree, self.pasta, True)
         tls = None
@@ -1030,14 +1023,18 @@ class Protocolo(Base):
         self.assertEqual(self.programa.pagina("R", 1)[0], ("", "3"))
 
     def test_servidor_mudo(self):
-        # Connected, and no answer ever: the client's own bound, told in Portuguese.
+        # Connected, and no answer ever: the client's own bound (shortened from 30 s for the
+        # test), told in Portuguese.
         self.configura_meio()
         self.programa.poe("A", 1, 0, "Ana Lima", "1")
         self.meio.mudo = True
         inicio = time.time()
-        saida = self.sincroniza(1)
-        self.assertGreaterEqual(time.time() - inicio, 29)
-        self.assertIn("o servidor não respondeu em 30 segundos", saida)
+        status, saida, erros = self.roda("--sincronizar", env=dict(self.chaveiro.env, VARNELO_PRAZO_SILENCIO_MS="2000"))
+        saida += erros
+        self.assertEqual(status, 1, saida)
+        self.assertGreaterEqual(time.time() - inicio, 1.9)
+        self.assertLess(time.time() - inicio, 25)
+        self.assertIn("o servidor não respondeu em 2 segundos", saida)
         self.assertNotIn("canceled", saida)
         self.assertNotIn("recebidos", saida)
         self.assertEqual(self.telefone.lista(), {})
