@@ -3,6 +3,7 @@
 #include "atalho.h"
 #include "contatos_linha.h"
 #include "falha.h"
+#include "historico_linha.h"
 #include "letras.h"
 #include "nome_arquivo.h"
 #include "pastas.h"
@@ -43,6 +44,8 @@ struct Opcao {
     QStringList companheiras = {};
     // A companion of another option: given only with it (its long name), never alone.
     QString so_com = {};
+    // The name of one positional argument it may take beyond `posicionais` ("DIAS").
+    QString opcional = {};
 };
 
 int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &erros);
@@ -72,7 +75,9 @@ const std::vector<Opcao> &Opcoes()
             QStringLiteral("Grava todos os contatos em ARQUIVO (.vcf: vCard; .csv: planilha) e termina."),
             Exporta_Contatos, true },
         { { QStringLiteral("importar") }, QStringLiteral("ARQUIVO"),
-            QStringLiteral("Junta à agenda os contatos de ARQUIVO (.vcf ou .csv) e termina."),
+            QStringLiteral(
+                "Junta à agenda os contatos de ARQUIVO (.vcf, .csv ou a pasta Dat de outra cópia) e "
+                "termina."),
             Importa_Contatos, true },
         { { QStringLiteral("configurar-sincronia") }, QStringLiteral("URL USUARIO"),
             QStringLiteral("Liga a agenda a um catálogo CardDAV (a senha vem da entrada padrão e fica "
@@ -112,6 +117,16 @@ const std::vector<Opcao> &Opcoes()
         { { QStringLiteral("remover-sincronia") }, {},
             QStringLiteral("Desliga a sincronia: apaga a configuração, o estado e a senha do chaveiro."),
             Remove_Sincronia_Pedida, true },
+        { { QStringLiteral("historico") }, {},
+            QStringLiteral("Mostra as mudanças da agenda nos últimos DIAS dias (7 sem DIAS), da mais nova à "
+                           "mais antiga, e termina."),
+            nullptr, true, Mostra_Historico, 0, {}, {}, QStringLiteral("DIAS") },
+        { { QStringLiteral("restaurar") }, QStringLiteral("MOMENTO"),
+            QStringLiteral("Volta cada posição ao que guardava em MOMENTO (2027-01-03, 2027-01-03T22:10:05, "
+                           "30min, 2h, 1d, 7d), depois de mostrar o que muda e perguntar, e termina."),
+            nullptr, true, Restaura_Historico, 0, { QStringLiteral("sim") } },
+        { { QStringLiteral("sim") }, {}, QStringLiteral("Com --restaurar: restaura sem perguntar."), nullptr,
+            true, nullptr, 0, {}, QStringLiteral("restaurar") },
     };
     return opcoes;
 }
@@ -207,6 +222,8 @@ int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &)
         QString coluna = QStringLiteral("  ") + nomes.join(QStringLiteral(", "));
         if (!opcao.valor.isEmpty())
             coluna += u' ' + opcao.valor;
+        if (!opcao.opcional.isEmpty())
+            coluna += QStringLiteral(" [%1]").arg(opcao.opcional);
         if (Largura(coluna) + 2 > Coluna_Descricao) {
             saida << coluna << '\n';
             coluna.clear();
@@ -364,9 +381,10 @@ Pedido Le_Pedido(const QStringList &dados)
         }
     const QStringList posicionais = leitor.positionalArguments();
     const int esperados = pedido.opcao ? pedido.opcao->posicionais : 0;
-    if (posicionais.size() > esperados) {
+    const int aceitos = esperados + (pedido.opcao && !pedido.opcao->opcional.isEmpty() ? 1 : 0);
+    if (posicionais.size() > aceitos) {
         pedido = {};
-        pedido.erro = QStringLiteral("argumento inesperado: %1").arg(posicionais.value(esperados));
+        pedido.erro = QStringLiteral("argumento inesperado: %1").arg(posicionais.value(aceitos));
         return pedido;
     }
     if (posicionais.size() < esperados) {

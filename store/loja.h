@@ -3,6 +3,7 @@
 #include "armazenamento.h"
 #include "estado_loja.h"
 #include "falha.h"
+#include "historico.h"
 #include "letras.h"
 #include "pagina.h"
 #include "trava.h"
@@ -19,9 +20,6 @@
 // of pastas.h, trava.h, pagina.h and criacao.h work on: the program's own (Do_Programa), or a
 // Loja made on a folder for as long as it lives (tests make one per test folder; its lock goes
 // with it).
-
-// Who changed a page.
-enum class Origem { Janela, Importacao, Sincronia, Restauracao };
 
 // One page written: what it held before (empty when it could not be read), what it holds now.
 struct Mudanca_Pagina {
@@ -53,6 +51,9 @@ public:
     // Le_Pagina's rules; the page is refused when the store is no longer the one held. On
     // success the observer, when there is one, is told the page's old and new entries.
     [[nodiscard]] Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas, Origem origem);
+
+    // Several pages at once, as Grava_Paginas (pagina.h) writes them: a restore's.
+    [[nodiscard]] Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem);
 
     // Called after every page this object writes; one observer at a time, none to stop.
     void Observa(std::function<void(const Mudanca_Pagina &)> observador);

@@ -5,6 +5,8 @@
 #include "cartao.h"
 #include "chaveiro.h"
 #include "estado.h"
+#include "historico.h"
+#include "historico_linha.h"
 #include "historico_sincronia.h"
 #include "mensagens.h"
 #include "reconciliacao.h"
@@ -12,6 +14,7 @@
 #include "terminal.h"
 #include "trava.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QSslCertificate>
 #include <QTextStream>
@@ -139,6 +142,7 @@ int Sincroniza_Uma_Vez(
     erro = Toma_Agenda_Texto();
     if (!erro.isEmpty())
         return Avisa_Falha(erros, erro);
+    const qint64 inicio = QDateTime::currentMSecsSinceEpoch();
     Marca_Sincronia();
     QString aviso;
     Estado estado;
@@ -182,6 +186,8 @@ int Sincroniza_Uma_Vez(
         saida << resumo << '\n';
     else if (relatorio.rodadas_aplicadas > 0)
         saida << QStringLiteral("Antes da falha, a sincronia já tinha aplicado: %1.").arg(resumo) << '\n';
+    if (const QString desfazer = Linha_Para_Desfazer(inicio); !desfazer.isEmpty())
+        saida << desfazer << '\n';
     saida.flush();
     return status;
 }

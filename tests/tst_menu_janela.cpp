@@ -52,8 +52,9 @@ QPoint Global(frmVarnelo &janela, const QString &onde)
     return janela.mapToGlobal(QPoint(380, 292));
 }
 
+// Nothing saved yet: nothing to undo.
 const QStringList Em_Visualizacao { "Localizar...", "-", "Importar contatos...", "Exportar contatos...", "-",
-    "Sincronizar agora" };
+    "Desfazer (off)", "Histórico...", "-", "Sincronizar agora" };
 
 // The window as the program starts it: the menu's import and export wired to the command line's.
 frmVarnelo &Abre(Cena &cena)
@@ -156,8 +157,9 @@ private slots:
         Pressiona_Em(janela, QStringLiteral("forma"), Qt::RightButton);
         QVERIFY(janela.Menu());
         QCOMPARE(Entradas_Do_Menu(janela.Menu()),
-            QStringList({ "Localizar... (off)", "-", "Importar contatos... (off)",
-                "Exportar contatos... (off)", "-", "Sincronizar agora (off)" }));
+            QStringList(
+                { "Localizar... (off)", "-", "Importar contatos... (off)", "Exportar contatos... (off)", "-",
+                    "Desfazer (off)", "Histórico... (off)", "-", "Sincronizar agora (off)" }));
         janela.Menu()->close();
     }
 

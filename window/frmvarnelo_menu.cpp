@@ -34,6 +34,12 @@ void frmVarnelo::Monta_Menu(QMenu &menu)
     acao = menu.addAction(QStringLiteral("Exportar contatos..."), this, &frmVarnelo::Exporta_Pelo_Menu);
     acao->setEnabled(visualizando && bool(exporta_contatos));
     menu.addSeparator();
+    acao = menu.addAction(QStringLiteral("Desfazer"), this, &frmVarnelo::Desfaz);
+    acao->setShortcut(QKeySequence::Undo);
+    acao->setEnabled(visualizando && Pode_Desfazer());
+    acao = menu.addAction(QStringLiteral("Histórico..."), this, &frmVarnelo::Mostra_Historico);
+    acao->setEnabled(visualizando);
+    menu.addSeparator();
     acao = menu.addAction(QStringLiteral("Sincronizar agora"), this, &frmVarnelo::Sincroniza_Agora);
     acao->setShortcut(QKeySequence(Qt::Key_F5));
     acao->setEnabled(visualizando && !Sincronizando());
