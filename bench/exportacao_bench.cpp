@@ -106,9 +106,7 @@ public:
     {
         ConsoleReporter::ReportRuns(execucoes);
         for (const Run &execucao : execucoes) {
-            const bool mediana
-                = execucao.run_type == Run::RT_Aggregate && execucao.aggregate_name == "median";
-            if (execucao.error_occurred || (execucao.run_type == Run::RT_Aggregate && !mediana))
+            if (!Execucao_Da_Tabela(execucao))
                 continue;
             medidas[execucao.run_name.function_name][std::stoi(execucao.run_name.args)]
                 = execucao.GetAdjustedRealTime();

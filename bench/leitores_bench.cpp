@@ -13,13 +13,9 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace
 {
@@ -189,23 +185,6 @@ constexpr Forma Formas[] = {
 
 constexpr int Tamanhos_Mib[] = { 1, 4, 16, 64 };
 
-void Libera_Memoria()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
-double Campo_Status_Mib(const char *campo)
-{
-    std::ifstream status("/proc/self/status");
-    const std::string chave = campo;
-    for (std::string linha; std::getline(status, linha);)
-        if (linha.rfind(chave, 0) == 0)
-            return std::strtod(linha.c_str() + chave.size(), nullptr) / 1024;
-    return 0;
-}
-
 void Le(benchmark::State &estado, const Forma &forma)
 {
     const QByteArray bytes = forma.gera(qsizetype(estado.range(0)) << 20);
@@ -215,9 +194,7 @@ void Le(benchmark::State &estado, const Forma &forma)
     bool recusado = false;
     for (auto _ : estado) {
         estado.PauseTiming();
-        Libera_Memoria();
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double antes = Campo_Status_Mib("VmRSS:");
+        const double antes = Recomeca_Pico();
         estado.ResumeTiming();
         const Leitura_Contatos leitura = forma.vcard ? Le_Vcard(bytes) : Le_Csv(bytes);
         estado.PauseTiming();
@@ -242,10 +219,7 @@ public:
     {
         ConsoleReporter::ReportRuns(execucoes);
         for (const Run &execucao : execucoes) {
-            // The median of the repetitions, or the one run there is.
-            const bool mediana
-                = execucao.run_type == Run::RT_Aggregate && execucao.aggregate_name == "median";
-            if (execucao.error_occurred || (execucao.run_type == Run::RT_Aggregate && !mediana))
+            if (!Execucao_Da_Tabela(execucao))
                 continue;
             Medida &medida = medidas[execucao.run_name.function_name + "/" + execucao.run_name.args];
             medida.ms = execucao.GetAdjustedRealTime();
@@ -298,13 +272,7 @@ int main(int argc, char *argv[])
 {
     if (!Inicia_Benchmark(argc, argv, 3))
         return 2;
-    for (const Forma &forma : Formas)
-        for (const int mib : Tamanhos_Mib)
-            benchmark::RegisterBenchmark(forma.nome, Le, forma)
-                ->Arg(mib)
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+    Registra_Series(Formas, Tamanhos_Mib, Le);
     Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
     benchmark::Shutdown();

@@ -26,6 +26,11 @@ public:
     }
     QString Pede_Texto(QWidget *, const QString &, const QString &) override { return resposta; }
     void Define_Ponteiro(Ponteiro) override { }
+    QString Pede_Arquivo_Para_Abrir(QWidget *, const QString &, const QString &) override { return {}; }
+    QString Pede_Arquivo_Para_Gravar(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
     Movimento Move_Janela(QWidget *, QPoint) override { return Movimento::Sem_Gerenciador; }
     void Cancela_Movimento(QWidget *) override { }
     [[noreturn]] void Encerra(int status) override { std::exit(status); }

@@ -1,8 +1,5 @@
 #include "agenda.h"
 
-#include "cp1252.h"
-
-#include <QSet>
 #include <algorithm>
 
 namespace
@@ -39,88 +36,15 @@ Lugar Procura_Lugar(const Letra_Planejada &letra, const Contato &contato)
     return lugar;
 }
 
-// A symbol with no byte in Windows-1252: a pictograph or any other of Unicode's symbols, an
-// emoji's skin tone, or what only shapes or joins emoji (variation selectors, the zero-width
-// joiner, the keycap's enclosing mark, the tags of a flag).
-bool Simbolo_Sem_Lugar(char32_t c)
-{
-    if (Representavel_1252(c))
-        return false;
-    switch (QChar::category(c)) {
-    case QChar::Symbol_Math:
-    case QChar::Symbol_Currency:
-    case QChar::Symbol_Modifier:
-    case QChar::Symbol_Other:
-        return true;
-    default:
-        break;
-    }
-    return c == 0x200D || c == 0x20E3 || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)
-        || c == 0xE0001 || (c >= 0xE0020 && c <= 0xE007F);
-}
-
-// The value without the C0 controls other than tab and line breaks (those refuse the contact)
-// and without symbols the page cannot hold, trimmed again; the first character taken out, or 0.
-QString Limpa_Valor(const QString &valor, Retirados &retirados, char32_t &primeiro)
-{
-    // Copied only from the first character taken out: a clean value of megabytes stays shared.
-    QString limpo;
-    bool mudou = false;
-    primeiro = 0;
-    for (qsizetype i = 0; i < valor.size(); ++i) {
-        const qsizetype inicio = i;
-        char32_t c = valor[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < valor.size() && valor[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(valor[i].unicode(), valor[i + 1].unicode());
-            ++i;
-        }
-        const bool controle = c < 0x20 && c != u'\t' && !E_Quebra_Linha(c);
-        const bool simbolo = !controle && Simbolo_Sem_Lugar(c);
-        if (!controle && !simbolo) {
-            if (mudou)
-                limpo.append(QStringView(valor).sliced(inicio, i + 1 - inicio));
-            continue;
-        }
-        if (!mudou)
-            limpo = valor.first(inicio);
-        mudou = true;
-        retirados.controles = retirados.controles || controle;
-        retirados.simbolos = retirados.simbolos || simbolo;
-        if (primeiro == 0)
-            primeiro = c;
-    }
-    return mudou ? Apara_Valor(limpo) : valor;
-}
-
-// Each phone of the contact cleared as Limpa_Valor does, and joined again without those left
-// empty or made the same as another.
-QString Limpa_Telefones(const Contato_Lido &lido, Retirados &retirados)
-{
-    char32_t primeiro = 0;
-    if (lido.telefones.isEmpty())
-        return Limpa_Valor(lido.contato.telefone, retirados, primeiro);
-    QStringList telefones;
-    // A set beside the list: a card of many thousands of numbers is merged in linear time.
-    QSet<QString> vistos;
-    for (const QString &telefone : lido.telefones) {
-        QString limpo = Limpa_Valor(telefone, retirados, primeiro);
-        if (limpo.isEmpty() || vistos.contains(limpo))
-            continue;
-        vistos.insert(limpo);
-        telefones << std::move(limpo);
-    }
-    return Junta_Telefones(telefones);
-}
-
 } // namespace
 
-Resultado Le_Contatos_Guardados(QList<Contato_Guardado> &contatos)
+Resultado Le_Contatos_Guardados(QList<Contato_Guardado> &contatos, const Loja &loja)
 {
     contatos.clear();
     for (const QChar letra : Letras) {
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             Entradas entradas;
-            if (Resultado falha = Le_Pagina(letra, pagina, entradas))
+            if (Resultado falha = loja.Le_Pagina(letra, pagina, entradas))
                 return falha;
             for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
                 if (!entradas[posicao].nome.isEmpty())
@@ -131,7 +55,7 @@ Resultado Le_Contatos_Guardados(QList<Contato_Guardado> &contatos)
     return std::nullopt;
 }
 
-Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &plano)
+Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &plano, const Loja &loja)
 {
     plano = {};
     for (qsizetype i = 0; i < leitura.contatos.size(); ++i) {
@@ -142,15 +66,13 @@ Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &
             plano.nao_importados.append(nao);
             continue;
         }
-        Retirados retirados;
-        char32_t primeiro_nome = 0;
-        const Contato contato { Limpa_Valor(lido.contato.nome, retirados, primeiro_nome),
-            Limpa_Telefones(lido, retirados) };
+        const Contato_Decidido decidido = Decide_Contato(lido);
+        const Contato &contato = decidido.contato;
         if (contato.nome.isEmpty()) {
             // Nothing but what was taken out: refused for the first of it, as the page would.
             nao.motivo = Nao_Importado::Motivo::Recusa;
             nao.recusa.campo = Recusa::Campo::Nome;
-            nao.recusa.caractere = primeiro_nome;
+            nao.recusa.caractere = decidido.primeiro_do_nome;
             plano.nao_importados.append(nao);
             continue;
         }
@@ -180,16 +102,28 @@ Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &
         Letra_Planejada &letra = plano.letras[indice];
         if (!letra.lida) {
             for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-                if (Resultado falha = Le_Pagina(*onde, pagina, letra.paginas[pagina - 1])) {
+                if (Resultado falha = loja.Le_Pagina(*onde, pagina, letra.paginas[pagina - 1])) {
                     plano = {};
                     return falha;
                 }
             letra.lida = true;
         }
-        const Lugar lugar = Procura_Lugar(letra, contato);
+        Lugar lugar = Procura_Lugar(letra, contato);
         if (lugar.repetido) {
             ++plano.ja_existentes;
             continue;
+        }
+        Colocacao::Pedido pedido = Colocacao::Pedido::Nenhum;
+        if (lido.lugar) {
+            if (lido.lugar->letra != *onde)
+                pedido = Colocacao::Pedido::Outra_Letra;
+            else if (!Livre(letra.paginas[lido.lugar->pagina - 1][lido.lugar->posicao - 1]))
+                pedido = Colocacao::Pedido::Ocupado;
+            else {
+                pedido = Colocacao::Pedido::Posto;
+                lugar.pagina = lido.lugar->pagina;
+                lugar.posicao = lido.lugar->posicao;
+            }
         }
         if (lugar.pagina == 0) {
             nao.motivo = Nao_Importado::Motivo::Letra_Cheia;
@@ -212,12 +146,13 @@ Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &
         }
         letra.paginas[lugar.pagina - 1] = std::move(pagina);
         letra.mudou[lugar.pagina - 1] = true;
-        plano.colocacoes.append({ i, indice, lugar.pagina, lugar.posicao, contato, retirados });
+        plano.colocacoes.append(
+            { i, indice, lugar.pagina, lugar.posicao, contato, decidido.retirados, pedido });
     }
     return std::nullopt;
 }
 
-Gravacao_Plano Grava_Plano(const Plano_Importacao &plano)
+Gravacao_Plano Grava_Plano(const Plano_Importacao &plano, Loja &loja)
 {
     Gravacao_Plano gravacao;
     for (int indice = 0; indice < int(Letras.size()); ++indice) {
@@ -225,7 +160,8 @@ Gravacao_Plano Grava_Plano(const Plano_Importacao &plano)
             const Letra_Planejada &letra = plano.letras[indice];
             if (!letra.mudou[pagina - 1])
                 continue;
-            gravacao.falha = Grava_Pagina(Letras[indice], pagina, letra.paginas[pagina - 1]);
+            gravacao.falha
+                = loja.Grava_Pagina(Letras[indice], pagina, letra.paginas[pagina - 1], Origem::Importacao);
             if (gravacao.falha && gravacao.falha->pagina_gravada) {
                 gravacao.sem_confirmacao.append(*gravacao.falha);
                 gravacao.falha = Resultado();

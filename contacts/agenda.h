@@ -3,6 +3,7 @@
 #include "contato.h"
 #include "falha.h"
 #include "letras.h"
+#include "loja.h"
 #include "pagina.h"
 
 #include <QList>
@@ -15,7 +16,7 @@
 // Every entry with a name, in the store's order: letters as on the bar, pages 1 to 10,
 // slots 1 to 5. A slot with a phone and no name is not an entry. The first page that cannot
 // be read fails the whole.
-Resultado Le_Contatos_Guardados(QList<Contato_Guardado> &contatos);
+Resultado Le_Contatos_Guardados(QList<Contato_Guardado> &contatos, const Loja &loja = Loja::Do_Programa());
 
 // Why one contact of the file stays out of the store.
 struct Nao_Importado {
@@ -35,15 +36,6 @@ struct Nao_Importado {
     int pagina = 0;
 };
 
-// What the import took out of a contact's values before it placed it: C0 control characters
-// other than tab (line breaks stay, and refuse the contact), and symbols the store cannot hold
-// (emoji and other pictographs, with the variation selectors and joiners that go with them).
-struct Retirados {
-    bool controles = false;
-    bool simbolos = false;
-    bool Algum() const { return controles || simbolos; }
-};
-
 // One contact given a free slot.
 struct Colocacao {
     qsizetype indice = 0; // in Leitura_Contatos::contatos
@@ -52,6 +44,10 @@ struct Colocacao {
     int posicao = 0; // 1..5
     Contato contato; // as stored
     Retirados retirados;
+    // The slot the file named for it (Contato_Lido::lugar): taken, or why not, when the first
+    // free slot was taken instead.
+    enum class Pedido { Nenhum, Posto, Ocupado, Outra_Letra };
+    Pedido pedido = Pedido::Nenhum;
 };
 
 // The pages of one letter as the import leaves them; only letters a contact went to are read.
@@ -68,11 +64,13 @@ struct Plano_Importacao {
     int ja_existentes = 0; // the same name and phone already stored, or earlier in the file
 };
 
-// Places each contact in the first free slot (no name and no phone) of the letter its initial
-// is filed under (Letra_Da_Inicial), its values cleared of what Retirados lists, reading the
+// Places each contact in the slot its file names for it when that slot is free and in the letter
+// its initial is filed under (Letra_Da_Inicial), else in the first free slot (no name and no
+// phone) of that letter, its values as Decide_Contato leaves them, reading the
 // store as it goes. A contact that would make its page one the reader refuses stays out. The
 // caller holds the store. A Falha when a page cannot be read: nothing is planned then.
-Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &plano);
+Resultado Planeja_Importacao(
+    const Leitura_Contatos &leitura, Plano_Importacao &plano, const Loja &loja = Loja::Do_Programa());
 
 struct Gravacao_Plano {
     Resultado falha; // the first save that failed; no page after it was written
@@ -85,4 +83,4 @@ struct Gravacao_Plano {
 // Saves the changed pages in the store's order, each through the store's atomic save, and
 // stops at the first that fails. A page in place whose folder's sync failed is saved, and the
 // import goes on.
-Gravacao_Plano Grava_Plano(const Plano_Importacao &plano);
+Gravacao_Plano Grava_Plano(const Plano_Importacao &plano, Loja &loja = Loja::Do_Programa());

@@ -97,6 +97,15 @@ Leitura_Contatos Le_Contatos(Formato_Contatos formato, QByteArrayView bytes)
     return formato == Formato_Contatos::Vcard ? Le_Vcard(bytes) : Le_Csv(bytes);
 }
 
+Leitura_Contatos Le_Contatos(Formato_Contatos formato, QByteArray &&bytes)
+{
+    if (formato == Formato_Contatos::Csv)
+        return Le_Csv(std::move(bytes));
+    // Held here only while the cards are read, not through the import's plan.
+    const QByteArray lidos = std::move(bytes);
+    return Le_Vcard(lidos);
+}
+
 QByteArray Formata_Contatos(Formato_Contatos formato, const QList<Contato_Guardado> &contatos)
 {
     return formato == Formato_Contatos::Vcard ? Formata_Vcard(contatos) : Formata_Csv(contatos);

@@ -33,4 +33,6 @@ Resultado Grava_Arquivo_Contatos(const QString &arquivo, const QByteArray &bytes
 
 // Le_Vcard or Le_Csv, Formata_Vcard or Formata_Csv, as the format says.
 Leitura_Contatos Le_Contatos(Formato_Contatos formato, QByteArrayView bytes);
+// The same, letting the file's bytes go as soon as the reader no longer needs them.
+Leitura_Contatos Le_Contatos(Formato_Contatos formato, QByteArray &&bytes);
 QByteArray Formata_Contatos(Formato_Contatos formato, const QList<Contato_Guardado> &contatos);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
 
 // Contacts leave and enter the store as vCard or CSV files, without a window. The readers and
 // writers (vcard.h, csv.h) work on bytes only; arquivo_contatos.h reads and writes the files;
@@ -25,6 +26,17 @@ struct Contato_Guardado {
     int posicao = 0;
 };
 
+// The slot a file of ours says a contact came from (pagina 1..10, posicao 1..5): our CSV's
+// Letra, Página and Posição, our vCard's X-VARNELO-POSICAO:M;3;2.
+struct Lugar_Contato {
+    QChar letra;
+    int pagina = 0;
+    int posicao = 0;
+};
+// Such a slot from its three texts, when they name one of the store's (a letter of the bar,
+// in upper case; numbers in range); nothing otherwise.
+std::optional<Lugar_Contato> Le_Lugar_Contato(QStringView letra, QStringView pagina, QStringView posicao);
+
 // A contact as a file gives it: name and phone trimmed, or why it cannot be imported at all
 // (no name, a charset we do not know). `numero` counts the cards from 1, or is the line a
 // data row starts on. `telefones` holds every phone of the card or row, the preferred first,
@@ -35,6 +47,7 @@ struct Contato_Lido {
     QString problema;
     int numero = 0;
     bool sem_fim = false; // a card with no END:VCARD, closed by the next BEGIN:VCARD or the file's end
+    std::optional<Lugar_Contato> lugar; // where the file says it was kept
 };
 
 struct Leitura_Contatos {
@@ -53,10 +66,34 @@ QString Texto_Contatos_Demais();
 // The phones of one contact as one entry's phone: "1111 / 2222".
 QString Junta_Telefones(const QStringList &telefones);
 // The other way: the parts of an entry's phone as cards hold them, one TEL each (split at
-// " / ", trimmed, empty parts left out).
+// " / ", trimmed of spaces as a reader trims each phone, empty parts left out).
 QStringList Divide_Telefone(const QString &telefone);
 
 // Spaces (only spaces, as the store's reader does) trimmed from both ends.
 QString Apara_Valor(QStringView texto);
 // The same, sharing the text itself when there is nothing to take off (no copy of a big value).
 QString Apara_Valor(const QString &texto);
+
+// What was taken out of a contact's values on its way into the phone book: C0 control
+// characters other than tab (line breaks stay, and the page refuses them), and symbols the
+// store cannot hold (emoji and other pictographs, with the variation selectors and joiners
+// that go with them).
+struct Retirados {
+    bool controles = false;
+    bool simbolos = false;
+    bool Algum() const { return controles || simbolos; }
+};
+
+// What a contact from outside (a file's card or row, a server's card) becomes in the phone
+// book, the one decision the import and the sync both take: the name and each phone without
+// what Retirados lists, trimmed again, the phones in the reader's order (the preferred first)
+// with those left empty or made the same as another dropped. What is left may still be
+// refused by the page (a line break, a letter Windows-1252 lacks): that check is the page's.
+struct Contato_Decidido {
+    Contato contato;
+    Retirados retirados;
+    char32_t primeiro_do_nome = 0; // the first character taken out of the name, or 0
+};
+Contato_Decidido Decide_Contato(const Contato_Lido &lido);
+// One value as Decide_Contato leaves it; `primeiro` gets the first character taken out, or 0.
+QString Limpa_Valor(const QString &valor, Retirados &retirados, char32_t &primeiro);

@@ -10,56 +10,76 @@
 namespace
 {
 
-// A byte-order mark says the encoding; without one, UTF-8 when the bytes are valid UTF-8,
-// and otherwise Windows-1252, which Excel and Outlook write on a Windows set to Portuguese.
-QString Decodifica_Texto(QByteArrayView bytes)
+// The bytes the records are read from, and how a field's bytes become text. A byte-order mark
+// says the encoding; without one, UTF-8 when the bytes are valid UTF-8, and otherwise
+// Windows-1252, which Excel and Outlook write on a Windows set to Portuguese. The separators,
+// quotes and line breaks are the same bytes in both, so the records are found in the bytes and
+// only each field is decoded: the file is never held as text beside its bytes. UTF-16 is
+// turned into UTF-8 first.
+struct Texto_Csv {
+    QByteArray utf16_como_utf8; // holds the bytes for a UTF-16 file
+    QByteArrayView bytes;
+    bool utf8 = true;
+
+    // A U+FEFF that starts a field is the field's: only the file's first one is a mark.
+    mutable QStringDecoder decodificador_utf8 { QStringDecoder::Utf8,
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom };
+
+    QString Decodifica(QByteArrayView campo) const
+    {
+        return utf8 ? QString(decodificador_utf8.decode(campo)) : Decodifica_1252(campo);
+    }
+};
+
+Texto_Csv Prepara_Texto(QByteArrayView bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.sliced(3));
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    Texto_Csv texto;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        texto.bytes = bytes.sliced(3);
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder utf16(bytes[0] == '\xFF' ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
             QStringDecoder::Flag::Stateless);
-        return utf16.decode(bytes.sliced(2));
+        texto.utf16_como_utf8 = QString(utf16.decode(bytes.sliced(2))).toUtf8();
+        texto.bytes = texto.utf16_como_utf8;
+    } else {
+        texto.bytes = bytes;
+        texto.utf8 = bytes.isValidUtf8();
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString texto = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return texto;
-    return Decodifica_1252(bytes);
+    return texto;
 }
 
-bool Quebra(QChar c)
+bool Quebra(char c)
 {
-    return c == u'\r' || c == u'\n';
+    return c == '\r' || c == '\n';
 }
 
 // The separator of the header line (up to its first line break outside quotes): the most
 // frequent of ",", ";" and tab outside quotes, "," when none is more frequent.
-QChar Separador_Do_Cabecalho(QStringView texto)
+char Separador_Do_Cabecalho(QByteArrayView texto)
 {
     qsizetype virgulas = 0;
     qsizetype pontos_e_virgulas = 0;
     qsizetype tabulacoes = 0;
     bool aspas = false;
-    for (const QChar c : texto) {
-        if (c == u'"')
+    for (const char c : texto) {
+        if (c == '"')
             aspas = !aspas;
         else if (aspas)
             continue;
         else if (Quebra(c))
             break;
-        else if (c == u',')
+        else if (c == ',')
             ++virgulas;
-        else if (c == u';')
+        else if (c == ';')
             ++pontos_e_virgulas;
-        else if (c == u'\t')
+        else if (c == '\t')
             ++tabulacoes;
     }
     if (pontos_e_virgulas > virgulas && pontos_e_virgulas >= tabulacoes)
-        return u';';
+        return ';';
     if (tabulacoes > virgulas && tabulacoes > pontos_e_virgulas)
-        return u'\t';
-    return u',';
+        return '\t';
+    return ',';
 }
 
 // The records of the text, one at a time (RFC 4180 with any of the three separators, and CR
@@ -67,8 +87,9 @@ QChar Separador_Do_Cabecalho(QStringView texto)
 class Registros_Csv
 {
 public:
-    Registros_Csv(QStringView texto, QChar separador)
-        : texto(texto)
+    Registros_Csv(const Texto_Csv &texto, QByteArrayView bytes, char separador)
+        : decodificador(texto)
+        , texto(bytes)
         , separador(separador)
     {
     }
@@ -84,8 +105,11 @@ public:
             return false;
         inicio = linha;
         for (;;) {
-            QString campo;
-            if (i < n && texto[i] == u'"') {
+            const qsizetype comeco = i;
+            QByteArray citado;
+            bool entre_aspas = false;
+            if (i < n && texto[i] == '"') {
+                entre_aspas = true;
                 const int abertura = linha;
                 ++i;
                 for (;;) {
@@ -93,10 +117,10 @@ public:
                         aspas_abertas = abertura;
                         return false;
                     }
-                    const QChar c = texto[i];
-                    if (c == u'"') {
-                        if (i + 1 < n && texto[i + 1] == u'"') {
-                            campo.append(u'"');
+                    const char c = texto[i];
+                    if (c == '"') {
+                        if (i + 1 < n && texto[i + 1] == '"') {
+                            citado.append('"');
                             i += 2;
                             continue;
                         }
@@ -108,18 +132,26 @@ public:
                         Pula_Quebra();
                     else
                         ++i;
-                    campo.append(texto.sliced(antes, i - antes));
+                    citado.append(texto.sliced(antes, i - antes));
                 }
             }
             // Unquoted text, or what a careless writer left after a closing quote, as it stands.
             const qsizetype resto = i;
             while (i < n && texto[i] != separador && !Quebra(texto[i]))
                 ++i;
-            campo.append(texto.sliced(resto, i - resto));
-            em_branco
-                = em_branco && std::all_of(campo.begin(), campo.end(), [](QChar c) { return c == u' '; });
-            if (campos.size() < guardados)
-                campos.append(std::move(campo));
+            const QByteArrayView fora = texto.sliced(resto, i - resto);
+            const auto espacos = [](QByteArrayView parte) {
+                return std::all_of(parte.begin(), parte.end(), [](char c) { return c == ' '; });
+            };
+            em_branco = em_branco && espacos(citado) && espacos(fora);
+            if (campos.size() < guardados) {
+                if (!entre_aspas) {
+                    campos.append(decodificador.Decodifica(texto.sliced(comeco, i - comeco)));
+                } else {
+                    citado.append(fora);
+                    campos.append(decodificador.Decodifica(citado));
+                }
+            }
             if (i < n && texto[i] == separador) {
                 ++i;
                 continue;
@@ -139,14 +171,15 @@ private:
     // CR LF, LF or a lone CR at i: skips it and counts the line.
     void Pula_Quebra()
     {
-        if (texto[i] == u'\r' && i + 1 < texto.size() && texto[i + 1] == u'\n')
+        if (texto[i] == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n')
             ++i;
         ++i;
         ++linha;
     }
 
-    QStringView texto;
-    QChar separador;
+    const Texto_Csv &decodificador;
+    QByteArrayView texto;
+    char separador;
     qsizetype i = 0;
     int linha = 1;
     int aspas_abertas = 0;
@@ -283,6 +316,9 @@ struct Coluna_Telefone {
 struct Colunas {
     QList<qsizetype> completos, primeiros, meios, ultimos, organizacoes;
     QList<Coluna_Telefone> telefones;
+    // Our own export's slot: Letra, Página and Posição, all three or none.
+    qsizetype letra = -1, pagina = -1, posicao = -1;
+    bool Tem_Lugar() const { return letra >= 0 && pagina >= 0 && posicao >= 0; }
     // How many of a row's fields the contact needs: the rest are not kept.
     qsizetype Usadas() const
     {
@@ -292,6 +328,8 @@ struct Colunas {
                 usadas = std::max(usadas, c + 1);
         for (const Coluna_Telefone &telefone : telefones)
             usadas = std::max({ usadas, telefone.indice + 1, telefone.rotulo + 1 });
+        if (Tem_Lugar())
+            usadas = std::max({ usadas, letra + 1, pagina + 1, posicao + 1 });
         return usadas;
     }
     bool Tem_Nome() const
@@ -325,6 +363,10 @@ Colunas Le_Cabecalho(const QStringList &cabecalho)
 
     Colunas colunas;
     for (qsizetype c = 0; c < nomes.size(); ++c) {
+        for (auto [nome, coluna] : { std::pair("letra", &colunas.letra), std::pair("pagina", &colunas.pagina),
+                 std::pair("posicao", &colunas.posicao) })
+            if (*coluna < 0 && nomes[c] == QLatin1String(nome))
+                *coluna = c;
         switch (papeis[c]) {
         case Papel::Completo:
             (partes && nomes[c] == QLatin1String("nome") ? colunas.primeiros : colunas.completos).append(c);
@@ -437,18 +479,17 @@ QStringList Telefones_Da_Linha(const QStringList &campos, const Colunas &colunas
     return telefones;
 }
 
-} // namespace
-
-Leitura_Contatos Le_Csv(QByteArrayView bytes)
+// The records of the text as contacts.
+Leitura_Contatos Le_Texto_Csv(const Texto_Csv &texto)
 {
     Leitura_Contatos leitura;
-    const QString texto = Decodifica_Texto(bytes);
 
     // The header is the first line with text; blank lines before it are skipped like any other.
+    const QByteArrayView bytes = texto.bytes;
     qsizetype inicio = 0;
-    while (inicio < texto.size() && (Quebra(texto[inicio]) || texto[inicio] == u' '))
+    while (inicio < bytes.size() && (Quebra(bytes[inicio]) || bytes[inicio] == ' '))
         ++inicio;
-    Registros_Csv registros(texto, Separador_Do_Cabecalho(QStringView(texto).sliced(inicio)));
+    Registros_Csv registros(texto, bytes, Separador_Do_Cabecalho(bytes.sliced(inicio)));
     QStringList cabecalho;
     int linha = 0;
     bool tem_cabecalho = false;
@@ -481,6 +522,9 @@ Leitura_Contatos Le_Csv(QByteArrayView bytes)
         lido.contato.nome = Nome_Da_Linha(campos, colunas);
         lido.telefones = Telefones_Da_Linha(campos, colunas);
         lido.contato.telefone = Junta_Telefones(lido.telefones);
+        if (colunas.Tem_Lugar())
+            lido.lugar = Le_Lugar_Contato(
+                Campo(campos, colunas.letra), Campo(campos, colunas.pagina), Campo(campos, colunas.posicao));
         if (lido.contato.nome.isEmpty())
             lido.problema = QStringLiteral("sem nome");
         leitura.contatos.append(std::move(lido));
@@ -490,6 +534,22 @@ Leitura_Contatos Le_Csv(QByteArrayView bytes)
         leitura.erro = QStringLiteral("as aspas abertas na linha %1 não se fecham").arg(abertura);
     }
     return leitura;
+}
+
+} // namespace
+
+Leitura_Contatos Le_Csv(QByteArrayView bytes)
+{
+    return Le_Texto_Csv(Prepara_Texto(bytes));
+}
+
+Leitura_Contatos Le_Csv(QByteArray &&bytes)
+{
+    Texto_Csv texto = Prepara_Texto(bytes);
+    // A UTF-16 file is read from its UTF-8 copy; the bytes it came as can go.
+    if (!texto.utf16_como_utf8.isNull())
+        bytes = QByteArray();
+    return Le_Texto_Csv(texto);
 }
 
 QByteArray Formata_Csv(const QList<Contato_Guardado> &contatos)

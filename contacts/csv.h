@@ -18,6 +18,8 @@
 // starts with an apostrophe before what a spreadsheet takes for a formula loses that one
 // apostrophe, the export's mark.
 Leitura_Contatos Le_Csv(QByteArrayView bytes);
+// The same, letting the bytes go once they are text: the file is not held twice while read.
+Leitura_Contatos Le_Csv(QByteArray &&bytes);
 
 // UTF-8 with a byte-order mark, the header Nome,Telefone,Letra,Página,Posição and one row per
 // contact, CR LF after each, a field quoted when it holds a comma, a quote or a line break. A

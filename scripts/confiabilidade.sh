@@ -3,18 +3,22 @@
 #   sanitizers  the whole tree built with Clang, the whole test suite run under
 #               AddressSanitizer (LeakSanitizer with it) and UndefinedBehaviorSanitizer
 #               (build-sanitizers);
-#   fuzz        the page-file, vCard and CSV fuzzers (libFuzzer, ASan, UBSan; Clang; build-fuzz)
-#               over their corpora, then each for about a minute from its corpus in tests/fuzz;
-#               any finding fails;
+#   fuzz        the page-file, vCard, CSV and sync fuzzers (libFuzzer, ASan, UBSan; Clang;
+#               build-fuzz): every input of their corpora once, then each for a fixed number of
+#               runs from a fixed seed, so that a commit always gives the same answer; any
+#               finding fails;
+#   busca       the open-ended search, apart from the test command: each fuzzer for
+#               VARNELO_FUZZ_SEGUNDOS (60) from a random seed, what it finds written where a
+#               corpus can take it (also `scripts/varnelo.sh fuzz [SEGUNDOS]`);
 #   bench       the benchmarks against the file system's floor and the start-up against a bare
 #               Qt window in Xvfb (build-bench, Release). It measures; it fails only when it
 #               cannot run.
 #
-#   scripts/confiabilidade.sh [sanitizers] [fuzz] [bench]     (default: sanitizers fuzz)
+#   scripts/confiabilidade.sh [sanitizers] [fuzz] [busca] [bench]     (default: sanitizers fuzz)
 #
 # Needs (Debian 12): cmake ninja-build qt6-base-dev clang libclang-rt-14-dev, and xvfb xdotool
 # x11-utils python3 desktop-file-utils for the suite's X11 tests; libbenchmark-dev and g++ for
-# bench. VARNELO_FUZZ_SEGUNDOS changes the fuzzing time.
+# bench. VARNELO_FUZZ_SEGUNDOS is the search's time.
 set -euo pipefail
 
 fontes=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -37,31 +41,54 @@ etapa_sanitizers() {
     ctest --preset sanitizers --parallel "$nucleos" --output-junit "$construcao/testes.junit.xml"
 }
 
-etapa_fuzz() {
-    local construcao="$fontes/build-fuzz"
-    local segundos=${VARNELO_FUZZ_SEGUNDOS:-60}
-    rm -f "$construcao/testes.junit.xml"
-    echo "== fuzz: construindo em $construcao"
+# The fuzzers and their corpora in tests/fuzz, and how many inputs the fixed stage runs of each
+# (about 10 to 20 s a fuzzer on one core of this machine).
+fuzzers=(pagina:corpus:10000 vcard:corpus_vcard:60000 csv:corpus_csv:40000 sincronia:corpus_sincronia:10000)
+
+# The corpus's files as libFuzzer's -seed_inputs, in the order of their names: a folder's listing
+# comes in the file system's own order, and libFuzzer would start from another order elsewhere.
+sementes() {
+    local corpus=$1 lista=() arquivo
+    while IFS= read -r arquivo; do
+        lista+=("$fontes/tests/fuzz/$corpus/$arquivo")
+    done < <(LC_ALL=C ls -1 "$fontes/tests/fuzz/$corpus" | LC_ALL=C sort)
+    local IFS=,
+    echo "${lista[*]}"
+}
+
+constroi_fuzz() {
+    echo "== fuzz: construindo em $fontes/build-fuzz"
     cmake --preset fuzz
     cmake --build --preset fuzz --parallel "$nucleos"
+}
+
+etapa_fuzz() {
+    local construcao="$fontes/build-fuzz"
+    # Qt seeds its hashes at random in each process, which changes the paths a fuzzer takes; with
+    # a fixed seed, the same inputs, seed and number of runs give the same run.
+    export QT_HASH_SEED=0
+    rm -f "$construcao/testes.junit.xml"
+    constroi_fuzz
     echo "== fuzz: cada entrada dos corpora uma vez"
     ctest --preset fuzz --output-junit "$construcao/testes.junit.xml"
 
-    # Each reader from its own corpus. New inputs go to a folder of the run; the corpus in
-    # the sources is only read.
-    local falhou=0 alvo corpus
-    for alvo in pagina:corpus vcard:corpus_vcard csv:corpus_csv sincronia:corpus_sincronia; do
-        corpus=${alvo#*:}
-        alvo=fuzz_${alvo%%:*}
-        local novos="$construcao/$alvo-novos" achados="$construcao/$alvo-achados"
-        rm -rf "$novos" "$achados"
-        mkdir -p "$novos" "$achados"
-        echo "== fuzz: $alvo, ${segundos} s a partir de tests/fuzz/$corpus"
-        local status=0
-        "$construcao/tests/fuzz/$alvo" "$novos" "$fontes/tests/fuzz/$corpus" \
-            -max_total_time="$segundos" -max_len=40000 -timeout=10 -rss_limit_mb=2048 \
-            -artifact_prefix="$achados/" -print_final_stats=1 || status=$?
+    # Then each fuzzer for a fixed number of runs from a fixed seed: the same commit gives the same
+    # answer every time. A search with no end is `scripts/varnelo.sh fuzz`. Nothing is written
+    # but what a fault leaves, in a folder named after the corpus it belongs in.
+    local falhou=0 item alvo corpus execucoes
+    for item in "${fuzzers[@]}"; do
+        IFS=: read -r alvo corpus execucoes <<<"$item"
+        alvo=fuzz_$alvo
+        local achados="$construcao/achados/$corpus"
+        rm -rf "$achados"
+        mkdir -p "$achados"
+        local status=0 registro="$construcao/$alvo.log"
+        "$construcao/tests/fuzz/$alvo" -seed=1 -runs="$execucoes" -seed_inputs="$(sementes "$corpus")" \
+            -max_len=40000 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$achados/" >"$registro" 2>&1 \
+            || status=$?
+        echo "== fuzz: $alvo, $execucoes execuções da semente 1: $(grep -o 'DONE .*corp: [^ ]*' "$registro" || echo 'não terminou')"
         if [ "$status" -ne 0 ] || [ -n "$(ls -A "$achados")" ]; then
+            tail -n 40 "$registro" >&2
             echo "== fuzz: achado (status $status) em $achados:" >&2
             ls -l "$achados" >&2
             echo "   repita com: $construcao/tests/fuzz/$alvo ARQUIVO; corrija e junte-o a tests/fuzz/$corpus" >&2
@@ -70,6 +97,36 @@ etapa_fuzz() {
     done
     [ "$falhou" -eq 0 ] || return 1
     echo "== fuzz: nada encontrado"
+}
+
+# The open-ended search: each fuzzer for VARNELO_FUZZ_SEGUNDOS from a random seed (libFuzzer
+# prints it: "Seed: N"). What it finds goes to build-fuzz/busca/achados/corpus_*, and the new
+# inputs it kept to build-fuzz/busca/novos/corpus_*: each folder is ready to be copied into
+# tests/fuzz/corpus_* of the same name, where the fixed stage replays it from then on.
+etapa_busca() {
+    local construcao="$fontes/build-fuzz" segundos=${VARNELO_FUZZ_SEGUNDOS:-60}
+    constroi_fuzz
+    local falhou=0 item alvo corpus execucoes
+    for item in "${fuzzers[@]}"; do
+        IFS=: read -r alvo corpus execucoes <<<"$item"
+        alvo=fuzz_$alvo
+        local novos="$construcao/busca/novos/$corpus" achados="$construcao/busca/achados/$corpus"
+        rm -rf "$novos" "$achados"
+        mkdir -p "$novos" "$achados"
+        echo "== busca: $alvo, $segundos s a partir de tests/fuzz/$corpus"
+        local status=0
+        "$construcao/tests/fuzz/$alvo" "$novos" "$fontes/tests/fuzz/$corpus" -max_total_time="$segundos" \
+            -max_len=40000 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$achados/" -print_final_stats=1 \
+            || status=$?
+        if [ "$status" -ne 0 ] || [ -n "$(ls -A "$achados")" ]; then
+            echo "== busca: achado (status $status) em $achados:" >&2
+            ls -l "$achados" >&2
+            echo "   repita com: $construcao/tests/fuzz/$alvo ARQUIVO; corrija e copie $achados/* para tests/fuzz/$corpus" >&2
+            falhou=1
+        fi
+    done
+    [ "$falhou" -eq 0 ] || return 1
+    echo "== busca: nada encontrado; entradas novas em $construcao/busca/novos"
 }
 
 etapa_bench() {
@@ -81,6 +138,8 @@ etapa_bench() {
     "$construcao/bench/varnelo_bench"
     echo "== bench: leitores de contatos de 1 a 64 MiB"
     "$construcao/bench/leitores_bench"
+    echo "== bench: importação inteira de arquivos de 1 a 64 MiB"
+    "$construcao/bench/importacao_bench"
     echo "== bench: exportação de agendas de 1 a 64 MiB"
     "$construcao/bench/exportacao_bench"
     echo "== bench: arranque contra uma janela nua"
@@ -91,8 +150,8 @@ etapa_bench() {
 
 for etapa in "${etapas[@]}"; do
     case "$etapa" in
-        sanitizers | fuzz | bench) ;;
-        *) echo "etapa desconhecida: $etapa (sanitizers, fuzz, bench)" >&2; exit 2 ;;
+        sanitizers | fuzz | busca | bench) ;;
+        *) echo "etapa desconhecida: $etapa (sanitizers, fuzz, busca, bench)" >&2; exit 2 ;;
     esac
 done
 

@@ -2,12 +2,19 @@
 # Sets up a Debian 12 machine for Varnelo, builds it, and then either starts it or runs every test.
 #   scripts/varnelo.sh run    install what is missing, build, start Varnelo
 #   scripts/varnelo.sh test   install what is missing, build, run the whole test suite
+#   scripts/varnelo.sh fuzz [SEGUNDOS]   install what is missing, then search with each fuzzer for
+#                             SEGUNDOS (60) from a random seed; what it finds lands in
+#                             build-fuzz/busca/, a folder a corpus (tests/fuzz/corpus_*) can take
 set -euo pipefail
 
 acao=${1:-}
 case "$acao" in
     run | test) ;;
-    *) echo "uso: $0 run|test" >&2; exit 2 ;;
+    fuzz)
+        segundos=${2:-60}
+        [[ $# -le 2 && "$segundos" =~ ^[1-9][0-9]*$ ]] || { echo "uso: $0 fuzz [SEGUNDOS]" >&2; exit 2; }
+        ;;
+    *) echo "uso: $0 run|test|fuzz [SEGUNDOS]" >&2; exit 2 ;;
 esac
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,10 +32,14 @@ pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-qpa-plugi
 # for the sanitizers and the fuzzer,
 # the validators of the Debian package (dpkg-shlibdeps, appstreamcli, man, lintian), the benchmark library;
 # for the sync, two CardDAV servers (Radicale, and Xandikos, which reads sync-collection its own
-# way), Radicale's password file's tool, a keyring and openssl for a self-signed certificate.
+# way), Radicale's password file's tool, a keyring, openssl for a self-signed certificate and
+# strace to kill a sync at each of its renames in turn.
 [ "$acao" = test ] && pacotes+=(git xvfb xdotool openbox imagemagick x11-utils x11-xserver-utils python3 python3-pyatspi
     at-spi2-core dbus-daemon desktop-file-utils clang clang-format libclang-rt-14-dev libbenchmark-dev
-    dpkg-dev appstream man-db file lintian radicale xandikos apache2-utils gnome-keyring openssl)
+    dpkg-dev appstream man-db file lintian radicale xandikos apache2-utils gnome-keyring openssl strace)
+
+# The search needs only the fuzzers' compiler and its libFuzzer.
+[ "$acao" = fuzz ] && pacotes+=(clang libclang-rt-14-dev)
 
 faltando=()
 for pacote in "${pacotes[@]}"; do
@@ -54,6 +65,9 @@ fc-cache
 # VARNELO_NUCLEOS caps the parallel jobs on a shared machine.
 nucleos=${VARNELO_NUCLEOS:-$(nproc 2>/dev/null || echo 2)}
 cd "$raiz"
+if [ "$acao" = fuzz ]; then
+    VARNELO_FUZZ_SEGUNDOS=$segundos exec bash "$raiz/scripts/confiabilidade.sh" busca
+fi
 cmake --preset default
 
 if [ "$acao" = run ]; then

@@ -12,3 +12,5 @@ class QTextStream;
 // as set for a normal start.
 int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros);
 int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros);
+// The same, into a store the caller (the window) already holds.
+int Importa_Contatos_Na_Agenda_Tomada(const QString &arquivo, QTextStream &saida, QTextStream &erros);

@@ -1,14 +1,18 @@
 #include "frmsplash.h"
 
+#include "contatos_linha.h"
 #include "criacao.h"
 #include "frmvarnelo.h"
+#include "historico.h"
 #include "imagem_splash.h"
 #include "letras.h"
+#include "nome_arquivo.h"
 #include "pagina.h"
 #include "pastas.h"
 #include "plataforma.h"
 #include "versao.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -173,6 +177,8 @@ void frmSplash::Remove_Sobras_Pendentes()
         return;
     sobras_pendentes = false;
     Remove_Sobras();
+    // A compaction that fails leaves the history whole, as it was: the next start tries again.
+    (void)Compacta_Historico(QDateTime::currentMSecsSinceEpoch());
 }
 
 void frmSplash::showEvent(QShowEvent *evento)
@@ -193,5 +199,20 @@ void frmSplash::tmrSplash_Timer()
     close();
     // Owned by no one: it lives until the program ends.
     auto *principal = new frmVarnelo;
+    Liga_Contatos(*principal);
     principal->show();
+}
+
+// The window's menu imports and exports as the command line does, on the store the window
+// holds; a name from a file dialog is the file system's bytes, as a name on the command line is.
+void Liga_Contatos(frmVarnelo &janela)
+{
+    const auto nome = [](const QString &caminho) { return Nome_De_Bytes(QFile::encodeName(caminho)); };
+    janela.Define_Comandos_Contatos(
+        [nome](const QString &arquivo, QTextStream &saida, QTextStream &erros) {
+            return Importa_Contatos_Na_Agenda_Tomada(nome(arquivo), saida, erros);
+        },
+        [nome](const QString &arquivo, QTextStream &saida, QTextStream &erros) {
+            return Exporta_Contatos(nome(arquivo), saida, erros);
+        });
 }

@@ -50,3 +50,9 @@ private:
     bool ampulheta_pedida = false;
     bool sobras_pendentes = false;
 };
+
+class frmVarnelo;
+
+// What the phone book's menu imports and exports with: the command line's own code, on the
+// store the window holds.
+void Liga_Contatos(frmVarnelo &janela);

@@ -3,6 +3,7 @@
 #include "atalho.h"
 #include "contatos_linha.h"
 #include "falha.h"
+#include "historico_linha.h"
 #include "letras.h"
 #include "nome_arquivo.h"
 #include "pastas.h"
@@ -43,12 +44,18 @@ struct Opcao {
     QStringList companheiras = {};
     // A companion of another option: given only with it (its long name), never alone.
     QString so_com = {};
+    // The name of one positional argument it may take beyond `posicionais` ("DIAS").
+    QString opcional = {};
 };
 
 int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &erros);
 int Mostra_Versao(const QString &, QTextStream &saida, QTextStream &);
 int Configura_Sincronia_Pedida(const QStringList &valores, QTextStream &saida, QTextStream &erros);
-int Sincroniza_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
+int Sincroniza_Pedida(const QStringList &valores, QTextStream &saida, QTextStream &erros);
+int Remove_Sincronia_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
+int Relatorio_Sincronia_Pedido(const QString &valor, QTextStream &saida, QTextStream &erros);
+int Ativa_Automatica_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
+int Desativa_Automatica_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
 
 // Every option of the program, in the order the help lists them.
 const std::vector<Opcao> &Opcoes()
@@ -68,18 +75,58 @@ const std::vector<Opcao> &Opcoes()
             QStringLiteral("Grava todos os contatos em ARQUIVO (.vcf: vCard; .csv: planilha) e termina."),
             Exporta_Contatos, true },
         { { QStringLiteral("importar") }, QStringLiteral("ARQUIVO"),
-            QStringLiteral("Junta à agenda os contatos de ARQUIVO (.vcf ou .csv) e termina."),
+            QStringLiteral(
+                "Junta à agenda os contatos de ARQUIVO (.vcf, .csv ou a pasta Dat de outra cópia) e "
+                "termina."),
             Importa_Contatos, true },
         { { QStringLiteral("configurar-sincronia") }, QStringLiteral("URL USUARIO"),
             QStringLiteral("Liga a agenda a um catálogo CardDAV (a senha vem da entrada padrão e fica "
                            "no chaveiro) e termina."),
-            nullptr, true, Configura_Sincronia_Pedida, 1, { QStringLiteral("certificado") } },
+            nullptr, true, Configura_Sincronia_Pedida, 1,
+            { QStringLiteral("certificado"), QStringLiteral("livro"), QStringLiteral("sem-tls") } },
         { { QStringLiteral("certificado") }, QStringLiteral("ARQUIVO"),
             QStringLiteral("Com --configurar-sincronia: confia também no certificado de ARQUIVO."), nullptr,
             true, nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
+        { { QStringLiteral("livro") }, QStringLiteral("URL"),
+            QStringLiteral(
+                "Com --configurar-sincronia: usa o catálogo de endereços desta URL (quando a conta "
+                "tem vários, ou para trocar de catálogo)."),
+            nullptr, true, nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
+        { { QStringLiteral("sem-tls") }, {},
+            QStringLiteral("Com --configurar-sincronia: aceita http:// para outra máquina, com a senha "
+                           "passando pela rede sem criptografia."),
+            nullptr, true, nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
         { { QStringLiteral("sincronizar") }, {},
             QStringLiteral("Sincroniza a agenda com o catálogo configurado, nos dois sentidos, e termina."),
-            Sincroniza_Pedida, true },
+            nullptr, true, Sincroniza_Pedida, 0, { QStringLiteral("se-livre") } },
+        { { QStringLiteral("se-livre") }, {},
+            QStringLiteral(
+                "Com --sincronizar: se a agenda está aberta (ou a sincronia não está configurada), "
+                "não faz nada e termina bem, sem dizer nada."),
+            nullptr, true, nullptr, 0, {}, QStringLiteral("sincronizar") },
+        { { QStringLiteral("relatorio-sincronia") }, {},
+            QStringLiteral("Mostra o que as últimas sincronias fizeram e termina."),
+            Relatorio_Sincronia_Pedido, true },
+        { { QStringLiteral("ativar-sincronia-automatica") }, {},
+            QStringLiteral("Sincroniza sozinho a cada 15 minutos, com a agenda fechada (um timer do systemd "
+                           "do usuário)."),
+            Ativa_Automatica_Pedida, true },
+        { { QStringLiteral("desativar-sincronia-automatica") }, {},
+            QStringLiteral("Tira o timer que --ativar-sincronia-automatica pôs."), Desativa_Automatica_Pedida,
+            true },
+        { { QStringLiteral("remover-sincronia") }, {},
+            QStringLiteral("Desliga a sincronia: apaga a configuração, o estado e a senha do chaveiro."),
+            Remove_Sincronia_Pedida, true },
+        { { QStringLiteral("historico") }, {},
+            QStringLiteral("Mostra as mudanças da agenda nos últimos DIAS dias (7 sem DIAS), da mais nova à "
+                           "mais antiga, e termina."),
+            nullptr, true, Mostra_Historico, 0, {}, {}, QStringLiteral("DIAS") },
+        { { QStringLiteral("restaurar") }, QStringLiteral("MOMENTO"),
+            QStringLiteral("Volta cada posição ao que guardava em MOMENTO (2027-01-03, 2027-01-03T22:10:05, "
+                           "30min, 2h, 1d, 7d), depois de mostrar o que muda e perguntar, e termina."),
+            nullptr, true, Restaura_Historico, 0, { QStringLiteral("sim") } },
+        { { QStringLiteral("sim") }, {}, QStringLiteral("Com --restaurar: restaura sem perguntar."), nullptr,
+            true, nullptr, 0, {}, QStringLiteral("restaurar") },
     };
     return opcoes;
 }
@@ -175,6 +222,8 @@ int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &)
         QString coluna = QStringLiteral("  ") + nomes.join(QStringLiteral(", "));
         if (!opcao.valor.isEmpty())
             coluna += u' ' + opcao.valor;
+        if (!opcao.opcional.isEmpty())
+            coluna += QStringLiteral(" [%1]").arg(opcao.opcional);
         if (Largura(coluna) + 2 > Coluna_Descricao) {
             saida << coluna << '\n';
             coluna.clear();
@@ -332,9 +381,10 @@ Pedido Le_Pedido(const QStringList &dados)
         }
     const QStringList posicionais = leitor.positionalArguments();
     const int esperados = pedido.opcao ? pedido.opcao->posicionais : 0;
-    if (posicionais.size() > esperados) {
+    const int aceitos = esperados + (pedido.opcao && !pedido.opcao->opcional.isEmpty() ? 1 : 0);
+    if (posicionais.size() > aceitos) {
         pedido = {};
-        pedido.erro = QStringLiteral("argumento inesperado: %1").arg(posicionais.value(esperados));
+        pedido.erro = QStringLiteral("argumento inesperado: %1").arg(posicionais.value(aceitos));
         return pedido;
     }
     if (posicionais.size() < esperados) {
@@ -345,8 +395,15 @@ Pedido Le_Pedido(const QStringList &dados)
     }
     if (pedido.opcao && pedido.opcao->acao_varios) {
         pedido.valores << pedido.valor << posicionais;
-        for (const QString &companheira : pedido.opcao->companheiras)
-            pedido.valores << leitor.value(companheira);
+        // A companion without a value is "1" when given.
+        for (const QString &companheira : pedido.opcao->companheiras) {
+            const auto dona = std::find_if(Opcoes().begin(), Opcoes().end(),
+                [&](const Opcao &o) { return o.nomes.constLast() == companheira; });
+            if (dona != Opcoes().end() && dona->valor.isEmpty())
+                pedido.valores << (leitor.isSet(companheira) ? QStringLiteral("1") : QString());
+            else
+                pedido.valores << leitor.value(companheira);
+        }
     }
     return pedido;
 }
@@ -376,6 +433,8 @@ int Passa_Ao_Ajudante(QTextStream &erros)
     int erro = n < 0 ? errno : ENAMETOOLONG;
     if (n > 0 && n < ajudante.size()) {
         ajudante.truncate(n);
+        // The helper takes this program's store, wherever its own file really is.
+        ::setenv("VARNELO_PROGRAMA", ajudante.constData(), 1);
         ajudante.truncate(ajudante.lastIndexOf('/') + 1);
         const QByteArray pasta = ajudante;
         ajudante += "varnelo-sincronia";
@@ -405,16 +464,46 @@ int Configura_Sincronia_Pedida(const QStringList &valores, QTextStream &saida, Q
     return Passa_Ao_Ajudante(erros);
 }
 
-int Sincroniza_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros)
+int Sincroniza_Pedida(const QStringList &valores, QTextStream &saida, QTextStream &erros)
 {
     if (acoes_sincronia)
-        return acoes_sincronia->sincroniza(valor, saida, erros);
+        return acoes_sincronia->sincroniza(valores, saida, erros);
+    return Passa_Ao_Ajudante(erros);
+}
+
+int Relatorio_Sincronia_Pedido(const QString &valor, QTextStream &saida, QTextStream &erros)
+{
+    if (acoes_sincronia)
+        return acoes_sincronia->relatorio(valor, saida, erros);
+    return Passa_Ao_Ajudante(erros);
+}
+
+int Ativa_Automatica_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros)
+{
+    if (acoes_sincronia)
+        return acoes_sincronia->ativa_automatica(valor, saida, erros);
+    return Passa_Ao_Ajudante(erros);
+}
+
+int Desativa_Automatica_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros)
+{
+    if (acoes_sincronia)
+        return acoes_sincronia->desativa_automatica(valor, saida, erros);
+    return Passa_Ao_Ajudante(erros);
+}
+
+int Remove_Sincronia_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros)
+{
+    if (acoes_sincronia)
+        return acoes_sincronia->remove(valor, saida, erros);
     return Passa_Ao_Ajudante(erros);
 }
 
 bool Da_Sincronia(const Opcao &opcao)
 {
-    return opcao.acao == Sincroniza_Pedida || opcao.acao_varios == Configura_Sincronia_Pedida;
+    return opcao.acao == Remove_Sincronia_Pedida || opcao.acao == Relatorio_Sincronia_Pedido
+        || opcao.acao == Ativa_Automatica_Pedida || opcao.acao == Desativa_Automatica_Pedida
+        || opcao.acao_varios == Sincroniza_Pedida || opcao.acao_varios == Configura_Sincronia_Pedida;
 }
 
 } // namespace
@@ -481,8 +570,8 @@ int Executa_Pedido(int argc, char *argv[], Acao_Janela janela, const Acoes_Sincr
         QTextStream saida(stdout);
         QTextStream erros(stderr);
         Escreve_Mensagem(erros,
-            QStringLiteral("o varnelo-sincronia só executa --configurar-sincronia e --sincronizar; "
-                           "o resto é com o varnelo."));
+            QStringLiteral(
+                "o varnelo-sincronia só executa as opções da sincronia; o resto é com o varnelo."));
         return std::max(Confere_Escrita(2, saida, erros), 2);
     }
     if (!pedido.opcao)

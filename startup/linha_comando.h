@@ -16,12 +16,15 @@ using Acao_Opcao = int (*)(const QString &valor, QTextStream &saida, QTextStream
 // An option with more than one value receives them all, in the order its help gives them.
 using Acao_Varios = int (*)(const QStringList &valores, QTextStream &saida, QTextStream &erros);
 
-// The sync's two options, run by the program of their own beside this one
-// (varnelo-sincronia), so that no start of the window loads the network and keyring
-// libraries they need.
+// The sync's options, run by the program of their own beside this one (varnelo-sincronia),
+// so that no start of the window loads the network and keyring libraries they need.
 struct Acoes_Sincronia {
     Acao_Varios configura;
-    Acao_Opcao sincroniza;
+    Acao_Varios sincroniza;
+    Acao_Opcao remove;
+    Acao_Opcao relatorio;
+    Acao_Opcao ativa_automatica;
+    Acao_Opcao desativa_automatica;
 };
 
 // Opens the window and runs it to its end; returns the exit status. Handed to the command line

@@ -3,6 +3,7 @@
 #include "armazenamento.h"
 #include "criacao.h"
 #include "frmsplash.h"
+#include "loja.h"
 #include "pastas.h"
 #include "plataforma.h"
 
@@ -53,7 +54,7 @@ void Main()
         plataforma.Define_Ponteiro(Plataforma::Ponteiro::Ampulheta);
     };
     Trava trava = Trava::Ocupada;
-    Encerra_Se_Falhou(Abre_Armazenamento(trava, abertura));
+    Encerra_Se_Falhou(Loja::Do_Programa().Abre(trava, abertura));
     if (trava == Trava::Ocupada) {
         plataforma.Mostra_Mensagem(nullptr, Mensagem_Agenda_Aberta(), Plataforma::Icone::Erro);
         plataforma.Encerra(1);

@@ -127,15 +127,6 @@ Resultado Confere_Destino(const Substituicao &s, bool &existe, struct stat &info
     return std::nullopt;
 }
 
-// The folder of `nome` as a message names it: "\Dat\A" of "\Dat\A\1.dat", "/tmp" of "/tmp/a.vcf".
-QString Pasta_Do_Nome(const QString &nome)
-{
-    const qsizetype barra = std::max(nome.lastIndexOf(u'\\'), nome.lastIndexOf(u'/'));
-    if (barra < 0)
-        return QStringLiteral(".");
-    return barra == 0 ? nome.left(1) : nome.left(barra);
-}
-
 } // namespace
 
 Resultado Substitui_Por_Temporario(const Substituicao &s, QByteArrayView bytes)
@@ -170,7 +161,6 @@ Resultado Substitui_Por_Temporario(const Substituicao &s, QByteArrayView bytes)
         if (existe && S_ISREG(antigo.st_mode) && (erro == EACCES || erro == EPERM)) {
             Falha falha { Gravar, s.nome, erro };
             falha.causa = Falha::Causa::Pasta_Sem_Temporario;
-            falha.texto = Pasta_Do_Nome(s.nome);
             return falha;
         }
         return Falha { Gravar, s.nome, erro };
@@ -192,10 +182,17 @@ Resultado Substitui_Por_Temporario(const Substituicao &s, QByteArrayView bytes)
         if (::fchmod(arquivo.Numero(), antigo.st_mode & 07777) != 0)
             return desiste(Falha { Gravar, s.nome, errno });
     }
-    if (const int erro_escrita = Escreve_Tudo(arquivo.Numero(), bytes))
+    if (const int erro_escrita
+        = s.produz ? s.produz(arquivo.Numero()) : Escreve_Tudo(arquivo.Numero(), bytes))
         return desiste(Falha { Gravar, s.nome, erro_escrita });
+    if (s.apos_escrever)
+        if (Resultado falha = s.apos_escrever())
+            return desiste(*falha);
     if (const int erro_sincronia = Sincroniza_Arquivo(arquivo.Numero()))
         return desiste(Falha { Gravar, s.nome, erro_sincronia });
+    if (s.antes_de_renomear)
+        if (Resultado falha = s.antes_de_renomear())
+            return desiste(*falha);
     if (const int erro_fecha = arquivo.Fecha())
         return desiste(Falha { Gravar, s.nome, erro_fecha });
     if (s.so_arquivo_comum)

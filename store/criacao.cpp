@@ -126,13 +126,16 @@ Falha Sob_Dat(Falha falha, const QString &temporaria)
     return falha;
 }
 
-// "1.dat" to "10.dat".
+// "1.dat" to "10.dat": a page's number as the paths write it, no sign, no leading zero.
 bool E_Nome_Pagina(QStringView nome)
 {
     if (!nome.endsWith(u".dat"))
         return false;
     const QStringView numero = nome.chopped(4);
-    return numero == u"10" || (numero.size() == 1 && numero[0] >= u'1' && numero[0] <= u'9');
+    if (numero.isEmpty() || numero.size() > 9 || numero[0] == u'0'
+        || !std::all_of(numero.begin(), numero.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    return numero.toInt() <= Paginas_Por_Letra;
 }
 
 bool E_Temporario_De_Pagina(QStringView nome)

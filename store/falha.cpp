@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -44,6 +45,15 @@ QString Texto_Operacao(Falha::Operacao operacao)
         return QStringLiteral("substituir");
     }
     return {};
+}
+
+// The folder of a file as a message names it: "\Dat\A" of "\Dat\A\1.dat", "/tmp" of "/tmp/a.vcf".
+QString Pasta_Do_Nome(const QString &nome)
+{
+    const qsizetype barra = std::max(nome.lastIndexOf(u'\\'), nome.lastIndexOf(u'/'));
+    if (barra < 0)
+        return QStringLiteral(".");
+    return barra == 0 ? nome.left(1) : nome.left(barra);
 }
 
 } // namespace
@@ -119,7 +129,7 @@ QString Falha::Texto_Motivo() const
         return QStringLiteral(
             "A pasta %1 não deixa criar nela o arquivo temporário da gravação: %2 O arquivo "
             "ficou como estava; ele só é trocado inteiro, nunca escrito por cima.")
-            .arg(Caminho_Para_Mensagem(texto), Texto_Erro(erro));
+            .arg(Pasta_Do_Nome(Caminho_Para_Mensagem(relativo)), Texto_Erro(erro));
     case Causa::Trava_Perdida:
         return QStringLiteral("O arquivo de trava %1 foi removido ou trocado depois que o Varnelo abriu a "
                               "agenda, e outro programa pode ter mudado a página. Nada foi gravado; feche o "

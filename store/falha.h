@@ -54,7 +54,7 @@ struct Falha {
         Pasta_Nao_Criada, // a folder that could not be made, for no reason given
         Caminho_Sem_Menu, // the program's path has a character a menu entry cannot hold
         Recurso_Falta,
-        Pasta_Sem_Temporario, // `erro` from making a temporary file in the folder `texto`
+        Pasta_Sem_Temporario, // `erro` from making a temporary file in the file's folder
         Trava_Perdida, // the lock file held is no longer the store's
         Agenda_Trocada, // Dat is no longer the folder that was locked
         Nao_E_Agenda, // Dat holds no page of ours
@@ -66,11 +66,12 @@ struct Falha {
     Causa causa = Causa::Sistema;
     int erro = 0; // errno, for Causa::Sistema
     Recusa recusa {}; // for Causa::Entradas_Recusadas
-    QString texto; // for Causa::Texto; the folder, for Pasta_Sem_Temporario
+    QString texto; // for Causa::Texto
     qint64 limite = 0; // for Causa::Arquivo_Grande
     // Only the folder's sync after the rename failed: the new page is already in place.
     bool pagina_gravada = false;
-    // Nothing was tried: the page refused its entries (causa Entradas_Recusadas).
+    // Nothing was tried: the page refused its entries (causa Entradas_Recusadas), or the store
+    // is no longer the one held (Agenda_Trocada, Trava_Perdida).
     bool recusada = false;
 
     Falha() = default;

@@ -7,6 +7,14 @@ bool E_Letra(QChar c)
     return std::find(Letras.begin(), Letras.end(), c) != Letras.end();
 }
 
+std::optional<int> Indice_Da_Letra(QChar letra)
+{
+    const auto achada = std::find(Letras.begin(), Letras.end(), letra);
+    if (achada == Letras.end())
+        return std::nullopt;
+    return int(achada - Letras.begin());
+}
+
 std::optional<QChar> Letra_Da_Inicial(QStringView nome)
 {
     if (nome.isEmpty())

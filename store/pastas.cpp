@@ -1,5 +1,6 @@
 #include "pastas.h"
 
+#include "estado_loja.h"
 #include "sistema.h"
 
 #include <QCoreApplication>
@@ -19,16 +20,9 @@
 namespace
 {
 
-struct Pastas {
-    QString programa;
-    QString agenda;
-    bool instalada = false;
-};
-
 Pastas &pastas()
 {
-    static Pastas atuais;
-    return atuais;
+    return Pastas_Atuais();
 }
 
 // Anything at all by that name, a dangling link included, is a Dat; a folder that cannot
@@ -120,6 +114,22 @@ Resultado Localiza_Pasta_Programa()
     if (n <= 0 || n >= executavel.size())
         return n < 0 ? falha(errno) : falha(Falha::Causa::Caminho_Longo);
     executavel.truncate(n);
+    return Localiza_Pasta_Programa_De(executavel);
+#else // not compiled on these machines (Linux): other systems, through Qt
+    const QString pasta = QCoreApplication::applicationDirPath();
+    if (pasta.isEmpty())
+        return falha(Falha::Causa::Pasta_Desconhecida);
+    Define_Pasta_Programa(pasta);
+    return std::nullopt;
+#endif
+}
+
+Resultado Localiza_Pasta_Programa_De(const QByteArray &executavel)
+{
+    const auto falha = [](auto motivo) {
+        return Falha { Falha::Operacao::Localizar_Pasta, QStringLiteral("do programa"), motivo };
+    };
+#ifdef Q_OS_UNIX
     const qsizetype barra = executavel.lastIndexOf('/');
     if (barra < 0)
         return falha(Falha::Causa::Caminho_Nao_Absoluto);
@@ -148,10 +158,7 @@ Resultado Localiza_Pasta_Programa()
     Define_Pastas(pelo_descritor, instalada);
     return std::nullopt;
 #else // not compiled on these machines (Linux): other systems, through Qt
-    const QString pasta = QCoreApplication::applicationDirPath();
-    if (pasta.isEmpty())
-        return falha(Falha::Causa::Pasta_Desconhecida);
-    Define_Pasta_Programa(pasta);
+    Define_Pasta_Programa(QFileInfo(QFile::decodeName(executavel)).absolutePath());
     return std::nullopt;
 #endif
 }

@@ -33,6 +33,9 @@ bool E_Copia_Instalada();
 // process, so that no path is ever built from a mangled name. A Falha when the folder
 // cannot be found or opened. Makes nothing.
 Resultado Localiza_Pasta_Programa();
+// The same for another executable of this program, named by its absolute native path with its
+// links resolved (the varnelo that started the sync's helper).
+Resultado Localiza_Pasta_Programa_De(const QByteArray &executavel);
 
 // Makes the store's folder of an installed copy (mode 0700, as the XDG rules ask) when it
 // is missing; the portable folder exists already. Never makes Dat.

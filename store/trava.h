@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // One program at a time per store. The guard is an open-file-description lock (F_OFD_SETLK)
 // on a file of the store itself, Dat/.varnelo-trava, opened for writing: every path that
@@ -27,8 +28,21 @@ Resultado Trava_Dados(Trava &estado);
 // Whether this process holds the store now under Dat.
 bool Segura_Dados();
 
-// The Portuguese text shown when another program holds the store.
+// Once this process holds a store, whether it still does: Agenda_Trocada when Dat is no
+// longer the folder it locked (swapped for a backup, moved), Trava_Perdida when the lock file
+// there is no longer the one it holds (removed, replaced), so that another program may have
+// taken the store meanwhile. Nothing when it holds it, or never took one.
+std::optional<Falha::Causa> Perda_Da_Posse();
+
+// The Portuguese text shown when another program holds the store: a sync's own words while a
+// sync holds it.
 QString Mensagem_Agenda_Aberta();
+
+// Said by a sync once it holds the store (unless it writes under a window's hold): until this
+// process ends, a start that finds the store held is told that a sync has it. The mark is a
+// lock on a file of its own beside the store's, Dat/.varnelo-trava-sincronia, so it goes with
+// its holder as the store's lock does.
+void Marca_Sincronia();
 
 // The lock file's name inside the store and inside creation's temporary folder.
 inline const QString Nome_Arquivo_Trava = QStringLiteral(".varnelo-trava");
@@ -39,3 +53,10 @@ inline const QString Nome_Arquivo_Trava = QStringLiteral(".varnelo-trava");
 Resultado Toma_Arquivo_Trava(const QByteArray &caminho, bool cria, int &fd, bool &ocupada);
 // The lock of a store just renamed to Dat becomes the process's own.
 void Adota_Trava(int fd);
+
+// The handle of the lock this process holds, -1 when none: the window hands it to the sync it
+// starts, which then writes under the window's own hold instead of a second one.
+int Descritor_Trava();
+// A handle inherited from the process that started this one becomes this process's hold when
+// it is the lock file of this store and its lock is held through it; false otherwise.
+bool Herda_Trava(int fd);

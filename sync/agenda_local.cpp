@@ -3,11 +3,11 @@
 #include "armazenamento.h"
 #include "arquivo.h"
 #include "letras.h"
+#include "loja.h"
 #include "pagina.h"
 #include "pastas.h"
 #include "sistema.h"
 #include "trava.h"
-#include "vcard.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,19 +16,6 @@
 
 namespace
 {
-
-int Letra_Da_Vaga(int vaga)
-{
-    return vaga / Vagas_Por_Letra;
-}
-int Pagina_Da_Vaga(int vaga)
-{
-    return vaga % Vagas_Por_Letra / Posicoes_Por_Pagina + 1;
-}
-int Posicao_Da_Vaga(int vaga)
-{
-    return vaga % Posicoes_Por_Pagina;
-}
 
 // What an interrupted write of a sync file leaves: its temporary name, as the store makes
 // them (".sincronia.json.varnelo-tmp-" and 16 hexadecimal digits), on a plain file.
@@ -39,7 +26,8 @@ void Remove_Sobras_Sincronia()
         const QString nome = info.fileName();
         const std::optional<QStringView> base = Base_Do_Temporario(nome);
         if (!base
-            || (*base != QLatin1String("sincronia.json") && *base != QLatin1String("sincronia-estado.json"))
+            || (*base != QLatin1String("sincronia.json") && *base != QLatin1String("sincronia-estado.json")
+                && *base != QLatin1String("sincronia-relatorios.json"))
             || info.isSymLink() || !info.isFile())
             continue;
         QFile::remove(info.filePath());
@@ -53,10 +41,7 @@ std::optional<int> Letra_Do_Nome(QStringView nome)
     const std::optional<QChar> letra = Letra_Da_Inicial(nome);
     if (!letra)
         return std::nullopt;
-    for (int i = 0; i < int(Letras.size()); ++i)
-        if (Letras[i] == *letra)
-            return i;
-    return std::nullopt;
+    return Indice_Da_Letra(*letra);
 }
 
 QChar Letra_Da_Barra(int indice)
@@ -68,10 +53,8 @@ std::optional<QString> Motivo_Recusa(const Valores &valores)
 {
     // A page of ten such values (one byte a character) stays below what the store reads.
     static_assert(Posicoes_Por_Pagina * 2 * qint64(Tamanho_Maximo_Valor) < Tamanho_Maximo_Pagina);
-    if (valores.nome.size() > Tamanho_Maximo_Valor)
-        return QStringLiteral("o nome passa de %1 caracteres").arg(Tamanho_Maximo_Valor);
-    if (valores.telefone.size() > Tamanho_Maximo_Valor)
-        return QStringLiteral("o telefone passa de %1 caracteres").arg(Tamanho_Maximo_Valor);
+    if (std::optional<QString> grandes = Motivo_Valores_Grandes(valores.nome, valores.telefone))
+        return grandes;
     Entradas entradas {};
     entradas[0] = { valores.nome, valores.telefone };
     const std::optional<Recusa> recusa = Confere_Entradas(entradas);
@@ -95,14 +78,6 @@ QString Descreve_Vaga(int vaga)
         .arg(Posicao_Da_Vaga(vaga) + 1);
 }
 
-QString Nome_Do_Cartao(const QByteArray &cartao)
-{
-    const Leitura_Contatos leitura = Le_Vcard(cartao);
-    if (leitura.contatos.isEmpty() || !leitura.contatos.first().problema.isEmpty())
-        return {};
-    return leitura.contatos.first().contato.nome;
-}
-
 QString Apara(QStringView texto)
 {
     return Apara_Valor(texto);
@@ -111,7 +86,7 @@ QString Apara(QStringView texto)
 Resultado Toma_Agenda(bool &ocupada)
 {
     Trava trava = Trava::Ocupada;
-    if (Resultado falha = Abre_Armazenamento(trava))
+    if (Resultado falha = Loja::Do_Programa().Abre(trava))
         return falha;
     ocupada = trava == Trava::Ocupada;
     if (!ocupada)
@@ -119,51 +94,33 @@ Resultado Toma_Agenda(bool &ocupada)
     return std::nullopt;
 }
 
-Resultado Le_Agenda(Agenda &agenda)
+Resultado Le_Agenda(Agenda &agenda, const Loja &loja)
 {
     agenda.assign(Total_Vagas, {});
     for (int letra = 0; letra < int(Letras.size()); ++letra)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             Entradas entradas;
-            if (Resultado falha = Le_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas))
+            if (Resultado falha = loja.Le_Pagina(Letras[letra], pagina, entradas))
                 return falha;
             for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
-                agenda[letra * Vagas_Por_Letra + Numero_Entrada(pagina, posicao)]
+                agenda[Vaga_Da_Entrada(letra, pagina, posicao)]
                     = { entradas[posicao].nome, entradas[posicao].telefone };
         }
     return std::nullopt;
 }
 std::optional<QString> Pagina_Sem_Chaves(int vaga)
 {
-    const int letra = vaga / Vagas_Por_Letra;
-    const int pagina = vaga % Vagas_Por_Letra / Posicoes_Por_Pagina + 1;
+    const int letra = Letra_Da_Vaga(vaga);
+    const int pagina = Pagina_Da_Vaga(vaga);
     const QString relativo = Caminho_Relativo(Letras[letra], pagina);
-    QFile arquivo(Caminho_Completo(relativo));
-    if (!arquivo.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (Le_Arquivo_Limitado(
+            QFile::encodeName(Caminho_Completo(relativo)), relativo, Tamanho_Maximo_Pagina, bytes))
         return std::nullopt; // the read of the store has already said why
-    const QByteArray bytes = arquivo.read(Tamanho_Maximo_Pagina);
-    QList<QByteArray> chaves;
-    for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao) {
-        const QByteArray numero = QByteArray::number(Numero_Entrada(pagina, posicao));
-        chaves << "Nome" + numero << "Telefone" + numero;
-    }
-    qsizetype inicio = 0;
-    while (inicio < bytes.size()) {
-        qsizetype fim = inicio;
-        while (fim < bytes.size() && bytes[fim] != '\n' && bytes[fim] != '\r')
-            ++fim;
-        const QByteArray linha = bytes.mid(inicio, fim - inicio);
-        if (const qsizetype igual = linha.indexOf('='); igual >= 0) {
-            QByteArray chave = linha.left(igual);
-            while (chave.startsWith(' '))
-                chave.remove(0, 1);
-            while (chave.endsWith(' '))
-                chave.chop(1);
-            if (chaves.contains(chave))
-                return std::nullopt;
-        }
-        inicio = fim + 1;
-    }
+    bool alguma_chave = false;
+    (void)Interpreta_Pagina(bytes, pagina, &alguma_chave);
+    if (alguma_chave)
+        return std::nullopt;
     return relativo;
 }
 
@@ -173,7 +130,7 @@ std::vector<int> Paginas_A_Gravar(const Agenda &antes, const Agenda &depois)
     std::vector<int> depois_das_livres;
     for (int letra = 0; letra < int(Letras.size()); ++letra)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
-            const int primeira = letra * Vagas_Por_Letra + Numero_Entrada(pagina, 0);
+            const int primeira = Vaga_Da_Entrada(letra, pagina, 0);
             bool muda = false;
             bool so_livres = true;
             for (int vaga = primeira; vaga < primeira + Posicoes_Por_Pagina; ++vaga)
@@ -188,15 +145,15 @@ std::vector<int> Paginas_A_Gravar(const Agenda &antes, const Agenda &depois)
     return primeiras;
 }
 
-Resultado Grava_Pagina_Da_Vaga(int vaga, const Agenda &agenda)
+Resultado Grava_Pagina_Da_Vaga(int vaga, const Agenda &agenda, Loja &loja)
 {
-    const int letra = vaga / Vagas_Por_Letra;
-    const int pagina = vaga % Vagas_Por_Letra / Posicoes_Por_Pagina + 1;
-    const int primeira = letra * Vagas_Por_Letra + Numero_Entrada(pagina, 0);
+    const int letra = Letra_Da_Vaga(vaga);
+    const int pagina = Pagina_Da_Vaga(vaga);
+    const int primeira = Vaga_Da_Entrada(letra, pagina, 0);
     Entradas entradas;
     for (int posicao = 0; posicao < Posicoes_Por_Pagina; ++posicao)
         entradas[posicao] = { agenda[primeira + posicao].nome, agenda[primeira + posicao].telefone };
-    return Grava_Pagina(Caminho_Relativo(Letras[letra], pagina), pagina, entradas);
+    return loja.Grava_Pagina(Letras[letra], pagina, entradas, Origem::Sincronia);
 }
 
 Resultado Le_Arquivo_Sincronia(const QString &nome, QByteArray &bytes)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "falha.h"
+#include "letras.h"
+#include "loja.h"
+#include "vcard_cartao.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,11 +12,11 @@
 #include <vector>
 
 // The sync's one door to the phone book on disk and to the import's rules: every other file of
-// the sync works on these plain values. A slot ("vaga") is numbered 0 to 1,249 in the store's
-// order: letter by letter as the letter bar has them, page by page, top to bottom.
+// the sync works on these plain values. A slot ("vaga") is numbered as the grid numbers them
+// (Vaga_Da_Entrada, letras.h).
 
-inline constexpr int Total_Vagas = 1250;
-inline constexpr int Vagas_Por_Letra = 50;
+inline constexpr int Total_Vagas = Total_Entradas;
+inline constexpr int Vagas_Por_Letra = Entradas_Por_Letra;
 
 struct Valores {
     QString nome;
@@ -28,23 +31,22 @@ std::optional<int> Letra_Do_Nome(QStringView nome);
 // The letter itself, from its number in the letter bar.
 QChar Letra_Da_Barra(int indice);
 // The longest name or phone a card may bring: a page of such values stays readable.
-inline constexpr int Tamanho_Maximo_Valor = 1000000;
+inline constexpr int Tamanho_Maximo_Valor = Tamanho_Maximo_Valor_Cartao;
 // Why a page cannot hold these values (a line break, a character Windows-1252 lacks), or nothing.
 std::optional<QString> Motivo_Recusa(const Valores &valores);
 // "M, página 3, posição 2"
 QString Descreve_Vaga(int vaga);
-// The name a card gives (FN, or N), by the import's own vCard reader; empty when it has none.
-QString Nome_Do_Cartao(const QByteArray &cartao);
 // Spaces trimmed as the store trims them.
 QString Apara(QStringView texto);
 
 // Takes the store as the import does (the lock, leftovers cleared, the store made if missing).
 // `ocupada` when a window (or another sync) holds it: nothing is taken then.
 [[nodiscard]] Resultado Toma_Agenda(bool &ocupada);
-[[nodiscard]] Resultado Le_Agenda(Agenda &agenda);
+[[nodiscard]] Resultado Le_Agenda(Agenda &agenda, const Loja &loja = Loja::Do_Programa());
 // Writes the page holding `vaga` with its five slots as `agenda` has them, through the store's
 // atomic save.
-[[nodiscard]] Resultado Grava_Pagina_Da_Vaga(int vaga, const Agenda &agenda);
+[[nodiscard]] Resultado Grava_Pagina_Da_Vaga(
+    int vaga, const Agenda &agenda, Loja &loja = Loja::Do_Programa());
 // The first slot of each page whose slots differ, in the order to write them: pages that only
 // fill free slots go first, so that a kill between two pages can leave a value twice, never lose one.
 std::vector<int> Paginas_A_Gravar(const Agenda &antes, const Agenda &depois);

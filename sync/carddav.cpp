@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace
 {
@@ -219,14 +220,45 @@ namespace
 
 const QByteArray Propfind_Descoberta = R"(<?xml version="1.0" encoding="utf-8"?>
 <d:propfind xmlns:d="DAV:" xmlns:card="urn:ietf:params:xml:ns:carddav">
-<d:prop><d:resourcetype/><d:current-user-principal/><card:addressbook-home-set/><d:displayname/></d:prop>
+<d:prop><d:resourcetype/><d:current-user-principal/><card:addressbook-home-set/><d:displayname/>
+<d:getcontenttype/></d:prop>
 </d:propfind>)";
+
+// The resourcetype's children ("DAV: collection"), none when the server did not give it.
+QStringList Tipos_De(const Resposta_Dav &resposta)
+{
+    const auto tipo = resposta.propriedades.constFind(Chave_Dav(Ns_Dav, QStringLiteral("resourcetype")));
+    if (tipo == resposta.propriedades.cend() || tipo->status != 200)
+        return {};
+    return tipo->filhos;
+}
+
+// A name to show, from the server: bounded, as every server text is.
+QString Nome_Exibido(const Resposta_Dav &resposta)
+{
+    const auto nome = resposta.propriedades.constFind(Chave_Dav(Ns_Dav, QStringLiteral("displayname")));
+    if (nome == resposta.propriedades.cend() || nome->status != 200)
+        return {};
+    return nome->texto.trimmed().left(200);
+}
+
+// A card or an event: some servers give their root no collection type (Xandikos's is a page
+// of text/html), so only the content type tells a single entry from a place to look further.
+bool E_Documento(const Resposta_Dav &resposta)
+{
+    const auto tipo = resposta.propriedades.constFind(Chave_Dav(Ns_Dav, QStringLiteral("getcontenttype")));
+    if (tipo == resposta.propriedades.cend() || tipo->status != 200)
+        return false;
+    const QString texto = tipo->texto.trimmed().toLower();
+    for (const char *documento : { "text/vcard", "text/x-vcard", "text/directory", "text/calendar" })
+        if (texto.startsWith(QLatin1String(documento)))
+            return true;
+    return false;
+}
 
 bool E_Livro(const Resposta_Dav &resposta)
 {
-    const auto tipo = resposta.propriedades.constFind(Chave_Dav(Ns_Dav, QStringLiteral("resourcetype")));
-    return tipo != resposta.propriedades.cend() && tipo->status == 200
-        && tipo->filhos.contains(Chave_Dav(Ns_Carddav, QStringLiteral("addressbook")));
+    return Tipos_De(resposta).contains(Chave_Dav(Ns_Carddav, QStringLiteral("addressbook")));
 }
 
 // The first href of a property, resolved against `base`, when it stays on the same server.
@@ -275,6 +307,7 @@ Livro_Encontrado Cliente_Carddav::Descobre_Livro(Cliente_Http &http, const QUrl 
     Livro_Encontrado achado;
     const auto falha = [&achado](const Propfind &p) {
         achado.erro = p.erro;
+        achado.falhou = true;
         achado.senha_recusada = p.http.status == 401;
         achado.tls = p.http.tls;
         return achado;
@@ -288,12 +321,19 @@ Livro_Encontrado Cliente_Carddav::Descobre_Livro(Cliente_Http &http, const QUrl 
     if (inicio.erro.isEmpty()) {
         for (const Resposta_Dav &r : inicio.ms.respostas) {
             if (E_Livro(r)) {
-                achado.livro = Com_Barra(url.resolved(QUrl(r.href)));
-                if (!Mesma_Origem(achado.livro, url))
-                    achado.livro.clear();
-                else
+                const QUrl livro = Com_Barra(url.resolved(QUrl(r.href)));
+                if (Mesma_Origem(livro, url)) {
+                    achado.tipo = Livro_Encontrado::Tipo::Livro;
+                    achado.livro = livro;
+                    achado.nome = Nome_Exibido(r);
                     return achado;
+                }
             }
+            const QStringList tipo = Tipos_De(r);
+            if (tipo.contains(Chave_Dav(Ns_Caldav, QStringLiteral("calendar"))))
+                achado.tipo = Livro_Encontrado::Tipo::Calendario;
+            else if (!tipo.contains(Chave_Dav(Ns_Dav, QStringLiteral("collection"))) && E_Documento(r))
+                achado.tipo = Livro_Encontrado::Tipo::Recurso;
             if (!casa)
                 casa = Href_De(r, Chave_Dav(Ns_Carddav, QStringLiteral("addressbook-home-set")), url);
             if (!principal)
@@ -335,18 +375,20 @@ Livro_Encontrado Cliente_Carddav::Descobre_Livro(Cliente_Http &http, const QUrl 
     const Propfind lista = Faz_Propfind(http, pasta, "1", Propfind_Descoberta);
     if (!lista.erro.isEmpty())
         return falha(lista);
+    // Only what says it is an address book: the home itself, calendars and other folders are not.
     for (const Resposta_Dav &r : lista.ms.respostas) {
         if (!E_Livro(r))
             continue;
         const QUrl livro = Com_Barra(pasta.resolved(QUrl(r.href)));
-        if (!Mesma_Origem(livro, pasta) || !livro.path().startsWith(pasta.path()))
+        if (!Mesma_Origem(livro, pasta) || !livro.path().startsWith(pasta.path())
+            || livro.path() == pasta.path())
             continue;
-        if (achado.livro.isEmpty())
-            achado.livro = livro;
-        else
-            achado.outros << livro;
+        const Livro_Listado listado { livro, Nome_Exibido(r) };
+        if (std::none_of(achado.livros.cbegin(), achado.livros.cend(),
+                [&](const Livro_Listado &l) { return l.url == livro; }))
+            achado.livros << listado;
     }
-    if (achado.livro.isEmpty())
+    if (achado.livros.isEmpty())
         achado.erro = QStringLiteral("não há nenhum catálogo de endereços em %1").arg(pasta.toString());
     return achado;
 }
@@ -469,7 +511,7 @@ Cartoes_Buscados Cliente_Carddav::Busca_Cartoes(const QStringList &membros)
                 + "</d:href>\n";
         corpo += "</card:addressbook-multiget>";
         const Resposta_Http resposta = http.Pede("REPORT", livro, corpo, Com_Profundidade("0"));
-        if (resposta.status == 0 || resposta.status == 401) {
+        if ((resposta.status == 0 && !resposta.ilegivel) || resposta.status == 401) {
             busca.erro = Descreve_Falha(resposta);
             return busca;
         }
@@ -498,7 +540,7 @@ Cartoes_Buscados Cliente_Carddav::Busca_Cartoes(const QStringList &membros)
     }
     for (const QString &membro : sozinhos) {
         const Resposta_Http resposta = http.Pede("GET", Url_Membro(membro));
-        if (resposta.status == 0 || resposta.status == 401) {
+        if ((resposta.status == 0 && !resposta.ilegivel) || resposta.status == 401) {
             busca.erro = Descreve_Falha(resposta);
             return busca;
         }

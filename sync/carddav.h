@@ -38,6 +38,7 @@ struct Multistatus {
 inline const QString Ns_Dav = QStringLiteral("DAV:");
 inline const QString Ns_Carddav = QStringLiteral("urn:ietf:params:xml:ns:carddav");
 inline const QString Ns_Cs = QStringLiteral("http://calendarserver.org/ns/");
+inline const QString Ns_Caldav = QStringLiteral("urn:ietf:params:xml:ns:caldav");
 inline QString Chave_Dav(const QString &ns, const QString &nome)
 {
     return ns + u' ' + nome;
@@ -52,10 +53,22 @@ QStringList Le_Erro_Dav(const QByteArray &xml);
 // when the href is not exactly one member of it (another collection, "..", the collection itself).
 std::optional<QString> Membro_Da_Colecao(const QString &href, const QUrl &livro);
 
+// An address book of the account, as the server lists it.
+struct Livro_Listado {
+    QUrl url;
+    QString nome; // its displayname; empty when it has none
+};
+
 struct Livro_Encontrado {
-    QUrl livro; // empty when none was found
-    QList<QUrl> outros;
-    QString erro;
+    // What the URL given is: an address book, a calendar, a single resource (a card), or
+    // anything else (the server's root, a principal, the account's home).
+    enum class Tipo { Livro, Calendario, Recurso, Outro };
+    Tipo tipo = Tipo::Outro;
+    QUrl livro; // the URL given, when it is an address book itself
+    QString nome; // and its displayname
+    QList<Livro_Listado> livros; // every address book found from it (none when it is one)
+    QString erro; // why nothing could be looked at or listed
+    bool falhou = false; // a request on the way got no answer that could be read
     bool senha_recusada = false;
     bool tls = false;
 };
@@ -65,7 +78,8 @@ class Cliente_Carddav : public Livro
 public:
     Cliente_Carddav(Cliente_Http &http, const QUrl &livro);
 
-    // From `url` (the book, the server's root, a principal or anything that leads to one).
+    // What `url` is, and the address books it leads to (through current-user-principal and
+    // addressbook-home-set, or /.well-known/carddav) when it is not one. Chooses nothing.
     static Livro_Encontrado Descobre_Livro(Cliente_Http &http, const QUrl &url);
 
     // Following truncated answers (507).

@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusVariant>
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
@@ -33,8 +35,31 @@ bool Ha_Chaveiro()
         && barramento.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
 }
 
+const QString Trancado
+    = QStringLiteral("O chaveiro da sessão está trancado: destranque-o (entrando de novo na sessão, ou no "
+                     "aplicativo de senhas do ambiente, como o Senhas e Chaves) e tente de novo.");
+
+// The default collection, where QtKeychain keeps the item, as the Secret Service tells it;
+// a keyring that cannot be asked is not taken for a locked one.
+bool Chaveiro_Trancado()
+{
+    if (!Ha_Chaveiro())
+        return false;
+    QDBusInterface propriedades(QStringLiteral("org.freedesktop.secrets"),
+        QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
+    const QDBusMessage resposta = propriedades.call(
+        QStringLiteral("Get"), QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked"));
+    if (resposta.type() != QDBusMessage::ReplyMessage || resposta.arguments().isEmpty())
+        return false;
+    return resposta.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
 QString Descreve(const QKeychain::Job &tarefa)
 {
+    // A locked keyring hides its items: QtKeychain then finds none.
+    if (Chaveiro_Trancado())
+        return Trancado;
     switch (tarefa.error()) {
     case QKeychain::NoBackendAvailable:
     case QKeychain::AccessDenied:
@@ -65,21 +90,34 @@ bool Grava_Senha(const QString &chave, const QString &senha, QString &erro)
     return true;
 }
 
-std::optional<QString> Le_Senha(const QString &chave, QString &erro)
+std::optional<QString> Le_Senha(const QString &chave, QString &erro, bool *ausente)
 {
     QKeychain::ReadPasswordJob tarefa(Servico);
     tarefa.setKey(chave);
     Espera(tarefa);
     if (tarefa.error() != QKeychain::NoError) {
+        if (ausente)
+            *ausente = tarefa.error() == QKeychain::EntryNotFound && !Chaveiro_Trancado();
         erro = Descreve(tarefa);
         return std::nullopt;
     }
     return tarefa.textData();
 }
 
-void Apaga_Senha(const QString &chave)
+bool Apaga_Senha(const QString &chave, QString &erro)
 {
+    // A locked keyring deletes nothing and says all is well.
+    if (Chaveiro_Trancado()) {
+        erro = Trancado;
+        return false;
+    }
     QKeychain::DeletePasswordJob tarefa(Servico);
     tarefa.setKey(chave);
     Espera(tarefa);
+    const bool nao_havia = tarefa.error() == QKeychain::EntryNotFound && !Chaveiro_Trancado();
+    if (tarefa.error() != QKeychain::NoError && !nao_havia) {
+        erro = Descreve(tarefa);
+        return false;
+    }
+    return true;
 }

@@ -1,8 +1,10 @@
 #include "estado.h"
 
 #include "agenda_local.h"
+#include "pastas.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -199,6 +201,15 @@ bool Grava_Configuracao(const Configuracao &configuracao, QString &erro)
     return true;
 }
 
+bool Apaga_Configuracao(QString &erro)
+{
+    if (const Resultado falha = Apaga_Arquivo_Sincronia(Arquivo_Configuracao)) {
+        erro = falha->Mensagem();
+        return false;
+    }
+    return true;
+}
+
 Resultado Le_Estado(const QString &livro, Estado &estado, QString &aviso)
 {
     estado = Estado {};
@@ -232,7 +243,15 @@ bool Apaga_Estado(QString &erro)
     return true;
 }
 
-QString Chave_Senha(const Configuracao &configuracao)
+QString Chave_Senha_Sem_Agenda(const Configuracao &configuracao)
 {
     return configuracao.usuario + u'@' + configuracao.livro;
+}
+
+QString Chave_Senha(const Configuracao &configuracao)
+{
+    // The folder as the system resolves it, so that two paths to one store give one key.
+    const QString agenda = QFileInfo(Pasta_Agenda()).canonicalFilePath();
+    return Chave_Senha_Sem_Agenda(configuracao) + QStringLiteral(" (agenda em ")
+        + (agenda.isEmpty() ? Pasta_Agenda() : agenda) + u')';
 }

@@ -61,6 +61,8 @@ bool Mesmos_Valores(const Valores &gravados, const Valores &valores);
 // Nothing on failure; an empty Configuracao when there is none.
 std::optional<Configuracao> Le_Configuracao(QString &erro);
 [[nodiscard]] bool Grava_Configuracao(const Configuracao &configuracao, QString &erro);
+// True also when there was none.
+bool Apaga_Configuracao(QString &erro);
 // The state of `livro`: empty (a slow sync) when the file is missing, damaged (`aviso` then says
 // so) or belongs to another book. A failure only when the file cannot be read.
 [[nodiscard]] Resultado Le_Estado(const QString &livro, Estado &estado, QString &aviso);
@@ -68,5 +70,8 @@ std::optional<Configuracao> Le_Configuracao(QString &erro);
 // The next sync is then a slow one.
 [[nodiscard]] bool Apaga_Estado(QString &erro);
 
-// The key of the password in the keyring.
+// The key of the password in the keyring: the store's folder as well as the user and the book,
+// so that two stores on one account (a portable and an installed copy) never share one.
 QString Chave_Senha(const Configuracao &configuracao);
+// The key earlier versions used (user and book only), read when the store's own is missing.
+QString Chave_Senha_Sem_Agenda(const Configuracao &configuracao);

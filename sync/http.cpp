@@ -10,12 +10,80 @@
 
 namespace
 {
-// Silence this long fails a request; so does any request that lasts longer than the whole bound,
-// however slowly the server keeps it alive.
-constexpr int Tempo_Maximo_Ms = 30000;
-constexpr int Tempo_Total_Maximo_Ms = 10 * 60 * 1000;
 constexpr int Redirecoes_Maximas = 5;
+
+// Qt words these in English; the user reads Portuguese.
+QString Texto_Erro_Tls(const QSslError &erro)
+{
+    switch (erro.error()) {
+    case QSslError::SelfSignedCertificate:
+        return QStringLiteral("o certificado do servidor é assinado por ele mesmo, e não é de confiança");
+    case QSslError::SelfSignedCertificateInChain:
+        return QStringLiteral(
+            "a cadeia do certificado termina num certificado assinado por ele mesmo, que não é "
+            "de confiança");
+    case QSslError::CertificateExpired:
+        return QStringLiteral("o certificado do servidor venceu");
+    case QSslError::CertificateNotYetValid:
+        return QStringLiteral("o certificado do servidor ainda não vale (confira a data do computador)");
+    case QSslError::HostNameMismatch:
+        return QStringLiteral("o certificado do servidor é de outro nome de servidor");
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+        return QStringLiteral("o certificado do servidor é de uma autoridade desconhecida");
+    case QSslError::CertificateUntrusted:
+        return QStringLiteral("o certificado do servidor não é de confiança");
+    case QSslError::CertificateRevoked:
+        return QStringLiteral("o certificado do servidor foi revogado");
+    case QSslError::CertificateSignatureFailed:
+    case QSslError::InvalidNotBeforeField:
+    case QSslError::InvalidNotAfterField:
+    case QSslError::CertificateRejected:
+        return QStringLiteral("o certificado do servidor é inválido");
+    default:
+        return QStringLiteral("o certificado do servidor foi recusado (%1)").arg(erro.errorString());
+    }
+}
+
+QString Texto_Erro_Rede(QNetworkReply::NetworkError codigo, const QString &texto_qt)
+{
+    switch (codigo) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("o servidor recusou a conexão (não há serviço nesse endereço e porta)");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("o servidor fechou a conexão antes de responder");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("o nome do servidor não foi encontrado");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("a negociação da conexão segura falhou");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("a rede não está disponível");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("o proxy da rede falhou");
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+        return QStringLiteral("o servidor respondeu algo que não é HTTP");
+    default:
+        return QStringLiteral("a conexão falhou (%1)").arg(texto_qt);
+    }
+}
 } // namespace
+
+Prazos Prazos_Da_Sincronia()
+{
+    Prazos prazos;
+    bool ok = false;
+    const int silencio = qEnvironmentVariableIntValue("VARNELO_PRAZO_SILENCIO_MS", &ok);
+    if (ok && silencio > 0 && silencio < prazos.silencio_ms)
+        prazos.silencio_ms = silencio;
+    return prazos;
+}
 
 bool Mesma_Origem(const QUrl &a, const QUrl &b)
 {
@@ -64,7 +132,7 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
     pedido.setRawHeader("User-Agent", "Varnelo");
     for (const auto &[nome, valor] : cabecalhos)
         pedido.setRawHeader(nome, valor);
-    pedido.setTransferTimeout(Tempo_Maximo_Ms);
+    pedido.setTransferTimeout(prazos.silencio_ms);
     if (url.scheme() == QLatin1String("https")) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         if (!confiaveis.isEmpty())
@@ -93,7 +161,7 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
     QObject::connect(resposta, &QNetworkReply::sslErrors, &laco, [&](const QList<QSslError> &erros) {
         QStringList textos;
         for (const QSslError &erro : erros)
-            textos << erro.errorString();
+            textos << Texto_Erro_Tls(erro);
         resultado.erro = textos.join(QStringLiteral("; "));
         resultado.tls = true;
     });
@@ -104,7 +172,7 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
         demorou = true;
         resposta->abort();
     });
-    prazo.start(Tempo_Total_Maximo_Ms);
+    prazo.start(prazos.total_ms);
     if (!resposta->isFinished())
         laco.exec();
     prazo.stop();
@@ -122,7 +190,7 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
         resultado.status = 0;
         resultado.corpo.clear();
         resultado.erro = QStringLiteral("o servidor levou mais de %1 minutos para responder")
-                             .arg(Tempo_Total_Maximo_Ms / 60000);
+                             .arg(prazos.total_ms / 60000);
     } else if (grande) {
         resultado.status = 0;
         resultado.corpo.clear();
@@ -134,11 +202,19 @@ Resposta_Http Cliente_Http::Pede_Uma_Vez(const QByteArray &metodo, const QUrl &u
         // "Operation canceled", in English.
         if (codigo == QNetworkReply::OperationCanceledError || codigo == QNetworkReply::TimeoutError)
             resultado.erro
-                = QStringLiteral("o servidor não respondeu em %1 segundos").arg(Tempo_Maximo_Ms / 1000);
+                = QStringLiteral("o servidor não respondeu em %1 segundos").arg(prazos.silencio_ms / 1000);
         else if (resultado.erro.isEmpty())
-            resultado.erro = resposta->errorString();
+            resultado.erro = Texto_Erro_Rede(codigo, resposta->errorString());
         if (codigo == QNetworkReply::SslHandshakeFailedError)
             resultado.tls = true;
+    } else if (resultado.Ok() && resposta->error() != QNetworkReply::NoError) {
+        // A 2xx whose body Qt could not take whole (a decompression that failed, a cut-off
+        // transfer): a failed request, never a document to parse.
+        resultado.status = 0;
+        resultado.ilegivel = true;
+        resultado.corpo.clear();
+        resultado.erro = QStringLiteral("a resposta do servidor não pôde ser lida inteira (erro %1 da rede)")
+                             .arg(int(resposta->error()));
     } else if (resultado.status >= 300 && resultado.status < 400 && resultado.status != 304) {
         redirecao = QUrl::fromEncoded(resposta->rawHeader("Location"));
     }

@@ -20,10 +20,20 @@ struct Resposta_Http {
     QByteArray etag;
     QString erro; // why there was no answer (connection, TLS, timeout, size); empty otherwise
     bool tls = false; // the failure was the certificate check or the TLS handshake
+    bool ilegivel = false; // an answer came, but its body could not be taken whole (status 0 then)
     bool Ok() const { return status >= 200 && status < 300; }
 };
 
 using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
+
+// How long a request may take, from one place: silence this long fails a request, and so does
+// any request that lasts longer than the whole bound, however slowly the server keeps it alive.
+// A test of a server that never answers shortens the silence with VARNELO_PRAZO_SILENCIO_MS.
+struct Prazos {
+    int silencio_ms = 30000;
+    int total_ms = 10 * 60 * 1000;
+};
+Prazos Prazos_Da_Sincronia();
 
 class Cliente_Http
 {
@@ -45,6 +55,7 @@ private:
     QNetworkAccessManager rede;
     QByteArray autorizacao;
     QList<QSslCertificate> confiaveis;
+    Prazos prazos = Prazos_Da_Sincronia();
     int pedidos = 0;
 };
 

@@ -176,18 +176,24 @@ private:
         return std::nullopt;
     }
 
-    Desfecho Escreve(const Envio &envio, QString &etag, int &status)
+    Desfecho Escreve(const Envio &envio, QString &etag, int &status, QString &motivo)
     {
         Resposta_Http resposta;
         if (envio.tipo == Envio::Tipo::Apaga) {
             resposta = livro.Apaga_Cartao(envio.href, envio.etag);
             if (resposta.status == 404)
                 resposta.status = 200; // gone already: what was asked for
-        } else if (envio.tipo == Envio::Tipo::Novo) {
-            resposta = livro.Grava_Cartao(envio.href, Cria_Cartao(envio.uid, envio.nome, envio.telefone), {});
         } else {
+            const QByteArray texto = envio.tipo == Envio::Tipo::Novo
+                ? Cria_Cartao(envio.uid, envio.nome, envio.telefone)
+                : Remenda_Cartao(envio.base, envio.nome, envio.telefone);
+            // What we upload passes the bounds of what we accept back.
+            if (const std::optional<QString> fora = Motivo_Fora_Dos_Limites(texto)) {
+                motivo = *fora;
+                return Desfecho::Recusado;
+            }
             resposta = livro.Grava_Cartao(
-                envio.href, Remenda_Cartao(envio.base, envio.nome, envio.telefone), envio.etag);
+                envio.href, texto, envio.tipo == Envio::Tipo::Novo ? QString() : envio.etag);
         }
         status = resposta.status;
         if (resposta.Ok()) {
@@ -219,7 +225,8 @@ private:
         for (const Envio &envio : plano.envios) {
             QString etag;
             int status = 0;
-            const Desfecho desfecho = Escreve(envio, etag, status);
+            QString motivo;
+            const Desfecho desfecho = Escreve(envio, etag, status, motivo);
             if (desfecho == Desfecho::Sem_Resposta) {
                 estado.registros = parciais;
                 Fim_Rodada fim = Falhou(Fim_Rodada::Motivo::Escrita, erro_escrita);
@@ -277,6 +284,7 @@ private:
                     [&](const Registro &f) { return f.href == r.href || f.vaga == r.vaga; }))
                 finais.append(r);
 
+        bool paginas_gravadas = false;
         Estado novo = estado;
         novo.registros = finais;
         novo.fora = plano.fora;
@@ -287,19 +295,28 @@ private:
             novo.ctag = feitos == 0 ? ctag_lido : QString();
         }
         if (const std::vector<int> paginas = Paginas_A_Gravar(disco, plano.agenda); !paginas.empty()) {
+            qint64 tamanho = 0;
             for (int vaga = 0; vaga < Total_Vagas; ++vaga)
-                if (disco[vaga] != plano.agenda[vaga])
+                if (disco[vaga] != plano.agenda[vaga]) {
                     novo.pendentes.append({ vaga, disco[vaga], plano.agenda[vaga] });
-            if (Resultado falha = local.Grava_Estado(novo))
+                    tamanho += plano.agenda[vaga].nome.size() + plano.agenda[vaga].telefone.size();
+                }
+            // Slots of values so long that naming them would pass the state file's bound are
+            // written without it, as pages that only fill free slots first.
+            if (3 * tamanho > Tamanho_Maximo_Arquivo_Sincronia / 2)
+                novo.pendentes.clear();
+            else if (Resultado falha = local.Grava_Estado(novo))
                 return De_Arquivo(*falha);
-            estado = novo;
+            else
+                estado = novo;
+            paginas_gravadas = true;
             for (const int vaga : paginas)
                 if (Resultado falha = local.Grava_Pagina(vaga, plano.agenda))
                     return De_Arquivo(*falha);
             novo.pendentes.clear();
         }
         // A sync that found nothing to do leaves the file as it was.
-        if (novo != estado || !estado.pendentes.isEmpty()) {
+        if (paginas_gravadas || novo != estado || !estado.pendentes.isEmpty()) {
             if (Resultado falha = local.Grava_Estado(novo))
                 return De_Arquivo(*falha);
         }
@@ -386,12 +403,12 @@ void Relatorio::Anota(const Nota &nota)
 
 Resultado Lado_Armazenamento::Le_Agenda(Agenda &agenda)
 {
-    return ::Le_Agenda(agenda);
+    return ::Le_Agenda(agenda, loja);
 }
 
 Resultado Lado_Armazenamento::Grava_Pagina(int vaga, const Agenda &agenda)
 {
-    return Grava_Pagina_Da_Vaga(vaga, agenda);
+    return Grava_Pagina_Da_Vaga(vaga, agenda, loja);
 }
 
 Resultado Lado_Armazenamento::Grava_Estado(const Estado &estado)

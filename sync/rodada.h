@@ -3,6 +3,7 @@
 #include "estado.h"
 #include "falha.h"
 #include "livro.h"
+#include "loja.h"
 #include "reconciliacao.h"
 
 #include <QList>
@@ -35,10 +36,17 @@ public:
 class Lado_Armazenamento : public Lado_Local
 {
 public:
+    explicit Lado_Armazenamento(Loja &loja = Loja::Do_Programa())
+        : loja(loja)
+    {
+    }
     Resultado Le_Agenda(Agenda &agenda) override;
     Resultado Grava_Pagina(int vaga, const Agenda &agenda) override;
     Resultado Grava_Estado(const Estado &estado) override;
     std::optional<QString> Pagina_Sem_Chaves(int vaga) override;
+
+private:
+    Loja &loja;
 };
 
 // What the rounds of one sync did, each fact once.

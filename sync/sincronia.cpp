@@ -5,91 +5,25 @@
 #include "cartao.h"
 #include "chaveiro.h"
 #include "estado.h"
+#include "historico.h"
+#include "historico_linha.h"
+#include "historico_sincronia.h"
+#include "mensagens.h"
 #include "reconciliacao.h"
 #include "rodada.h"
 #include "terminal.h"
 #include "trava.h"
 
-#include <QFile>
+#include <QDateTime>
 #include <QSet>
 #include <QSslCertificate>
 #include <QTextStream>
 #include <QUuid>
-#include <cerrno>
-#include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <termios.h>
-#include <unistd.h>
-#endif
 
 namespace
 {
 
 constexpr int Rodadas_Maximas = 3;
-constexpr int Tamanho_Maximo_Senha = 4096;
-
-// A server's text (an href, a reason, a name) is escaped where it enters a message; this is the
-// net under it, for what comes from the store's own messages, whose lines stay lines.
-QString Linhas_Para_Terminal(QString texto)
-{
-    texto.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList linhas = texto.split(u'\n');
-    for (QString &linha : linhas)
-        linha = Para_Terminal(linha);
-    return linhas.join(u'\n');
-}
-
-int Avisa_Falha(QTextStream &erros, const QString &mensagem)
-{
-    Escreve_Mensagem(erros, Linhas_Para_Terminal(mensagem));
-    return 1;
-}
-
-// One line of standard input; from a terminal, without echo.
-std::optional<QString> Le_Senha_Entrada(QTextStream &erros)
-{
-#ifdef Q_OS_UNIX
-    const bool terminal = ::isatty(STDIN_FILENO);
-    termios antes {};
-    if (terminal) {
-        // Echo goes off before the prompt is shown, and nothing typed is thrown away: a
-        // password typed right after the prompt (or pasted ahead of it) is read, not flushed.
-        ::tcgetattr(STDIN_FILENO, &antes);
-        termios sem_eco = antes;
-        sem_eco.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &sem_eco);
-        erros << "Senha: ";
-        erros.flush();
-    }
-#endif
-    QByteArray linha;
-    bool fim = true;
-    for (int c; (c = std::fgetc(stdin)) != EOF;) {
-        fim = false;
-        if (c == '\n')
-            break;
-        if (linha.size() < Tamanho_Maximo_Senha)
-            linha.append(char(c));
-    }
-#ifdef Q_OS_UNIX
-    if (terminal) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &antes);
-        erros << '\n';
-        erros.flush();
-    }
-#endif
-    if (linha.endsWith('\r'))
-        linha.chop(1);
-    if (fim && linha.isEmpty())
-        return std::nullopt;
-    return QString::fromUtf8(linha);
-}
-
-QString Sem_Senha(const QUrl &url)
-{
-    return Para_Terminal(url.toString(QUrl::RemoveUserInfo));
-}
 
 // What a failed round had already written on the server, which the next sync takes up.
 QString Ja_Feito(qsizetype feitos, qsizetype envios)
@@ -97,13 +31,6 @@ QString Ja_Feito(qsizetype feitos, qsizetype envios)
     if (feitos == 0)
         return {};
     return QStringLiteral(" (no servidor, %1 de %2 mudanças já foram feitas)").arg(feitos).arg(envios);
-}
-
-QString Mensagem_Tls(const QString &erro)
-{
-    return QStringLiteral("A conexão segura com o servidor falhou: %1. Para um servidor com certificado "
-                          "próprio, configure de novo com --certificado ARQUIVO.")
-        .arg(Para_Terminal(erro));
 }
 
 // A report line: our words, and the names in it shortened and escaped as the import's are.
@@ -179,108 +106,44 @@ QString Descreve_Fim(const Fim_Rodada &fim)
 
 } // namespace
 
-int Configura_Sincronia(const QStringList &valores, QTextStream &saida, QTextStream &erros)
+namespace
 {
-    const QUrl url = QUrl::fromUserInput(valores.value(0));
-    const QString usuario = valores.value(1);
-    const QString arquivo_certificado = valores.value(2);
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-        || url.host().isEmpty())
-        return Avisa_Falha(erros,
-            QStringLiteral("O endereço %1 não é uma URL http ou https.")
-                .arg(Para_Terminal(valores.value(0))));
-    if (!url.userInfo().isEmpty())
-        return Avisa_Falha(erros, QStringLiteral("Dê o usuário à parte, não dentro da URL."));
-    if (usuario.isEmpty())
-        return Avisa_Falha(erros, QStringLiteral("Falta o usuário."));
 
-    QList<QSslCertificate> certificados;
-    QByteArray pem;
-    if (!arquivo_certificado.isEmpty()) {
-        QFile arquivo(arquivo_certificado);
-        if (!arquivo.open(QIODevice::ReadOnly))
-            return Avisa_Falha(erros,
-                QStringLiteral("Não foi possível ler o certificado %1: %2")
-                    .arg(Para_Terminal(arquivo_certificado), Texto_Erro(errno)));
-        const QByteArray bytes = arquivo.read(1 << 20);
-        certificados = QSslCertificate::fromData(bytes, QSsl::Pem);
-        if (certificados.isEmpty())
-            certificados = QSslCertificate::fromData(bytes, QSsl::Der);
-        if (certificados.isEmpty())
-            return Avisa_Falha(erros,
-                QStringLiteral("O arquivo %1 não tem um certificado (PEM ou DER).")
-                    .arg(Para_Terminal(arquivo_certificado)));
-        for (const QSslCertificate &c : certificados)
-            pem += c.toPem();
-    }
-
-    const std::optional<QString> senha = Le_Senha_Entrada(erros);
-    if (!senha)
-        return Avisa_Falha(
-            erros, QStringLiteral("Nenhuma senha foi lida da entrada padrão: nada foi guardado."));
-
-    QString erro = Toma_Agenda_Texto();
-    if (!erro.isEmpty())
-        return Avisa_Falha(erros, erro);
-
-    Cliente_Http http(usuario, *senha, certificados);
-    const Livro_Encontrado achado = Cliente_Carddav::Descobre_Livro(http, url);
-    if (achado.senha_recusada)
-        return Avisa_Falha(
-            erros, QStringLiteral("O servidor recusou o usuário ou a senha: nada foi guardado."));
-    if (achado.tls)
-        return Avisa_Falha(erros, Mensagem_Tls(achado.erro) + QStringLiteral(" Nada foi guardado."));
-    if (achado.livro.isEmpty())
-        return Avisa_Falha(erros,
-            QStringLiteral("Não foi possível achar o catálogo de endereços em %1: %2. Nada foi guardado.")
-                .arg(Sem_Senha(url), Para_Terminal(achado.erro)));
-    // The login checked on the book itself: some servers show their root to anyone.
-    Cliente_Carddav dav(http, achado.livro);
-    if (const std::optional<QString> ctag = dav.Le_Ctag(erro); !ctag)
-        return Avisa_Falha(erros,
-            QStringLiteral("O catálogo %1 não aceitou o acesso: %2. Nada foi guardado.")
-                .arg(Sem_Senha(achado.livro), Para_Terminal(erro)));
-
-    const std::optional<Configuracao> antiga = Le_Configuracao(erro);
-    Configuracao configuracao { achado.livro.toString(), usuario, pem };
-    if (!Grava_Senha(Chave_Senha(configuracao), *senha, erro))
-        return Avisa_Falha(erros, erro + QStringLiteral(" Nada foi guardado."));
-    // A new configuration starts from a slow sync: what the last one saw may be of a book since
-    // emptied or replaced, and keeping it would refuse every sync to come.
-    if (!Apaga_Estado(erro) || !Grava_Configuracao(configuracao, erro)) {
-        if (!antiga || Chave_Senha(*antiga) != Chave_Senha(configuracao))
-            Apaga_Senha(Chave_Senha(configuracao));
-        return Avisa_Falha(erros, erro);
-    }
-    if (antiga && !antiga->livro.isEmpty() && Chave_Senha(*antiga) != Chave_Senha(configuracao))
-        Apaga_Senha(Chave_Senha(*antiga));
-
-    QString texto = QStringLiteral("Sincronia configurada com o catálogo %1 (usuário %2).")
-                        .arg(Para_Terminal(configuracao.livro), Para_Terminal(usuario));
-    if (!achado.outros.isEmpty()) {
-        texto += u'\n' + QStringLiteral("Outros catálogos neste servidor (não usados):");
-        for (const QUrl &outro : achado.outros)
-            texto += QStringLiteral("\n  ") + Sem_Senha(outro);
-    }
-    Escreve_Linhas(saida, texto);
-    return 0;
-}
-
-int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
+// One sync; `registra` says whether it is one to keep in the record (a sync was configured and
+// tried). With `se_livre`, a store held by a window (or any other program) and a sync not
+// configured are no failure: the automatic sync then does nothing and says nothing.
+int Sincroniza_Uma_Vez(
+    bool se_livre, QTextStream &saida, QTextStream &erros, Relatorio &relatorio, bool &registra)
 {
     QString erro;
     const std::optional<Configuracao> configuracao = Le_Configuracao(erro);
     if (!configuracao)
         return Avisa_Falha(erros, erro);
     if (configuracao->livro.isEmpty())
-        return Avisa_Falha(erros,
-            QStringLiteral("A sincronia não está configurada: use --configurar-sincronia URL USUARIO."));
-    const std::optional<QString> senha = Le_Senha(Chave_Senha(*configuracao), erro);
+        return se_livre
+            ? 0
+            : Avisa_Falha(erros,
+                QStringLiteral("A sincronia não está configurada: use --configurar-sincronia URL USUARIO."));
+    if (se_livre) {
+        bool ocupada = false;
+        if (const Resultado falha = Toma_Agenda(ocupada); !falha && ocupada)
+            return 0;
+    }
+    registra = true;
+    bool ausente = false;
+    std::optional<QString> senha = Le_Senha(Chave_Senha(*configuracao), erro, &ausente);
+    // A configuration of an earlier version keeps its password under its old key; it moves to
+    // this store's own key, and the old item stays for any other store that still reads it.
+    if (!senha && ausente)
+        if (QString sem_erro; (senha = Le_Senha(Chave_Senha_Sem_Agenda(*configuracao), sem_erro)))
+            Grava_Senha(Chave_Senha(*configuracao), *senha, sem_erro);
     if (!senha)
         return Avisa_Falha(erros, erro);
     erro = Toma_Agenda_Texto();
     if (!erro.isEmpty())
         return Avisa_Falha(erros, erro);
+    const qint64 inicio = QDateTime::currentMSecsSinceEpoch();
+    Marca_Sincronia();
     QString aviso;
     Estado estado;
     if (const Resultado falha = Le_Estado(configuracao->livro, estado, aviso))
@@ -293,7 +156,6 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
             : QSslCertificate::fromData(configuracao->certificado, QSsl::Pem));
     Cliente_Carddav dav(http, QUrl(configuracao->livro));
     Lado_Armazenamento local;
-    Relatorio relatorio;
     if (!aviso.isEmpty())
         relatorio.Anota({ Nota::Tipo::Aviso, {}, aviso, {} });
     Fim_Rodada fim;
@@ -324,6 +186,43 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
         saida << resumo << '\n';
     else if (relatorio.rodadas_aplicadas > 0)
         saida << QStringLiteral("Antes da falha, a sincronia já tinha aplicado: %1.").arg(resumo) << '\n';
+    if (const QString desfazer = Linha_Para_Desfazer(inicio); !desfazer.isEmpty())
+        saida << desfazer << '\n';
     saida.flush();
+    return status;
+}
+
+} // namespace
+
+int Sincroniza(const QStringList &valores, QTextStream &saida, QTextStream &erros)
+{
+    // What the terminal is told is also what the record keeps.
+    QString texto_saida, texto_erros;
+    QTextStream para_saida(&texto_saida), para_erros(&texto_erros);
+    Relatorio relatorio;
+    bool registra = false;
+    const int status
+        = Sincroniza_Uma_Vez(!valores.value(1).isEmpty(), para_saida, para_erros, relatorio, registra);
+    para_saida.flush();
+    para_erros.flush();
+    saida << texto_saida;
+    saida.flush();
+    erros << texto_erros;
+    erros.flush();
+    if (registra) {
+        Relatorio_Sincronia registro;
+        registro.quando = QDateTime::currentDateTimeUtc();
+        registro.status = status;
+        registro.recebidos = relatorio.recebidos;
+        registro.enviados = relatorio.enviados;
+        registro.apagados_aqui = relatorio.apagados_aqui;
+        registro.apagados_no_servidor = relatorio.apagados_no_servidor;
+        registro.conflitos = relatorio.Conta(Nota::Tipo::Conflito);
+        registro.nao_colocados = relatorio.Conta(Nota::Tipo::Nao_Colocado);
+        registro.linhas = (texto_erros + texto_saida).split(u'\n', Qt::SkipEmptyParts);
+        // The record is a history: failing to keep it does not undo or fail the sync.
+        QString ignorado;
+        Registra_Relatorio(registro, ignorado);
+    }
     return status;
 }

@@ -5,9 +5,8 @@
 
 class QTextStream;
 
-// The two commands of the sync, without a window; each takes the store as the import does.
-// `--configurar-sincronia URL USUARIO [--certificado ARQUIVO]`: valores = URL, user, certificate
-// file (empty for none); the password is one line of standard input.
-int Configura_Sincronia(const QStringList &valores, QTextStream &saida, QTextStream &erros);
-// `--sincronizar`: one two-way sync with the configured address book.
-int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros);
+// `--sincronizar [--se-livre]`: one two-way sync with the configured address book, kept in the
+// record of syncs (historico_sincronia.h). valores = the option's (empty) value, then "1" when
+// --se-livre was given: a store held by another program, or no sync configured, is then no
+// failure (status 0, nothing said), for the automatic sync.
+int Sincroniza(const QStringList &valores, QTextStream &saida, QTextStream &erros);

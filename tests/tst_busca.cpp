@@ -76,7 +76,7 @@ QByteArray Loja_Inteira()
 QString Molduras(const frmVarnelo &janela)
 {
     QString molduras;
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         molduras += QString::number(janela.lblNome[s]->BorderStyle());
     return molduras;
 }
@@ -102,7 +102,7 @@ void Confere_Ocupada(const frmVarnelo &janela)
     QVERIFY(!janela.fra2->isEnabled());
     for (const Rotulo *letra : janela.Barra_Letras)
         QVERIFY(!letra->isEnabled());
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         QVERIFY(!janela.lblNome[s]->isEnabled());
     QCOMPARE(Setas_Efetivas(janela), QStringLiteral("0000"));
     for (const Rotulo *comando :
@@ -269,7 +269,7 @@ private slots:
         for (QString &nome : vistos)
             nome.truncate(2048);
         QCOMPARE(Nomes_Na_Tela(janela), vistos);
-        for (int s = 0; s < 5; ++s)
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s)
             QCOMPARE(janela.txtNome[s]->text(), nomes[s]);
         Confere_Visualizacao(janela);
         QCOMPARE(Molduras(janela), Moldura_Em(moldura));

@@ -325,6 +325,13 @@ QTEST_GUILESS_MAIN(tst_Contatos_Programa)
 // as it was, and its lock was let go (the next import works).
 void tst_Contatos_Programa::memoria_que_acaba()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves terabytes of address space: a limit on it cannot be tested here");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer reserves terabytes of address space: a limit on it cannot be tested here");
+#endif
+#endif
     const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
     if (prlimit.isEmpty())
         QSKIP("prlimit (util-linux) not found");
@@ -334,9 +341,9 @@ void tst_Contatos_Programa::memoria_que_acaba()
         "BEGIN:VCARD\r\nFN:Ana\r\nTEL:1\r\nEND:VCARD\r\n"));
     QCOMPARE(copia.Roda({ QStringLiteral("--importar"), QStringLiteral("um.vcf") }).status, 0);
     const QByteArray antes = copia.Paginas();
-    // 64 MiB of NULs in one cell: what the import holds of it passes the limit many times over.
+    // 128 MiB of NULs in one cell: the bytes and the cell as text pass the limit.
     QVERIFY(Escreve_Nativo(QFile::encodeName(copia.Caminho(QStringLiteral("nulos.csv"))),
-        QByteArray("Nome,Telefone\r\n") + QByteArray(64 << 20, '\0')));
+        QByteArray("Nome,Telefone\r\n") + QByteArray(128 << 20, '\0')));
 
     QProcess processo;
     processo.setWorkingDirectory(copia.pasta.path());

@@ -5,6 +5,7 @@
 #include "armazenamento.h"
 #include "criacao.h"
 #include "letras.h"
+#include "loja.h"
 #include "loja_teste.h"
 #include "pagina.h"
 #include "pastas.h"
@@ -81,6 +82,8 @@ private slots:
     void trava_sobrevive_so_ao_dono();
     void trava_estranha_data();
     void trava_estranha();
+    void posse_perdida_data();
+    void posse_perdida();
     void primeiras_partidas_juntas();
 
     // creation
@@ -96,18 +99,20 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> pasta;
+    // The store on it, in use while the test runs.
+    std::unique_ptr<Loja> loja;
 };
 
 void tst_Criacao::init()
 {
     pasta = std::make_unique<QTemporaryDir>();
     QVERIFY(pasta->isValid());
-    Define_Pasta_Programa(pasta->path());
+    loja = std::make_unique<Loja>(pasta->path());
 }
 
 void tst_Criacao::cleanup()
 {
-    Define_Pasta_Programa(QString());
+    loja.reset();
     pasta.reset();
 }
 
@@ -260,7 +265,11 @@ void tst_Criacao::trava_estranha()
     if (caso == u"sem_pasta") {
         Define_Pasta_Programa(pasta->filePath(QStringLiteral("nao_existe")));
     } else {
-        QVERIFY(QDir(pasta->path()).mkdir(QStringLiteral("Dat")));
+        // A store's first page, so that the lock file is what is looked at.
+        QVERIFY(QDir(pasta->path()).mkpath(QStringLiteral("Dat/A")));
+        QFile pagina(pasta->filePath(QStringLiteral("Dat/A/1.dat")));
+        QVERIFY(pagina.open(QIODevice::WriteOnly));
+        pagina.close();
         if (caso == u"fifo")
             QCOMPARE(::mkfifo(QFile::encodeName(trava_arquivo).constData(), 0600), 0);
         else if (caso == u"pasta")
@@ -287,6 +296,59 @@ void tst_Criacao::trava_estranha()
 
 // Several first starts at once, each of which finds no store: one makes it and holds it,
 // the others are told it is open, and nothing but the one store is left.
+void tst_Criacao::posse_perdida_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<int>("causa");
+    QTest::newRow("trava removida") << "removida" << int(Falha::Causa::Trava_Perdida);
+    QTest::newRow("trava trocada") << "trocada" << int(Falha::Causa::Trava_Perdida);
+    QTest::newRow("Dat trocada por uma copia") << "copia" << int(Falha::Causa::Agenda_Trocada);
+    QTest::newRow("Dat movida") << "movida" << int(Falha::Causa::Agenda_Trocada);
+    QTest::newRow("nada mudou") << "nada" << -1;
+}
+
+// Every page write (the window's, the import's, the sync's) checks first that the store it
+// writes is still the one this process locked.
+void tst_Criacao::posse_perdida()
+{
+    QFETCH(QString, caso);
+    QFETCH(int, causa);
+    Trava trava = Trava::Ocupada;
+    QVERIFY(!Abre_Armazenamento(trava));
+    QCOMPARE(trava, Trava::Obtida);
+    const QString dat = pasta->filePath(QStringLiteral("Dat"));
+    const QString arquivo_trava = dat + u'/' + Nome_Arquivo_Trava;
+    if (caso == u"removida" || caso == u"trocada")
+        QVERIFY(QFile::remove(arquivo_trava));
+    if (caso == u"trocada")
+        QVERIFY(Escreve(arquivo_trava, QByteArray()));
+    if (caso == u"copia" || caso == u"movida") {
+        QVERIFY(QDir().rename(dat, dat + QStringLiteral(".antiga")));
+        if (caso == u"copia")
+            QCOMPARE(QProcess::execute(QStringLiteral("cp"),
+                         { QStringLiteral("-a"), dat + QStringLiteral(".antiga"), dat }),
+                0);
+        else
+            QVERIFY(Monta_Loja());
+    }
+    const QMap<QString, QByteArray> antes = Retrato(pasta->path());
+    const Resultado falha
+        = Grava_Pagina(u'A', 1, Entradas { Entrada { QStringLiteral("Ana"), QStringLiteral("1") } });
+    if (causa < 0) {
+        QVERIFY(!falha);
+        QVERIFY(Segura_Dados());
+        return;
+    }
+    QVERIFY(falha);
+    QCOMPARE(int(falha->causa), causa);
+    QVERIFY(falha->recusada);
+    QVERIFY(!Segura_Dados());
+    QCOMPARE(Retrato(pasta->path()), antes);
+    QVERIFY(falha->Mensagem().startsWith(
+        QStringLiteral("Não foi possível gravar o arquivo \\Dat\\A\\1.dat:\r\n")));
+    QVERIFY(falha->Mensagem().contains(QStringLiteral("Nada foi gravado")));
+}
+
 void tst_Criacao::primeiras_partidas_juntas()
 {
     constexpr int Processos = 6;

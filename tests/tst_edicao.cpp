@@ -63,7 +63,7 @@ QList<QByteArray> Linhas(const QByteArray &bytes)
 // Editing mode with the panel of `posicao` open.
 void Confere_Edicao(const frmVarnelo &janela, int posicao)
 {
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         QCOMPARE(Visivel(janela.fraCampos[s]), s == posicao);
     QVERIFY(janela.lblIncluir->isEnabled());
     QVERIFY(janela.lblExcluir->isEnabled());
@@ -74,7 +74,7 @@ void Confere_Edicao(const frmVarnelo &janela, int posicao)
     QVERIFY(janela.fra2->isEnabled());
     for (const Rotulo *letra : janela.Barra_Letras)
         QVERIFY(!letra->isEnabled());
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         QVERIFY(!janela.lblNome[s]->isEnabled());
     QCOMPARE(Setas(janela), QStringLiteral("0000"));
     QVERIFY(janela.txtNome[posicao]->isEnabled());
@@ -95,7 +95,7 @@ private slots:
     {
         QTest::addColumn<int>("posicao");
         QTest::addColumn<int>("botao");
-        for (int s = 0; s < 5; ++s)
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s)
             QTest::addRow("posicao %d", s) << s << int(Qt::LeftButton);
         QTest::newRow("posicao 3, botao direito") << 3 << int(Qt::RightButton);
         QTest::newRow("posicao 1, botao do meio") << 1 << int(Qt::MiddleButton);
@@ -128,7 +128,7 @@ private slots:
 
         Pressiona(janela.lblVoltar.at(Indice_Voltar[posicao]), Qt::MouseButton(botao));
         Confere_Visualizacao(janela);
-        for (int s = 0; s < 5; ++s) {
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
             QCOMPARE(janela.txtNome[s]->text(), Pagina_A1[s].nome);
             QCOMPARE(janela.txtFone[s]->text(), Pagina_A1[s].telefone);
             QCOMPARE(janela.lblMostraNome[s]->text(), Pagina_A1[s].nome);
@@ -244,7 +244,7 @@ private slots:
         frmVarnelo &janela = cena.Abre();
         Vai_Para(janela, letra.front(), pagina);
         Entradas esperadas;
-        for (int s = 0; s < 5; ++s)
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s)
             esperadas[s] = { janela.txtNome[s]->text(), janela.txtFone[s]->text() };
 
         Pressiona(janela.lblNome[posicao], Qt::MouseButton(botao));
@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(janela.lblMostraTelefone[posicao]->text(), fone_mostrado);
         QCOMPARE(janela.txtNome[posicao]->text(), nome_mostrado);
         QCOMPARE(janela.txtFone[posicao]->text(), fone_mostrado);
-        for (int s = 0; s < 5; ++s)
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s)
             if (s != posicao)
                 QCOMPARE(janela.lblMostraNome[s]->text(), esperadas[s].nome);
     }
@@ -491,7 +491,7 @@ private slots:
         QCOMPARE(janela.Pagina(), pagina);
         QCOMPARE(janela.Modelo().Pagina_Guardada(), pagina);
         QCOMPARE(janela.fra2->Titulo(), QStringLiteral("A:"));
-        for (int s = 0; s < 5; ++s) {
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
             QCOMPARE(janela.lblMostraNome[s]->text(), esperadas[s].nome);
             QCOMPARE(janela.lblMostraTelefone[s]->text(), esperadas[s].telefone);
             QCOMPARE(janela.txtNome[s]->text(), esperadas[s].nome);
@@ -543,7 +543,7 @@ private slots:
     void legendas_do_painel_data()
     {
         QTest::addColumn<int>("posicao");
-        for (int s = 0; s < 5; ++s)
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s)
             QTest::addRow("posicao %d", s) << s;
     }
 

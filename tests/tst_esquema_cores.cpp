@@ -131,7 +131,7 @@ void tst_Esquema_Cores::caixas_legiveis()
     const Loja_Teste loja;
     frmVarnelo janela;
     QVERIFY(loja.plataforma.mensagens.isEmpty());
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         for (const QLineEdit *caixa : { janela.txtNome[s], janela.txtFone[s] }) {
             for (QPalette::ColorGroup grupo : { QPalette::Active, QPalette::Inactive }) {
                 const QColor fundo = caixa->palette().color(grupo, QPalette::Base);

@@ -227,13 +227,16 @@ void tst_Inicio::criacao_nao_toca_loja_existente_data()
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("primeira_linha");
     const QString dat = QStringLiteral("Não foi possível criar a pasta \\Dat:");
-    QTest::newRow("Dat vazio") << QStringLiteral("dat") << dat;
+    // A Dat with no page of ours is not a store: nothing goes into it, not even the lock file.
+    const QString alheia = QStringLiteral("Não foi possível abrir a agenda \\Dat:");
+    QTest::newRow("Dat vazio") << QStringLiteral("dat") << alheia;
     QTest::newRow("loja inteira sem A 1") << QStringLiteral("sem_a1") << dat;
     QTest::newRow("pasta no lugar de A 1") << QStringLiteral("pasta_a1") << dat;
     QTest::newRow("arquivo chamado Dat") << QStringLiteral("arquivo_dat") << dat;
     // A rename onto it would have replaced the link.
     QTest::newRow("Dat link pendente") << QStringLiteral("link_pendente") << dat;
-    QTest::newRow("Dat link para pasta vazia") << QStringLiteral("link_pasta") << dat;
+    QTest::newRow("Dat link para pasta vazia") << QStringLiteral("link_pasta") << alheia;
+    QTest::newRow("Dat link para pasta do usuario") << QStringLiteral("link_usuario") << alheia;
     QTest::newRow("pasta do programa inexistente")
         << QStringLiteral("sem_pasta") << QStringLiteral("Não foi possível abrir a pasta do programa:");
 }
@@ -263,15 +266,22 @@ void tst_Inicio::criacao_nao_toca_loja_existente()
     } else if (caso == u"link_pasta") {
         QVERIFY(QDir(pasta->path()).mkdir(QStringLiteral("vazia")));
         QVERIFY(QFile::link(QStringLiteral("vazia"), QDir(pasta->path()).filePath(QStringLiteral("Dat"))));
+    } else if (caso == u"link_usuario") {
+        // A user's own folder, with a letter folder and a name that a clean-up would take for ours.
+        QDir documentos(pasta->filePath(QStringLiteral("documentos")));
+        QVERIFY(documentos.mkpath(QStringLiteral("A")));
+        for (const QString &nome :
+            { QStringLiteral("carta.txt"), QStringLiteral("A/.1.dat.varnelo-tmp-0123456789abcdef") }) {
+            QFile arquivo(documentos.filePath(nome));
+            QVERIFY(arquivo.open(QIODevice::WriteOnly));
+            arquivo.write("do usuário");
+        }
+        QVERIFY(
+            QFile::link(QStringLiteral("documentos"), QDir(pasta->path()).filePath(QStringLiteral("Dat"))));
     } else if (caso == u"sem_pasta") {
         Define_Pasta_Programa(QDir(pasta->path()).filePath(QStringLiteral("nao_existe")));
     }
-    QMap<QString, QByteArray> antes = Retrato(pasta->path());
-    // The lock file is the one thing a start adds to a Dat folder it finds.
-    if (caso == u"dat")
-        antes.insert(QStringLiteral("Dat/.varnelo-trava"), QByteArray());
-    if (caso == u"link_pasta")
-        antes.insert(QStringLiteral("vazia/.varnelo-trava"), QByteArray());
+    const QMap<QString, QByteArray> antes = Retrato(pasta->path());
 
     QCOMPARE_NE(Executa_Ate_Encerrar(*plataforma, [] { Main(); }), Nao_Encerrou);
 
@@ -285,8 +295,10 @@ void tst_Inicio::criacao_nao_toca_loja_existente()
     QCOMPARE(linhas[0], primeira_linha);
     QVERIFY(!linhas[1].isEmpty());
     QCOMPARE(Retrato(pasta->path()), antes);
-    // Without a folder there is no store to take, and no creation begins.
-    QCOMPARE(plataforma->ponteiros, caso == u"sem_pasta" ? Ponteiros {} : Ponteiros { Ponteiro::Ampulheta });
+    // Without a folder, or with one that is not a store, there is no store to take, and no creation begins.
+    QCOMPARE(plataforma->ponteiros,
+        !primeira_linha.contains(QStringLiteral("criar a pasta")) ? Ponteiros {}
+                                                                  : Ponteiros { Ponteiro::Ampulheta });
     QVERIFY(!plataforma->janelas_no_fim.contains(QStringLiteral("frmSplash")));
 }
 

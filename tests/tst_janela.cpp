@@ -114,7 +114,7 @@ struct Grupos {
             letras.append(letra);
         primeiro_anterior = { j.Primeiro, j.Anterior };
         proximo_ultimo = { j.Proximo, j.Ultimo };
-        for (int s = 0; s < 5; ++s)
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s)
             linhas << j.lblNome[s] << j.lblTelefone[s] << j.lblMostraNome[s] << j.lblMostraTelefone[s];
         indicadores = { j.lblPag, j.lblPagina, j.lblPesquisar, j.lblTot };
         incluir_excluir = { j.lblIncluir, j.lblExcluir };
@@ -278,7 +278,7 @@ private slots:
         // Where the two frames overlap, fra2 is on top.
         QCOMPARE(janela.childAt(300, 50), janela.fra2);
         // The panels on the window lie above fra2, those in fra2 above their rows.
-        for (int s = 0; s < 5; ++s) {
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
             janela.fraCampos[s]->show();
             const QPoint no_painel(300, 56 + 40 * s + 2);
             QCOMPARE(janela.childAt(no_painel), janela.fraCampos[s]);
@@ -460,7 +460,7 @@ private slots:
         QCOMPARE(janela.txtNome[0]->text(), marca);
         QCOMPARE(janela.lblMostraTelefone[0]->text(), QStringLiteral("fone %1").arg(pagina));
         QCOMPARE(janela.txtFone[0]->text(), QStringLiteral("fone %1").arg(pagina));
-        for (int s = 1; s < 5; ++s)
+        for (int s = 1; s < Posicoes_Por_Pagina; ++s)
             QVERIFY(janela.lblMostraNome[s]->text().isEmpty());
         QCOMPARE(janela.lblCopyright->text(), QStringLiteral(".:: Varnelo"));
         QVERIFY(!janela.lblIncluir->isEnabled());
@@ -512,7 +512,7 @@ private slots:
         Pressiona(janela.Proximo);
         Pressiona(janela.Proximo);
         QCOMPARE(janela.Pagina(), 3);
-        for (int s = 0; s < 5; ++s) {
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
             QCOMPARE(janela.lblMostraNome[s]->text(), nomes[s]);
             QCOMPARE(janela.txtNome[s]->text(), nomes[s]);
             QCOMPARE(janela.lblMostraTelefone[s]->text(), fones[s]);

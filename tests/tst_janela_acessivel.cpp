@@ -58,7 +58,7 @@ QStringList Letras_Da_Barra()
 QString Estado(const frmVarnelo &janela, const Plataforma_Teste &plataforma)
 {
     QString painel = QStringLiteral("-");
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         if (Visivel(janela.fraCampos[s]))
             painel = QString::number(s);
     return QStringLiteral("%1 p%2 painel %3 m%4 q%5")
@@ -92,23 +92,32 @@ private slots:
                                 << "";
         QTest::newRow("barra de letras") << "fra1" << QAccessible::Grouping << "Selecione a letra:"
                                          << "";
-        QTest::newRow("página") << "fra2" << QAccessible::Grouping << "A:"
+        // The page is read once by what it is, its caption "A:" aside.
+        QTest::newRow("página") << "fra2" << QAccessible::Grouping << "Letra A, página 1"
                                 << "";
+        // Each letter with its place in the bar; the current one said to be chosen.
         QTest::newRow("letra A") << "A" << Botao << "A"
-                                 << "";
+                                 << "1 de 25, selecionada";
+        QTest::newRow("letra M") << "M" << Botao << "M"
+                                 << "12 de 25";
         QTest::newRow("letra Y") << "YA" << Botao << "Y"
+                                 << "25 de 25";
+        // The arrows by what they do, and not once more by their tooltips.
+        QTest::newRow("seta <<") << "Primeiro" << Botao << "Primeira página"
                                  << "";
-        QTest::newRow("seta <<") << "Primeiro" << Botao << "<<"
-                                 << "Primeira página";
-        QTest::newRow("seta >") << "Proximo" << Botao << ">"
-                                << "Próxima página";
-        // A row reads as what it holds.
+        QTest::newRow("seta <") << "Anterior" << Botao << "Página anterior"
+                                << "";
+        QTest::newRow("seta >") << "Proximo" << Botao << "Próxima página"
+                                << "";
+        QTest::newRow("seta >>") << "Ultimo" << Botao << "Última página"
+                                 << "";
+        // A row reads as what it holds, with its place in the page and the keys that open it.
         QTest::newRow("linha 0") << "lblNome(0)" << Botao << "Nome: Ana, Fone: 111"
-                                 << "Clique para editar...";
+                                 << "1 de 5. Espaço ou Enter para editar";
         QTest::newRow("linha 1, só o nome") << "lblNome(1)" << Botao << "Nome: Abel, Fone: vazio"
-                                            << "Clique para editar...";
+                                            << "2 de 5. Espaço ou Enter para editar";
         QTest::newRow("linha 2, vazia") << "lblNome(2)" << Botao << "Linha vazia"
-                                        << "Clique para editar...";
+                                        << "3 de 5. Espaço ou Enter para editar";
         QTest::newRow("nome da linha 0") << "lblMostraNome(0)" << Texto << "Ana"
                                          << "";
         QTest::newRow("Fone: da linha 4") << "lblTelefone(4)" << Texto << "Fone:"
@@ -335,11 +344,19 @@ private slots:
         frmVarnelo &janela = cena.Abre();
         for (const QString &nome : pressionadas)
             static_cast<Rotulo *>(Controle(janela, nome))->Aciona();
-        QCOMPARE(Interface(janela.fra2)->text(QAccessible::Name), legenda);
+        QCOMPARE(janela.fra2->Titulo(), legenda);
+        QCOMPARE(Interface(janela.fra2)->text(QAccessible::Name),
+            QStringLiteral("Letra %1, página %2").arg(legenda.front()).arg(janela.Pagina()));
+        int posicao = 0;
         for (const QString &letra : Letras_Da_Barra()) {
-            const QAccessible::State estado = Interface(Controle(janela, letra))->state();
+            QAccessibleInterface *interface = Interface(Controle(janela, letra));
+            const QAccessible::State estado = interface->state();
             QVERIFY2(estado.checkable, qPrintable(letra));
             QCOMPARE(bool(estado.checked), letra == atual);
+            QCOMPARE(bool(estado.selected), letra == atual);
+            QCOMPARE(interface->text(QAccessible::Description),
+                QStringLiteral("%1 de 25").arg(++posicao)
+                    + (letra == atual ? QStringLiteral(", selecionada") : QString()));
         }
         // Only the letters are one of a set.
         QVERIFY(!Interface(janela.Proximo)->state().checkable);
@@ -357,19 +374,42 @@ private slots:
         janela.lblPesquisar->Aciona();
         QCOMPARE(janela.fra2->Titulo(), QStringLiteral("M:"));
         QCOMPARE(janela.Pagina(), 3);
-        for (int s = 0; s < 5; ++s) {
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
             QCOMPARE(bool(Interface(janela.lblNome[s])->state().selected), s == 2);
             QCOMPARE(Interface(janela.lblNome[s])->text(QAccessible::Description),
-                s == 2 ? QStringLiteral("Encontrado. Clique para editar...")
-                       : QStringLiteral("Clique para editar..."));
+                (s == 2 ? QStringLiteral("Encontrado. ") : QString())
+                    + QStringLiteral("%1 de 5. Espaço ou Enter para editar").arg(s + 1));
         }
 
         QVERIFY(QMetaObject::invokeMethod(janela.Tmr_Mostra_Label, "timeout", Qt::DirectConnection));
-        for (int s = 0; s < 5; ++s) {
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
             QVERIFY(!Interface(janela.lblNome[s])->state().selected);
             QCOMPARE(Interface(janela.lblNome[s])->text(QAccessible::Description),
-                QStringLiteral("Clique para editar..."));
+                QStringLiteral("%1 de 5. Espaço ou Enter para editar").arg(s + 1));
         }
+    }
+
+    // The texts a row shows and the page indicator are captions of their row and of the page,
+    // so that entering the page reads the page and the row, not every loose text in it; the
+    // rows and the arrows are no one's caption.
+    void legendas()
+    {
+        Cena cena;
+        frmVarnelo &janela = cena.Abre();
+        const auto legenda_de = [](QObject *objeto) -> QObject * {
+            const auto relacoes = Interface(objeto)->relations(QAccessible::Labelled);
+            return relacoes.size() == 1 ? relacoes.front().first->object() : nullptr;
+        };
+        for (int s = 0; s < 5; ++s) {
+            for (QObject *dentro :
+                { janela.lblMostraNome[s], janela.lblTelefone[s], janela.lblMostraTelefone[s] })
+                QCOMPARE(legenda_de(dentro), static_cast<QObject *>(janela.lblNome[s]));
+            QVERIFY(Interface(janela.lblNome[s])->relations().isEmpty());
+        }
+        for (QObject *indicador : { janela.lblPag, janela.lblPagina, janela.lblTot })
+            QCOMPARE(legenda_de(indicador), static_cast<QObject *>(janela.fra2));
+        for (QObject *seta : { janela.Primeiro, janela.Proximo })
+            QVERIFY(Interface(seta)->relations().isEmpty());
     }
 
     // What a screen reader is told as the keyboard goes (the events themselves need a

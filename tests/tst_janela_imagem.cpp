@@ -92,7 +92,7 @@ private slots:
         const qreal escala = janela.devicePixelRatioF();
         const auto azul
             = [](QColor cor) { return cor.blue() > cor.red() + 60 && cor.blue() > cor.green() + 60; };
-        for (int s = 0; s < 5; ++s) {
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
             Quadro *painel = janela.fraCampos[s];
             painel->show();
             const Rotulo *voltar = janela.lblVoltar.at(Indice_Voltar[s]);

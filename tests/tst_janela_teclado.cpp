@@ -69,7 +69,7 @@ QStringList Caixas_Da_Pagina(const frmVarnelo &janela)
 QStringList Caixas(const frmVarnelo &janela)
 {
     QStringList textos;
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         textos << janela.txtNome[s]->text() << janela.txtFone[s]->text();
     return textos;
 }
@@ -86,7 +86,7 @@ void Preenche(frmVarnelo &janela, QLineEdit *caixa, const QString &texto)
 
 int Painel_Aberto(const frmVarnelo &janela)
 {
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         if (Visivel(janela.fraCampos[s]))
             return s;
     return -1;
@@ -95,7 +95,7 @@ int Painel_Aberto(const frmVarnelo &janela)
 // No box out of sight holds the focus.
 void Confere_Foco(const frmVarnelo &janela)
 {
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s)
         for (const QLineEdit *caixa : { janela.txtNome[s], janela.txtFone[s] })
             if (caixa->hasFocus() || janela.focusWidget() == caixa)
                 QVERIFY2(caixa->isVisibleTo(&janela), qPrintable(caixa->objectName()));

@@ -414,9 +414,8 @@ void tst_Linha_Comando::ajudante_so_faz_sincronia()
         QVERIFY(processo.waitForFinished(60000));
         QCOMPARE(processo.exitCode(), 2);
         QCOMPARE(QString::fromUtf8(processo.readAllStandardError()),
-            QStringLiteral(
-                "varnelo: o varnelo-sincronia só executa --configurar-sincronia e --sincronizar; o resto é "
-                "com o varnelo.\n"));
+            QStringLiteral("varnelo: o varnelo-sincronia só executa as opções da sincronia; o resto é com o "
+                           "varnelo.\n"));
         QCOMPARE(processo.readAllStandardOutput(), QByteArray());
     }
     QVERIFY(!copia.Tem_Loja());

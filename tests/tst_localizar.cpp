@@ -188,7 +188,7 @@ private slots:
 
         QTRY_VERIFY(!janela.Caixa_Localizar());
         QCOMPARE(janela.fra2->Titulo().left(1) + QString::number(janela.Pagina()), pagina);
-        for (int s = 0; s < 5; ++s)
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s)
             QCOMPARE(janela.lblNome[s]->BorderStyle(), s == posicao ? 1 : 0);
         QVERIFY(janela.Tmr_Mostra_Label->isActive());
         QCOMPARE(janela.Tmr_Mostra_Label->interval(), 2000);
@@ -261,7 +261,7 @@ private slots:
         QTRY_VERIFY(!janela.Caixa_Localizar());
         QCOMPARE(janela.fra2->Titulo(), QStringLiteral("C:"));
         QCOMPARE(janela.Pagina(), 4);
-        for (int s = 0; s < 5; ++s)
+        for (int s = 0; s < Posicoes_Por_Pagina; ++s)
             QCOMPARE(janela.lblNome[s]->BorderStyle(), 0);
         Confere_Visualizacao(janela);
     }
@@ -283,7 +283,7 @@ private slots:
         QTRY_VERIFY(!janela.Caixa_Localizar());
         const auto onde = [&] {
             int framed = -1;
-            for (int s = 0; s < 5; ++s)
+            for (int s = 0; s < Posicoes_Por_Pagina; ++s)
                 if (janela.lblNome[s]->BorderStyle() == 1)
                     framed = s;
             return QStringLiteral("%1%2/%3")

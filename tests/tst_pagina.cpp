@@ -1,6 +1,7 @@
 #include "cp1252.h"
 #include "letras.h"
 #include "limite_tamanho.h"
+#include "loja.h"
 #include "loja_teste.h"
 #include "pagina.h"
 #include "pastas.h"
@@ -109,13 +110,15 @@ private slots:
 private:
     // A fresh program folder for every test.
     std::unique_ptr<QTemporaryDir> pasta;
+    // The store on it, in use while the test runs.
+    std::unique_ptr<Loja> loja;
 };
 
 void tst_Pagina::init()
 {
     pasta = std::make_unique<QTemporaryDir>();
     QVERIFY(pasta->isValid());
-    Define_Pasta_Programa(pasta->path());
+    loja = std::make_unique<Loja>(pasta->path());
     QVERIFY(QDir(pasta->path()).mkpath(QStringLiteral("Dat/A")));
 }
 
@@ -619,14 +622,28 @@ void tst_Pagina::gravar_e_ler_de_volta()
     Escreve_Bytes(relativo, "lixo antigo, bem mais longo que qualquer pagina nova " + QByteArray(500, '#'));
     const QByteArray caminho = QFile::encodeName(Caminho_Completo(relativo));
     QCOMPARE(::chmod(caminho.constData(), 0640), 0);
+    // Another user's page stays theirs where the system lets us (root here) keep its owner.
+    const bool raiz = ::geteuid() == 0;
+    if (raiz)
+        QCOMPARE(::chown(caminho.constData(), 65534, 65534), 0);
+    // The name gets a new file: another hard link keeps the old text.
+    const QByteArray ligacao = caminho + ".ligacao";
+    QCOMPARE(::link(caminho.constData(), ligacao.constData()), 0);
+    const QByteArray antigo = Le_Bytes(relativo);
     QVERIFY(!Grava_Pagina(u'A', 3, Exemplo()));
     QCOMPARE(Le_Bytes(relativo), *Formata_Pagina(3, Exemplo()));
+    QFile velho(QFile::decodeName(ligacao));
+    QVERIFY(velho.open(QIODevice::ReadOnly));
+    QCOMPARE(velho.readAll(), antigo);
+    QVERIFY(QFile::remove(QFile::decodeName(ligacao)));
     struct stat info;
     QCOMPARE(::stat(caminho.constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
+    if (raiz)
+        QCOMPARE(std::pair(info.st_uid, info.st_gid), std::pair(uid_t(65534), gid_t(65534)));
     Entradas lidas;
     QVERIFY(!Le_Pagina(u'A', 3, lidas));
-    for (int s = 0; s < 5; ++s) {
+    for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         QCOMPARE(lidas[s].nome, Exemplo()[s].nome);
         QCOMPARE(lidas[s].telefone, Exemplo()[s].telefone);
     }

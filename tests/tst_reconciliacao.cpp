@@ -9,11 +9,9 @@
 namespace
 {
 
-const QString Letras_Da_Barra = QStringLiteral("ABCDEFGHIJLMNOPQRSTUVXZWY");
-
 int Vaga(char letra, int pagina = 1, int posicao = 0)
 {
-    return int(Letras_Da_Barra.indexOf(QLatin1Char(letra))) * Vagas_Por_Letra + (pagina - 1) * 5 + posicao;
+    return Vaga_Da_Entrada(*Indice_Da_Letra(QLatin1Char(letra)), pagina, posicao);
 }
 
 Cartao_Visto Cartao(const QString &etag, const QString &uid, const QString &nome, const QString &telefone)

@@ -12,11 +12,9 @@
 namespace
 {
 
-const QString Letras_Da_Barra = QStringLiteral("ABCDEFGHIJLMNOPQRSTUVXZWY");
-
 int Vaga(char letra, int pagina = 1, int posicao = 0)
 {
-    return int(Letras_Da_Barra.indexOf(QLatin1Char(letra))) * Vagas_Por_Letra + (pagina - 1) * 5 + posicao;
+    return Vaga_Da_Entrada(*Indice_Da_Letra(QLatin1Char(letra)), pagina, posicao);
 }
 
 using Lado = QList<QPair<QString, QString>>; // (name, phone), sorted
@@ -314,7 +312,8 @@ void Tst_Rodada::mudado_para_o_que_nao_cabe()
     Mundo m;
     m.local.agenda[Vaga('O')] = { "Olga", "1" };
     m.Sincroniza();
-    m.Telefone_Muda("Olga", QStringLiteral("Olga \U0001F600"), "1");
+    // A letter a page has no byte for (an emoji is left out, as the import leaves it out).
+    m.Telefone_Muda("Olga", QStringLiteral("Olga \u0141"), "1");
     Sincronia s = m.Sincroniza();
     QCOMPARE(s.relatorio.Conta(Nota::Tipo::Nao_Colocado), 1);
     s = m.Sincroniza();
@@ -332,7 +331,7 @@ void Tst_Rodada::mudado_para_o_que_nao_cabe()
     // Renamed there and deleted here before a sync: the card stays there, said once.
     m.local.agenda[Vaga('O')] = { "Otto", "2" };
     m.Sincroniza();
-    m.Telefone_Muda("Otto", QStringLiteral("Otto \U0001F600"), "2");
+    m.Telefone_Muda("Otto", QStringLiteral("Otto \u0141"), "2");
     m.local.agenda[Vaga('O')] = {};
     s = m.Sincroniza();
     QCOMPARE(s.relatorio.apagados_no_servidor, 0);
@@ -397,6 +396,18 @@ void Tst_Rodada::tamanhos()
     s = m.Sincroniza();
     QCOMPARE(s.relatorio.enviados, 1);
     QCOMPARE(m.livro.cartoes.size(), 30);
+
+    // Cards whose slots, named in the state before the pages, would pass its bound.
+    Mundo grandes;
+    for (int i = 0; i < 20; ++i)
+        grandes.livro.Poe(QStringLiteral("m%1.vcf").arg(i),
+            Cria_Cartao(
+                QStringLiteral("m%1").arg(i), QStringLiteral("M%1").arg(i) + QString(900000, u'm'), "1"));
+    s = grandes.Sincroniza();
+    QCOMPARE(int(s.fim.tipo), int(Fim_Rodada::Tipo::Feita));
+    QCOMPARE(s.relatorio.recebidos, 20);
+    VERIFICA_IGUAIS(grandes);
+    VERIFICA_ESTAVEL(grandes);
 }
 
 void Tst_Rodada::grupos()

@@ -26,6 +26,10 @@ public:
     {
         if (tipo == QAccessible::Name && Dono()->accessibleName().isEmpty())
             return Dono()->text();
+        // A label named for assistive tools (an arrow) is not told its tooltip again as well.
+        if (tipo == QAccessible::Description && !Dono()->accessibleName().isEmpty()
+            && Dono()->accessibleDescription().isEmpty())
+            return {};
         // Not every bridge passes the selected state on: the frame of a hit is also said.
         if (tipo == QAccessible::Description && Dono()->BorderStyle() != 0) {
             const QString dica = QAccessibleWidget::text(tipo);
@@ -41,8 +45,22 @@ public:
             estado.checkable = true;
             estado.checked = *marcado;
         }
-        estado.selected = Dono()->BorderStyle() != 0;
+        // The current letter is the selected one of its bar, as a found row is.
+        estado.selected = Dono()->BorderStyle() != 0 || Dono()->Marcado().value_or(false);
         return estado;
+    }
+
+    // Only what the label says of itself: the toolkit would make a label beside a control
+    // that control's caption, and a screen reader then reads both.
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(
+        QAccessible::Relation tipo) const override
+    {
+        QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relacoes;
+        // Labelled: what the other is to this label.
+        if (QWidget *controle = Dono()->Legenda_De(); controle && (tipo & QAccessible::Labelled))
+            if (QAccessibleInterface *alvo = QAccessible::queryAccessibleInterface(controle))
+                relacoes.append({ alvo, QAccessible::Labelled });
+        return relacoes;
     }
 
     QStringList actionNames() const override

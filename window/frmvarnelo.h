@@ -15,7 +15,7 @@
 // as do all dialogs.
 //
 // frmvarnelo.cpp builds the window and shows pages; frmvarnelo_edicao.cpp opens, cancels,
-// saves and deletes an entry.
+// saves and deletes an entry; frmvarnelo_desfazer.cpp takes the window's saves back.
 // frmvarnelo_busca.cpp searches by name; frmvarnelo_eventos.cpp underlines labels under the
 // pointer, drags the window, and shows About and ends the program; frmvarnelo_acessibilidade.cpp
 // tells assistive tools what only the pictures show.
@@ -25,6 +25,7 @@
 // focus to the window itself, and a closed panel's row takes it back.
 
 #include "frmlocalizar.h"
+#include "historico.h"
 #include "letras.h"
 #include "localizar_agenda.h"
 #include "modelo_pagina.h"
@@ -33,16 +34,19 @@
 #include "rotulo.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 
 class Anuncio;
 class Arraste_Janela;
+class QTextStream;
 
 class frmVarnelo : public QWidget
 {
@@ -100,6 +104,20 @@ public:
     // The box while it is open.
     frmLocalizar *Caixa_Localizar() const { return localizar; }
 
+    // The window's menu (frmvarnelo_menu.cpp), on the background's right button, Shift+F10
+    // and the Menu key. Every entry is added in Monta_Menu.
+    void Mostra_Menu(QPoint global);
+    void Mostra_Menu_Do_Teclado();
+    // The menu while it is open.
+    QMenu *Menu() const { return menu; }
+    // What the menu's import and export run: the command line's own (startup/contatos_linha.h),
+    // which the start-up hands over; each writes its report and gives its exit status.
+    using Comando_Contatos
+        = std::function<int(const QString &arquivo, QTextStream &saida, QTextStream &erros)>;
+    void Define_Comandos_Contatos(Comando_Contatos importa, Comando_Contatos exporta);
+    void Importa_Pelo_Menu();
+    void Exporta_Pelo_Menu();
+
     // Pointer feedback, window drag, About and Exit (frmvarnelo_eventos.cpp).
     // Every clickable label lights itself alike: the letters, the arrows and the commands.
     void Rotulo_MouseMove(Rotulo *rotulo, Qt::MouseButtons botoes);
@@ -112,6 +130,14 @@ public:
     void Form_MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers shift, QPointF posicao);
     void lblSobre_MouseDown(Qt::MouseButton botao);
     void lblSair_MouseDown(Qt::MouseButton botao);
+
+    // Undo (frmvarnelo_desfazer.cpp): the changes this window saved, the last on top. Desfaz
+    // takes the top one back and says so on the status line and to a screen reader; one whose
+    // slot another writer changed since is refused with a message and dropped.
+    bool Pode_Desfazer() const;
+    void Desfaz();
+    // The last changes of the history, newest first, in a message box (the menu's "Histórico").
+    void Mostra_Historico();
 
     // The letter bar, in fra1.
     Quadro *fra1 = nullptr;
@@ -172,9 +198,13 @@ private:
     // What the open row's boxes hold: what a save writes into its slot.
     Entrada Edicao_Aberta() const;
     // Back to viewing mode after a save or a delete, the page shown as stored.
-    void Termina_Gravacao(const Desfecho &desfecho, int aberto);
+    void Termina_Gravacao(const Desfecho &desfecho, int aberto, const Entrada &na_tela);
     // The one place that tells the user what a command came to; false when it did not succeed.
     bool Relata(const Desfecho &desfecho);
+    // What each save of this window changed, the last on top, for Desfaz.
+    QList<QList<Mudanca>> Pilha_Desfazer;
+    // Keeps what the save just made changed (Ultimas_Mudancas).
+    void Guarda_Para_Desfazer();
     // A box hidden with the focus would keep it: the window takes it instead.
     void Recolhe_Foco();
 
@@ -184,6 +214,8 @@ private:
     void Descreve_Linhas();
     void Anuncia(const QString &texto);
     void Anuncia_Pagina();
+    // "Letra M, página 3": what the page is called and announced as.
+    QString Texto_Pagina() const;
 
     // The keyboard (frmvarnelo_teclado.cpp).
     void Prepara_Teclado();
@@ -203,6 +235,11 @@ private:
     QPointer<frmLocalizar> localizar;
     QString texto_localizado;
     std::optional<Entrada_Localizada> localizada;
+
+    void Monta_Menu(QMenu &menu);
+    void Roda_Comando_Contatos(const Comando_Contatos &comando, const QString &arquivo);
+    QPointer<QMenu> menu;
+    Comando_Contatos importa_contatos, exporta_contatos;
 
     // Search, feedback and drag: their connections, and the drag of the window.
     void Liga_Pesquisa();

@@ -41,7 +41,7 @@ void frmVarnelo::lblIncluir_MouseDown(Qt::MouseButton)
     Desabilita_Tudo2();
     lblCopyright->Define_Texto(Status_Ocupado(QStringLiteral(".:: Salvando")));
     const int aberto = modelo.Aberta();
-    Termina_Gravacao(modelo.Salva(editada), aberto);
+    Termina_Gravacao(modelo.Salva(editada), aberto, editada);
 }
 
 void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
@@ -49,16 +49,30 @@ void frmVarnelo::lblExcluir_MouseDown(Qt::MouseButton)
     const int aberto = modelo.Aberta();
     if (aberto < 0)
         return;
+    const Entrada na_tela = Edicao_Aberta();
     txtNome[aberto]->setText(QString());
     txtFone[aberto]->setText(QString());
     Desabilita_Tudo2();
     lblCopyright->Define_Texto(Status_Ocupado(QStringLiteral(".:: Excluindo")));
-    Termina_Gravacao(modelo.Exclui(), aberto);
+    Termina_Gravacao(modelo.Exclui(), aberto, na_tela);
 }
 
-void frmVarnelo::Termina_Gravacao(const Desfecho &desfecho, int aberto)
+void frmVarnelo::Termina_Gravacao(const Desfecho &desfecho, int aberto, const Entrada &na_tela)
 {
-    Relata(desfecho);
+    if (desfecho.tipo == Desfecho::Tipo::Falhou && desfecho.falha->recusada) {
+        // The store refused before writing (it is no longer the one held): what was typed
+        // stays in the open row, which can be copied before the program is closed.
+        Plataforma::Atual().Mostra_Mensagem(this, desfecho.falha->Mensagem(), Plataforma::Icone::Erro);
+        txtNome[aberto]->setText(na_tela.nome);
+        txtFone[aberto]->setText(na_tela.telefone);
+        Habilita_Tudo2();
+        Desabilita_Tudo();
+        lblCopyright->Define_Texto(Status_Repouso());
+        txtNome[aberto]->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (Relata(desfecho))
+        Guarda_Para_Desfazer();
     Inibe_Frames();
     Habilita_Tudo2();
     lblCopyright->Define_Texto(Status_Repouso());

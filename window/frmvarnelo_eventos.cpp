@@ -53,18 +53,24 @@ void frmVarnelo::fra1_MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers, QP
 {
     if (botao == Qt::LeftButton)
         arraste->Comeca(fra1->mapToGlobal(posicao));
+    else if (botao == Qt::RightButton)
+        Mostra_Menu(fra1->mapToGlobal(posicao).toPoint());
 }
 
 void frmVarnelo::fra2_MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers, QPointF posicao)
 {
     if (botao == Qt::LeftButton)
         arraste->Comeca(fra2->mapToGlobal(posicao));
+    else if (botao == Qt::RightButton)
+        Mostra_Menu(fra2->mapToGlobal(posicao).toPoint());
 }
 
 void frmVarnelo::Form_MouseDown(Qt::MouseButton botao, Qt::KeyboardModifiers, QPointF posicao)
 {
     if (botao == Qt::LeftButton)
         arraste->Comeca(mapToGlobal(posicao));
+    else if (botao == Qt::RightButton)
+        Mostra_Menu(mapToGlobal(posicao).toPoint());
 }
 
 void frmVarnelo::lblSobre_MouseDown(Qt::MouseButton)

@@ -122,6 +122,19 @@ void frmVarnelo::keyPressEvent(QKeyEvent *evento)
         alvo->Aciona();
         return;
     }
+    if (aberto < 0 && evento->matches(QKeySequence::Undo)) {
+        Mostra_Foco_Do_Teclado();
+        evento->accept();
+        Desfaz();
+        return;
+    }
+    if ((modificadores == Qt::NoModifier && tecla == Qt::Key_Menu)
+        || (modificadores == Qt::ShiftModifier && tecla == Qt::Key_F10)) {
+        Mostra_Foco_Do_Teclado();
+        evento->accept();
+        Mostra_Menu_Do_Teclado();
+        return;
+    }
     if (modificadores == Qt::AltModifier && tecla == Qt::Key_F4) {
         // Where no window manager takes Alt+F4 for itself.
         evento->accept();

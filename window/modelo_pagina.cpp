@@ -1,5 +1,7 @@
 #include "modelo_pagina.h"
 
+#include "historico.h"
+
 namespace
 {
 
@@ -24,7 +26,7 @@ Resultado Modelo_Pagina::Mostra(QChar nova_letra, int nova_pagina)
     letra = nova_letra;
     pagina = nova_pagina;
     Entradas entradas;
-    if (Resultado falha = Le_Pagina(letra, pagina, entradas))
+    if (Resultado falha = loja->Le_Pagina(letra, pagina, entradas))
         return falha;
     lidas = std::move(entradas);
     return std::nullopt;
@@ -85,7 +87,7 @@ Desfecho Modelo_Pagina::Exclui()
 Desfecho Modelo_Pagina::Grava(const Entradas &entradas)
 {
     Guarda();
-    if (Resultado falha = Grava_Pagina(letra, pagina, entradas))
+    if (Resultado falha = loja->Grava_Pagina(letra, pagina, entradas, Origem::Janela))
         return Da_Falha(std::move(*falha));
     lidas = entradas;
     aberta = -1;

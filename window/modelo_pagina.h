@@ -2,6 +2,7 @@
 
 #include "falha.h"
 #include "letras.h"
+#include "loja.h"
 #include "pagina.h"
 
 #include <QChar>
@@ -29,6 +30,12 @@ struct Desfecho {
 class Modelo_Pagina
 {
 public:
+    // Over the store `loja`, which it reads and writes for the window.
+    explicit Modelo_Pagina(Loja &loja = Loja::Do_Programa())
+        : loja(&loja)
+    {
+    }
+
     QChar Letra() const { return letra; }
     int Pagina() const { return pagina; }
     // The five entries as last read: what the rows show and what a save keeps of the closed rows.
@@ -70,6 +77,7 @@ private:
     Desfecho Grava(const Entradas &entradas);
     void Guarda();
 
+    Loja *loja;
     QChar letra = Letras.front();
     int pagina = 1;
     Entradas lidas;

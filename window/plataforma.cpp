@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -200,6 +202,17 @@ public:
             linha->setMaxLength(std::numeric_limits<int>::max());
         Compartilha_Icones(caixa);
         return caixa.exec() == QDialog::Accepted ? caixa.textValue() : QString();
+    }
+
+    QString Pede_Arquivo_Para_Abrir(QWidget *dono, const QString &titulo, const QString &filtro) override
+    {
+        return QFileDialog::getOpenFileName(dono, titulo, QDir::homePath(), filtro);
+    }
+
+    QString Pede_Arquivo_Para_Gravar(
+        QWidget *dono, const QString &titulo, const QString &sugerido, const QString &filtro) override
+    {
+        return QFileDialog::getSaveFileName(dono, titulo, QDir::home().filePath(sugerido), filtro);
     }
 
     void Define_Ponteiro(Ponteiro ponteiro) override

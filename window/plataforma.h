@@ -22,6 +22,12 @@ public:
     virtual void Mostra_Mensagem(QWidget *dono, const QString &texto, Icone icone) = 0;
     // Modal one-line input box titled "Varnelo"; the empty text on Cancel.
     virtual QString Pede_Texto(QWidget *dono, const QString &pergunta, const QString &padrao) = 0;
+    // Modal file dialogs titled `titulo`, `filtro` as Qt's ("Contatos (*.vcf *.csv)"); the empty
+    // text on Cancel. Qt's own, which go through the desktop's portal where there is one.
+    virtual QString Pede_Arquivo_Para_Abrir(QWidget *dono, const QString &titulo, const QString &filtro) = 0;
+    virtual QString Pede_Arquivo_Para_Gravar(
+        QWidget *dono, const QString &titulo, const QString &sugerido, const QString &filtro)
+        = 0;
     virtual void Define_Ponteiro(Ponteiro ponteiro) = 0;
     // What became of a move asked for: the window manager has it; the desktop says the left
     // button is no longer held (the release is on its way to the program), and nothing was

@@ -28,8 +28,17 @@ void Quadro::Define_Titulo(const QString &novo)
     titulo = novo;
     update();
     // What the frame paints exists nowhere else: the name tells assistive tools, and announces it.
-    setAccessibleName(titulo);
+    if (!nome_proprio)
+        setAccessibleName(titulo);
     emit Titulo_Mudou(titulo);
+}
+
+void Quadro::Define_Nome_Acessivel(const QString &nome)
+{
+    nome_proprio = true;
+    // Qt tells the bridge of every name set, a change or not.
+    if (accessibleName() != nome)
+        setAccessibleName(nome);
 }
 
 void Quadro::Define_Cores(const QColor &fundo, const QColor &texto)

@@ -14,6 +14,8 @@ public:
 
     QString Titulo() const { return titulo; }
     void Define_Titulo(const QString &novo);
+    // A name for assistive tools other than the caption, which then no longer sets it.
+    void Define_Nome_Acessivel(const QString &nome);
 
     // The background and the caption's colour.
     void Define_Cores(const QColor &fundo, const QColor &texto);
@@ -30,4 +32,5 @@ protected:
 
 private:
     QString titulo;
+    bool nome_proprio = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <optional>
 
 // A label that serves as a button: it reports every press (any button) and every move
@@ -40,6 +41,10 @@ public:
     void Define_Marcado(bool ligado);
     // Empty while the label is not one of a set of which one is marked.
     std::optional<bool> Marcado() const { return marcado; }
+    // The control this label's text belongs to (a row's name, the page): a screen reader then
+    // reads it with that control, not as a loose text of its own.
+    void Define_Legenda_De(QWidget *controle) { legenda_de = controle; }
+    QWidget *Legenda_De() const { return legenda_de; }
     // A left press in the middle of the label, as the press action gives it; a disabled
     // or hidden label, or one under a modal box, is deaf to it as it is to the mouse.
     void Aciona();
@@ -64,4 +69,5 @@ private:
     int borda = 0;
     bool acionavel = false;
     std::optional<bool> marcado;
+    QPointer<QWidget> legenda_de;
 };

@@ -117,6 +117,19 @@ QString Plataforma_Teste::Pede_Texto(QWidget *, const QString &pergunta, const Q
     return respostas.isEmpty() ? QString() : respostas.dequeue();
 }
 
+QString Plataforma_Teste::Pede_Arquivo_Para_Abrir(QWidget *, const QString &titulo, const QString &)
+{
+    dialogos_arquivo.append(titulo);
+    return arquivos.isEmpty() ? QString() : arquivos.dequeue();
+}
+
+QString Plataforma_Teste::Pede_Arquivo_Para_Gravar(
+    QWidget *, const QString &titulo, const QString &, const QString &)
+{
+    dialogos_arquivo.append(titulo);
+    return arquivos.isEmpty() ? QString() : arquivos.dequeue();
+}
+
 void Plataforma_Teste::Define_Ponteiro(Ponteiro ponteiro)
 {
     ponteiros.append(ponteiro);

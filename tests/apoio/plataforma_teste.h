@@ -30,6 +30,9 @@ public:
 
     void Mostra_Mensagem(QWidget *dono, const QString &texto, Icone icone) override;
     QString Pede_Texto(QWidget *dono, const QString &pergunta, const QString &padrao) override;
+    QString Pede_Arquivo_Para_Abrir(QWidget *dono, const QString &titulo, const QString &filtro) override;
+    QString Pede_Arquivo_Para_Gravar(
+        QWidget *dono, const QString &titulo, const QString &sugerido, const QString &filtro) override;
     void Define_Ponteiro(Ponteiro ponteiro) override;
     Movimento Move_Janela(QWidget *janela, QPoint inicio) override;
     void Cancela_Movimento(QWidget *janela) override;
@@ -37,6 +40,9 @@ public:
 
     // Answers for the input box, in order; an empty queue answers as Cancel does.
     QQueue<QString> respostas;
+    // Answers for the file dialogs, in order, the same way; and the titles they were shown with.
+    QQueue<QString> arquivos;
+    QStringList dialogos_arquivo;
     // Whether the window manager "can" move windows.
     bool move_janela_aceito = false;
     // Whether the desktop says the left button is already up when a move is asked for.

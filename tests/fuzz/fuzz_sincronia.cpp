@@ -1,10 +1,13 @@
 // Any bytes as a server's answer: the first byte chooses a multistatus (even) or a card (odd).
 // The XML reader must stay bounded and every href it lets through must be one member of the
-// book; a card, read and patched, must come back as CR LF lines whose name and phone read back.
+// book; a card, read and patched or made anew, must come back as CR LF lines whose name, phones
+// and UID read back as given.
 
 #include "carddav.h"
 #include "cartao.h"
 #include "contato.h"
+#include "pagina.h"
+#include "vcard.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -41,14 +44,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho)
         return 0;
     }
     const Dados_Cartao lido = Le_Cartao(bytes);
-    const QByteArray remendado = Remenda_Cartao(bytes, QStringLiteral("Zé Teste"), QStringLiteral("1 / 2"));
+    const bool tem_cartao = !Le_Vcard(bytes).contatos.isEmpty();
+    // A patch reads back as asked, whatever the card held, and so does a second one over it.
+    const QDateTime agora(QDate(2027, 1, 3), QTime(12, 0), Qt::UTC);
+    const QByteArray remendado
+        = Remenda_Cartao(bytes, QStringLiteral("Zé Teste"), QStringLiteral("1 / 2"), agora);
     Exige(remendado.isEmpty() || remendado.endsWith("\r\n"), "termina em CR LF");
     Exige(remendado.count('\n') == remendado.count("\r\n"), "só CR LF");
+    if (tem_cartao) {
+        const Dados_Cartao relido = Le_Cartao(remendado);
+        Exige(relido.nome == QStringLiteral("Zé Teste"), "o nome de um cartão remendado volta");
+        Exige(relido.telefone == QStringLiteral("1 / 2"), "os telefones de um cartão remendado voltam");
+        Exige(relido.uid == lido.uid && relido.grupo == lido.grupo, "um remendo mantém UID e tipo");
+        const QByteArray de_novo
+            = Remenda_Cartao(remendado, QStringLiteral("Ana"), QStringLiteral("2 / 3 / 1"), agora);
+        const Dados_Cartao relido2 = Le_Cartao(de_novo);
+        Exige(relido2.nome == QStringLiteral("Ana") && relido2.telefone == QStringLiteral("2 / 3 / 1"),
+            "um segundo remendo volta");
+    }
+    if (!lido.nome.isEmpty()) {
+        // The card's own values change nothing that reads.
+        const Dados_Cartao igual = Le_Cartao(Remenda_Cartao(bytes, lido.nome, lido.telefone, agora));
+        Exige(igual.nome == lido.nome && igual.telefone == lido.telefone, "um remendo sem mudança lê igual");
+    }
+    // Only what a page can hold is ever written to a server.
+    Entradas entradas {};
+    entradas[0] = { QStringLiteral("Zé Teste"), lido.telefone };
+    if (Confere_Entradas(entradas))
+        return 0;
     const QByteArray novo = Cria_Cartao(lido.uid, QStringLiteral("Zé Teste"), lido.telefone);
     const Dados_Cartao relido = Le_Cartao(novo);
     Exige(relido.nome == QStringLiteral("Zé Teste"), "o nome de um cartão novo volta");
-    Exige(Normaliza_Telefone(relido.telefone)
-            == Normaliza_Telefone(Divide_Telefone(lido.telefone).join(QStringLiteral(" / "))),
+    Exige(relido.telefone == Junta_Telefones(Telefones_Do_Cartao(lido.telefone, Uso_Cartao::Sincronia)),
         "os telefones de um cartão novo voltam");
+    Exige(relido.uid == lido.uid, "o UID de um cartão novo volta");
+    Exige(!Motivo_Fora_Dos_Limites(novo), "um cartão pequeno cabe nos limites");
     return 0;
 }

@@ -250,6 +250,16 @@ class Telefone:
                              {"Content-Type": "application/xml; charset=utf-8"})
         return st
 
+    def mkcalendar(self, nome="calendario"):
+        corpo = ('<?xml version="1.0" encoding="utf-8"?><D:mkcol xmlns:D="DAV:" '
+                 'xmlns:C="urn:ietf:params:xml:ns:caldav"><D:set><D:prop><D:resourcetype><D:collection/>'
+                 '<C:calendar/></D:resourcetype><D:displayname>Compromissos</D:displayname></D:prop></D:set>'
+                 '</D:mkcol>')
+        base = self.caminho.rstrip("/").rsplit("/", 1)[0] + "/"
+        st, _, _ = self.pede("MKCOL", base + nome + "/", corpo,
+                             {"Content-Type": "application/xml; charset=utf-8"})
+        return st
+
     def href(self, nome):
         return self.caminho + urllib.parse.quote(nome)
 
@@ -338,9 +348,9 @@ class Programa:
             except OSError:
                 shutil.copy2(origem, destino)
 
-    def roda(self, *args, entrada=None, env=None, timeout=120):
+    def roda(self, *args, entrada=None, env=None, timeout=120, stdin=None):
         return subprocess.run([self.exe, *args], input=entrada, capture_output=True, env=env, timeout=timeout,
-                              cwd=self.pasta)
+                              cwd=self.pasta, stdin=stdin)
 
     def inicia(self, *args, env=None):
         return subprocess.Popen([self.exe, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,

@@ -19,11 +19,6 @@ from apoio import SENHA, USUARIO, vcard, valores
 
 FERRAMENTAS = {}
 
-# Xandikos's sync-collection leaves out a card made and deleted after the token it is given, and
-# takes a token it never gave as if it were its own: until the sync keeps a token read after its
-# own writes and checks one the server does not know, these fail there.
-FALHAM_NO_XANDIKOS = {"test_servidor_vazio", "test_configurada_de_novo", "test_token_invalido"}
-
 
 def novo_servidor(pasta, tls=None):
     if FERRAMENTAS["servidor"] == "xandikos":
@@ -35,8 +30,6 @@ class Base(unittest.TestCase):
     tls = False
 
     def setUp(self):
-        if FERRAMENTAS["servidor"] == "xandikos" and self._testMethodName in FALHAM_NO_XANDIKOS:
-            self.skipTest("the sync does not yet read Xandikos's sync-collection right")
         self.pasta = tempfile.mkdtemp(prefix="varnelo-sinc-")
         self.addCleanup(shutil.rmtree, self.pasta, True)
         tls = None
@@ -60,8 +53,8 @@ class Base(unittest.TestCase):
         self.programa = apoio.Programa(os.path.join(self.pasta, "programa"), FERRAMENTAS["varnelo"])
         self.programa.cria_agenda()
 
-    def roda(self, *args, entrada=None, env=None):
-        r = self.programa.roda(*args, entrada=entrada, env=env or self.chaveiro.env)
+    def roda(self, *args, entrada=None, env=None, programa=None, stdin=None):
+        r = (programa or self.programa).roda(*args, entrada=entrada, env=env or self.chaveiro.env, stdin=stdin)
         saida, erros = r.stdout.decode("utf-8", "replace"), r.stderr.decode("utf-8", "replace")
         self.assertNotIn(SENHA, saida + erros)
         return r.returncode, saida, erros
@@ -100,16 +93,17 @@ class Base(unittest.TestCase):
 
 
 class Configuracao(Base):
+    def configuracao(self, programa=None):
+        with open(os.path.join((programa or self.programa).pasta, "sincronia.json"), "rb") as f:
+            return json.load(f)
+
     def test_configuracao(self):
-        # The server's root: /.well-known/carddav, current-user-principal, addressbook-home-set.
-        self.assertEqual(self.telefone.mkcol("trabalho", "Trabalho"), 201)
+        # The server's root with one book: /.well-known/carddav, current-user-principal,
+        # addressbook-home-set lead to it, and it is the only one.
         status, saida, erros = self.configura(self.servidor.raiz)
         self.assertEqual(status, 0, saida + erros)
         self.assertIn(self.telefone.caminho, saida)
-        self.assertIn("Outros catálogos", saida)
-        self.assertIn(self.telefone.caminho.replace("/agenda/", "/trabalho/"), saida)
-        with open(os.path.join(self.programa.pasta, "sincronia.json"), "rb") as f:
-            configuracao = json.load(f)
+        configuracao = self.configuracao()
         self.assertEqual(configuracao["livro"], self.servidor.livro)
         self.assertEqual(configuracao["usuario"], USUARIO)
         # The password is nowhere beside the store.
@@ -121,6 +115,141 @@ class Configuracao(Base):
         status, saida, erros = self.configura(self.servidor.livro)
         self.assertEqual(status, 0, saida + erros)
         self.sincroniza()
+
+    def test_livro_escolhido_uma_vez(self):
+        self.assertEqual(self.telefone.mkcol("trabalho", "Trabalho"), 201)
+        trabalho = self.servidor.livro.replace("/agenda/", "/trabalho/")
+        # Several books and nothing to say which: listed with their names, none taken.
+        status, saida, erros = self.configura(self.servidor.raiz)
+        self.assertEqual(status, 1, saida + erros)
+        self.assertIn("«Agenda» (%s)" % self.servidor.livro, erros)
+        self.assertIn("«Trabalho» (%s)" % trabalho, erros)
+        self.assertIn("--livro", erros)
+        casa = self.telefone.caminho.rstrip("/").rsplit("/", 1)[0] + "/"
+        self.assertNotIn("(%s%s)" % (self.servidor.raiz.rstrip("/"), casa), erros, "the home is not a book")
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
+        # The user names one.
+        status, saida, erros = self.configura(self.servidor.raiz, SENHA, "--livro", trabalho)
+        self.assertEqual(status, 0, saida + erros)
+        self.assertIn("«Trabalho»", saida)
+        self.assertEqual(self.configuracao()["livro"], trabalho)
+        self.programa.poe("T", 1, 0, "Tiago Reis", "1")
+        self.sincroniza()
+        # More books appear; the same command again (a new password) keeps the book chosen.
+        self.assertEqual(self.telefone.mkcol("familia", "Família"), 201)
+        status, saida, erros = self.configura(self.servidor.raiz)
+        self.assertEqual(status, 0, saida + erros)
+        self.assertEqual(self.configuracao()["livro"], trabalho)
+        self.assertIn("0 recebidos, 0 enviados", self.sincroniza())
+        self.assertEqual(self.telefone.lista(), {})
+        # The book named by its own URL is a choice too.
+        status, saida, erros = self.configura(self.servidor.livro)
+        self.assertEqual(status, 0, saida + erros)
+        self.assertEqual(self.configuracao()["livro"], self.servidor.livro)
+        # --livro may be given as a path on the server of the URL, and nothing on another server.
+        status, saida, erros = self.configura(self.servidor.raiz, SENHA, "--livro", self.telefone.caminho)
+        self.assertEqual(status, 0, saida + erros)
+        status, saida, erros = self.configura(self.servidor.raiz, SENHA, "--livro", "http://localhost:1/x/")
+        self.assertEqual(status, 1, saida + erros)
+        self.assertIn("outro servidor", erros)
+
+    def test_endereco_que_nao_e_livro(self):
+        self.assertEqual(self.telefone.mkcalendar(), 201)
+        self.telefone.poe("c.vcf", vcard("Caio Melo", "1", uid="c"))
+        calendario = self.servidor.livro.replace("/agenda/", "/calendario/")
+        cartao = self.servidor.livro + "c.vcf"
+        for url, o_que in ((calendario, "é um calendário"), (cartao, "é um recurso só")):
+            for extra in ((), ("--livro", url)):
+                status, saida, erros = self.configura(self.servidor.raiz if extra else url, SENHA, *extra)
+                self.assertEqual(status, 1, saida + erros)
+                self.assertIn(o_que, erros)
+                self.assertIn("Catálogos de endereços desta conta:\n  1. «Agenda» (%s)" % self.servidor.livro, erros)
+                self.assertNotIn("Compromissos", erros)
+                self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
+
+    def test_escolha_no_terminal(self):
+        self.assertEqual(self.telefone.mkcol("trabalho", "Trabalho"), 201)
+        visto, status = self.no_terminal(["--configurar-sincronia", self.servidor.raiz, USUARIO], [SENHA, "2"])
+        self.assertEqual(status, 0, visto)
+        self.assertIn("1. «Agenda»".encode(), visto)
+        self.assertIn("(1 a 2)?".encode(), visto)
+        self.assertEqual(self.configuracao()["livro"], self.servidor.livro.replace("/agenda/", "/trabalho/"))
+        visto, status = self.no_terminal(["--configurar-sincronia", self.servidor.raiz, USUARIO, "--livro",
+                                          self.servidor.livro], [SENHA])
+        self.assertEqual(status, 0, visto)
+        self.assertEqual(self.configuracao()["livro"], self.servidor.livro)
+        # Configuring the same server again asks nothing: the book stays.
+        visto, status = self.no_terminal(["--configurar-sincronia", self.servidor.raiz, USUARIO], [SENHA])
+        self.assertEqual(status, 0, visto)
+        self.assertNotIn(b"Qual deles", visto)
+        self.assertEqual(self.configuracao()["livro"], self.servidor.livro)
+
+    def no_terminal(self, args, linhas):
+        """Runs the program on a terminal, answering each prompt with one line; returns what it
+        showed and its status."""
+        import pty
+        import select
+        mestre, escravo = pty.openpty()
+        p = subprocess.Popen([self.programa.exe, *args], stdin=escravo, stdout=escravo, stderr=escravo,
+                             env=self.chaveiro.env, cwd=self.programa.pasta)
+        os.close(escravo)
+        self.addCleanup(lambda: (p.kill(), p.wait()) if p.poll() is None else None)
+        prazo = time.time() + 60
+        visto = b""
+        pendentes = list(linhas)
+        while True:
+            prontos, _, _ = select.select([mestre], [], [], max(0.0, prazo - time.time()))
+            self.assertTrue(prontos, "the program stopped answering; it said %r" % visto)
+            try:
+                pedaco = os.read(mestre, 1024)
+            except OSError:
+                pedaco = b""
+            if not pedaco:
+                break
+            visto += pedaco
+            if pendentes and (visto.rstrip().endswith(b"Senha:") or visto.rstrip().endswith(b"?")):
+                os.write(mestre, (pendentes.pop(0) + "\n").encode())
+        os.close(mestre)
+        return visto, p.wait(60)
+
+    def test_http_para_outra_maquina(self):
+        # The password would cross the network in the clear: refused before it is even read.
+        for url in ("http://casa.exemplo:5232/", "http://192.0.2.7/ana/", "http://[2001:db8::1]/"):
+            status, saida, erros = self.roda("--configurar-sincronia", url, USUARIO, entrada=b"")
+            self.assertEqual(status, 1, saida + erros)
+            self.assertIn("sem criptografia", erros)
+            self.assertIn("--sem-tls", erros)
+        # Said explicitly, it goes on (and fails here only because nothing answers there).
+        status, saida, erros = self.roda("--configurar-sincronia", "http://nao-existe.invalid/", USUARIO,
+                                         "--sem-tls", entrada=(SENHA + "\n").encode())
+        self.assertEqual(status, 1, saida + erros)
+        self.assertNotIn("sem criptografia", erros)
+        self.assertIn("o nome do servidor não foi encontrado", erros)
+        # This machine by name or address needs nothing more.
+        self.configura_ok()
+        status, saida, erros = self.configura(self.servidor.livro.replace("127.0.0.1", "localhost"))
+        self.assertEqual(status, 0, saida + erros)
+
+    def test_arquivos_dados(self):
+        # A configuration makes no Dat (only what it keeps beside it).
+        shutil.rmtree(os.path.join(self.programa.pasta, "Dat"))
+        self.configura_ok()
+        self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "Dat")))
+        # A password read from a source that never ends a line stops at its bound.
+        with open("/dev/zero", "rb") as zero:
+            inicio = time.time()
+            status, saida, erros = self.roda("--configurar-sincronia", self.servidor.livro, USUARIO, stdin=zero)
+        self.assertEqual(status, 1, saida + erros)
+        self.assertIn("passa de 4096 bytes", erros)
+        self.assertLess(time.time() - inicio, 30)
+        # --certificado takes a regular file only: a FIFO is refused at once, never waited on.
+        fifo = os.path.join(self.pasta, "certificado.fifo")
+        os.mkfifo(fifo)
+        status, saida, erros = self.configura(None, SENHA, "--certificado", fifo)
+        self.assertEqual(status, 1, saida + erros)
+        self.assertIn("não é um arquivo comum", erros)
+        status, saida, erros = self.configura(None, SENHA, "--certificado", self.pasta)
+        self.assertIn("não é um arquivo comum", erros)
 
     def test_senha_do_terminal(self):
         # From a terminal the password is read without echo.
@@ -196,6 +325,8 @@ class Configuracao(Base):
         self.assertEqual(self.lado_local(), antes)
         # Only the failure is told: no summary of a sync that did nothing.
         self.assertIn("Não foi possível ler as mudanças do servidor", saida)
+        self.assertIn("o servidor recusou a conexão", saida)
+        self.assertNotIn("refused", saida)
         self.assertNotIn("recebidos", saida)
         status, _, _ = self.configura()
         self.assertEqual(status, 1)
@@ -214,6 +345,289 @@ class Configuracao(Base):
         self.assertIn("recusou o usuário ou a senha", saida)
         self.assertEqual(self.telefone.pede("PROPFIND", self.telefone.caminho)[0], 401)
         self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia-estado.json")))
+
+
+def tranca_chaveiro(env):
+    subprocess.run(["dbus-send", "--session", "--dest=org.freedesktop.secrets", "--type=method_call",
+                    "--print-reply", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                    "array:objpath:/org/freedesktop/secrets/aliases/default"],
+                   env=env, check=True, capture_output=True, timeout=30)
+
+
+class Chaveiro(Base):
+    def outra_copia(self, nome="outra"):
+        outra = apoio.Programa(os.path.join(self.pasta, nome), FERRAMENTAS["varnelo"])
+        outra.cria_agenda()
+        return outra
+
+    def configura_em(self, programa, *extra):
+        status, saida, erros = self.roda("--configurar-sincronia", self.servidor.livro, USUARIO, *extra,
+                                         entrada=(SENHA + "\n").encode(), programa=programa)
+        self.assertEqual(status, 0, saida + erros)
+
+    def test_duas_agendas_na_mesma_conta(self):
+        # Two stores on one account (a portable copy and an installed one) keep a password each.
+        self.assertEqual(self.telefone.mkcol("trabalho", "Trabalho"), 201)
+        outra = self.outra_copia()
+        self.configura_ok()
+        self.configura_em(outra)
+        self.configura_em(outra, "--livro", self.servidor.livro.replace("/agenda/", "/trabalho/"))
+        self.programa.poe("A", 1, 0, "Ana Lima", "1")
+        self.sincroniza()
+        self.assertEqual(self.lado_servidor(), [("Ana Lima", "1")])
+        status, saida, erros = self.roda("--remover-sincronia", programa=outra)
+        self.assertEqual(status, 0, saida + erros)
+        self.assertIn("0 recebidos, 0 enviados", self.sincroniza())
+        status, saida, erros = self.roda("--sincronizar", programa=outra)
+        self.assertEqual(status, 1)
+        self.assertIn("não está configurada", erros)
+
+    def test_remover_sincronia(self):
+        self.configura_ok()
+        self.programa.poe("R", 1, 0, "Rita Maia", "1")
+        self.sincroniza()
+        arquivos = [os.path.join(self.programa.pasta, n) for n in ("sincronia.json", "sincronia-estado.json")]
+        with open(arquivos[0], "rb") as f:
+            configuracao = f.read()
+        status, saida, erros = self.roda("--remover-sincronia")
+        self.assertEqual(status, 0, saida + erros)
+        self.assertIn("foi removida", saida)
+        for a in arquivos:
+            self.assertFalse(os.path.exists(a), a)
+        self.assertEqual(self.lado_local(), [("Rita Maia", "1")])
+        self.assertEqual(self.lado_servidor(), [("Rita Maia", "1")])
+        # The password went too: the same configuration brought back finds none.
+        with open(arquivos[0], "wb") as f:
+            f.write(configuracao)
+        status, saida, erros = self.roda("--sincronizar")
+        self.assertEqual(status, 1)
+        self.assertIn("A senha da sincronia não está no chaveiro", erros)
+        os.remove(arquivos[0])
+        status, saida, erros = self.roda("--remover-sincronia")
+        self.assertEqual(status, 0, saida + erros)
+        self.assertIn("não estava configurada", saida)
+
+    def test_chaveiro_trancado(self):
+        self.configura_ok()
+        tranca_chaveiro(self.chaveiro.env)
+        trancado = "O chaveiro da sessão está trancado"
+        status, saida, erros = self.roda("--sincronizar")
+        self.assertEqual(status, 1)
+        self.assertIn(trancado, erros)
+        self.assertNotIn("não está no chaveiro", erros)
+        status, saida, erros = self.configura()
+        self.assertEqual(status, 1)
+        self.assertIn(trancado, erros)
+        # Nothing is removed while the password cannot be.
+        status, saida, erros = self.roda("--remover-sincronia")
+        self.assertEqual(status, 1)
+        self.assertIn(trancado, erros)
+        self.assertIn("Nada foi removido", erros)
+        self.assertTrue(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
+
+
+class Ajudante(Base):
+    def test_ajudante_por_ligacao(self):
+        # A packager's layout: bin/varnelo, and bin/varnelo-sincronia a link into libexec. The
+        # store is the installed copy's, in the user's data folder, not one in libexec.
+        raiz = os.path.join(self.pasta, "prefixo")
+        for sub in ("bin", "libexec"):
+            os.makedirs(os.path.join(raiz, sub))
+        origem = os.path.dirname(FERRAMENTAS["varnelo"])
+        shutil.copy2(os.path.join(origem, "varnelo"), os.path.join(raiz, "bin", "varnelo"))
+        shutil.copy2(os.path.join(origem, "varnelo-sincronia"), os.path.join(raiz, "libexec", "varnelo-sincronia"))
+        os.symlink("../libexec/varnelo-sincronia", os.path.join(raiz, "bin", "varnelo-sincronia"))
+        varnelo = os.path.join(raiz, "bin", "varnelo")
+        env = self.chaveiro.env
+        r = subprocess.run([varnelo, "--configurar-sincronia", self.servidor.livro, USUARIO],
+                           input=(SENHA + "\n").encode(), capture_output=True, env=env, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        dados = os.path.join(env["XDG_DATA_HOME"], "varnelo")
+        self.assertTrue(os.path.exists(os.path.join(dados, "sincronia.json")))
+        self.telefone.poe("l.vcf", vcard("Lia Souza", "1", uid="l"))
+        r = subprocess.run([varnelo, "--sincronizar"], capture_output=True, env=env, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertTrue(os.path.exists(os.path.join(dados, "Dat", "L", "1.dat")))
+        self.assertEqual(sorted(os.listdir(os.path.join(raiz, "libexec"))), ["varnelo-sincronia"])
+        # Run by its link with no varnelo beside its real file, it says so and touches nothing.
+        r = subprocess.run([os.path.join(raiz, "bin", "varnelo-sincronia"), "--sincronizar"], capture_output=True,
+                           env=env, timeout=60)
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertIn("não há um varnelo ao lado", r.stderr.decode())
+        self.assertEqual(sorted(os.listdir(os.path.join(raiz, "libexec"))), ["varnelo-sincronia"])
+        # A link to a portable copy's helper syncs that copy's store.
+        atalhos = os.path.join(self.pasta, "atalhos")
+        os.makedirs(atalhos)
+        os.symlink(os.path.join(self.programa.pasta, "varnelo-sincronia"), os.path.join(atalhos, "varnelo-sincronia"))
+        self.configura_ok()
+        r = subprocess.run([os.path.join(atalhos, "varnelo-sincronia"), "--sincronizar"], capture_output=True,
+                           env=env, timeout=60, cwd=atalhos)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(self.lado_local(), [("Lia Souza", "1")])
+        self.assertEqual(os.listdir(atalhos), ["varnelo-sincronia"])
+
+    def test_sincronia_segura_a_agenda(self):
+        # While a sync holds the store, whoever finds it held is told that a sync has it.
+        meio = apoio.Intermediario(self.servidor)
+        self.addCleanup(meio.para)
+        status, saida, erros = self.configura(meio.livro)
+        self.assertEqual(status, 0, saida + erros)
+        meio.mudo = True
+        del meio.pedidos[:]
+        primeira = self.programa.inicia("--sincronizar", env=self.chaveiro.env)
+        self.addCleanup(lambda: (primeira.kill(), primeira.wait()))
+        prazo = time.time() + 30
+        while not meio.pedidos:
+            self.assertLess(time.time(), prazo, "the sync never asked the server")
+            time.sleep(0.05)
+        self.assertTrue(self.programa.agenda_ocupada())
+        status, saida, erros = self.roda("--sincronizar")
+        self.assertEqual(status, 1)
+        self.assertIn("Uma sincronia com o catálogo de endereços está usando a agenda agora", erros)
+        self.assertNotIn("já está aberto", erros)
+        contatos = os.path.join(self.pasta, "c.vcf")
+        with open(contatos, "w") as f:
+            f.write(vcard("Caio Melo", "1"))
+        status, saida, erros = self.roda("--importar", contatos)
+        self.assertEqual(status, 1)
+        self.assertIn("Uma sincronia com o catálogo de endereços está usando a agenda agora", erros)
+        primeira.kill()
+        primeira.wait()
+        status, saida, erros = self.roda("--importar", contatos)
+        self.assertEqual(status, 0, saida + erros)
+
+
+class Automatica(Base):
+    """The record of syncs, and the automatic sync: a systemd user timer whose service runs
+    --sincronizar --se-livre. No systemd runs here: a systemctl of the test's own records what it
+    is asked, systemd-analyze checks the units, and the test runs the service's command itself,
+    as the timer would."""
+
+    def setUp(self):
+        super().setUp()
+        self.falso = os.path.join(self.pasta, "falso")
+        os.makedirs(self.falso)
+        self.chamadas = os.path.join(self.pasta, "systemctl.log")
+        self.falha_systemctl(False)
+        self.env = dict(self.chaveiro.env, PATH=self.falso + os.pathsep + os.environ.get("PATH", ""))
+
+    def falha_systemctl(self, falha):
+        caminho = os.path.join(self.falso, "systemctl")
+        with open(caminho, "w") as f:
+            f.write('#!/bin/sh\necho "$@" >> "%s"\n%s\n' % (self.chamadas, "echo sem systemd >&2; exit 1" if falha else "exit 0"))
+        os.chmod(caminho, 0o755)
+
+    def relatorios(self):
+        with open(os.path.join(self.programa.pasta, "sincronia-relatorios.json"), "rb") as f:
+            return json.load(f)["relatorios"]
+
+    def test_relatorio(self):
+        status, saida, erros = self.roda("--relatorio-sincronia")
+        self.assertEqual((status, saida), (0, "Nenhuma sincronia foi feita ainda.\n"), erros)
+        self.configura_ok()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1")
+        self.telefone.poe("b.vcf", vcard("Bia Reis", "2", uid="b"))
+        self.telefone.poe("k.vcf", vcard("K" + "x" * 5000, "3", uid="k"))
+        self.sincroniza()
+        ultimo = self.relatorios()[-1]
+        self.assertEqual((ultimo["status"], ultimo["recebidos"], ultimo["enviados"], ultimo["nao_colocados"]),
+                         (0, 1, 1, 1))
+        self.assertTrue(all(len(l) <= 300 for l in ultimo["linhas"]), ultimo["linhas"])
+        status, saida, erros = self.roda("--relatorio-sincronia")
+        self.assertEqual(status, 0, erros)
+        self.assertRegex(saida, r"Sincronizado às \d\d:\d\d: 1 recebido, 1 enviado, 1 não colocado\n")
+        # A failure is kept with its reason.
+        self.servidor.para()
+        self.sincroniza(1)
+        status, saida, erros = self.roda("--relatorio-sincronia")
+        self.assertRegex(saida, r"A sincronia falhou às \d\d:\d\d: .*recusou a conexão")
+        self.assertEqual(self.relatorios()[-1]["status"], 1)
+        # Bounded: the newest 20.
+        for _ in range(21):
+            self.sincroniza(1)
+        self.assertEqual(len(self.relatorios()), 20)
+        self.assertEqual(self.relatorios()[0]["status"], 1)
+
+    def comando_do_servico(self):
+        import shlex
+        unidades = os.path.join(self.env["XDG_CONFIG_HOME"], "systemd", "user")
+        servicos = [n for n in os.listdir(unidades) if n.endswith(".service")]
+        self.assertEqual(len(servicos), 1, servicos)
+        with open(os.path.join(unidades, servicos[0])) as f:
+            linha = [l for l in f.read().splitlines() if l.startswith("ExecStart=")][0]
+        return shlex.split(linha[len("ExecStart="):])
+
+    def test_timer(self):
+        self.configura_ok()
+        self.sincroniza()
+        status, saida, erros = self.roda("--ativar-sincronia-automatica", env=self.env)
+        self.assertEqual(status, 0, saida + erros)
+        self.assertIn("a cada 15 minutos", saida)
+        unidades = os.path.join(self.env["XDG_CONFIG_HOME"], "systemd", "user")
+        nomes = sorted(os.listdir(unidades))
+        self.assertEqual(len(nomes), 2, nomes)
+        self.assertRegex(nomes[0], r"^varnelo-sincronia-[0-9a-f]{12}\.service$")
+        self.assertEqual(nomes[1], nomes[0].replace(".service", ".timer"))
+        with open(self.chamadas) as f:
+            self.assertEqual(f.read().splitlines(), ["--user daemon-reload", "--user enable --now " + nomes[1]])
+        analyze = shutil.which("systemd-analyze")
+        if analyze:
+            r = subprocess.run([analyze, "verify"] + [os.path.join(unidades, n) for n in nomes], capture_output=True)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        comando = self.comando_do_servico()
+        self.assertEqual(comando, [self.programa.exe, "--sincronizar", "--se-livre"])
+        # With the window open the timer's sync does nothing and says nothing.
+        self.programa.poe("A", 1, 0, "Ana Lima", "1")
+        janela = self.programa.inicia(env=dict(self.chaveiro.env, QT_QPA_PLATFORM="offscreen"))
+        self.addCleanup(lambda: (janela.kill(), janela.wait()))
+        prazo = time.time() + 30
+        while not self.programa.agenda_ocupada():
+            self.assertLess(time.time(), prazo, "the window never took the store")
+            time.sleep(0.05)
+        relatados = len(self.relatorios())
+        r = subprocess.run(comando, capture_output=True, env=self.chaveiro.env, timeout=60)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
+        self.assertEqual(self.telefone.lista(), {})
+        self.assertEqual(len(self.relatorios()), relatados)
+        janela.kill()
+        janela.wait()
+        # Without it, the sync runs.
+        r = subprocess.run(comando, capture_output=True, env=self.chaveiro.env, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(self.lado_servidor(), [("Ana Lima", "1")])
+        # Off again: the units go; --remover-sincronia takes them too.
+        status, saida, erros = self.roda("--desativar-sincronia-automatica", env=self.env)
+        self.assertEqual(status, 0, saida + erros)
+        self.assertEqual(os.listdir(unidades), [])
+        self.roda("--ativar-sincronia-automatica", env=self.env)
+        status, saida, erros = self.roda("--remover-sincronia", env=self.env)
+        self.assertEqual(status, 0, saida + erros)
+        self.assertEqual(os.listdir(unidades), [])
+        # Not configured: the timer's command stays quiet too.
+        r = subprocess.run(comando, capture_output=True, env=self.chaveiro.env, timeout=60)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
+
+    def test_timer_recusado(self):
+        self.configura_ok()
+        # A systemd that does not answer: the user is told how to turn it on.
+        self.falha_systemctl(True)
+        status, saida, erros = self.roda("--ativar-sincronia-automatica", env=self.env)
+        self.assertEqual(status, 1)
+        self.assertIn("não as ativou (sem systemd)", erros)
+        self.assertIn("systemctl --user enable --now varnelo-sincronia-", erros)
+        # A file of that name that is not ours is never replaced nor removed.
+        unidades = os.path.join(self.env["XDG_CONFIG_HOME"], "systemd", "user")
+        timer = [n for n in os.listdir(unidades) if n.endswith(".timer")][0]
+        with open(os.path.join(unidades, timer), "w") as f:
+            f.write("[Timer]\nOnCalendar=daily\n")
+        self.falha_systemctl(False)
+        status, saida, erros = self.roda("--ativar-sincronia-automatica", env=self.env)
+        self.assertEqual(status, 1)
+        self.assertIn("não é do Varnelo", erros)
+        status, saida, erros = self.roda("--desativar-sincronia-automatica", env=self.env)
+        self.assertEqual(status, 1)
+        with open(os.path.join(unidades, timer)) as f:
+            self.assertEqual(f.read(), "[Timer]\nOnCalendar=daily\n")
 
 
 class Dois_Sentidos(Base):
@@ -329,9 +743,12 @@ class Sem_Lugar(Base):
         saida = self.sincroniza()
         self.assertIn("Karen Kopp", saida)
         self.assertIn("Zilda Mais", saida)
-        self.assertIn("Olga", saida)
-        self.assertIn("3 não colocados", saida)
+        self.assertIn("2 não colocados", saida)
         self.assertIn(("Lia Paz", "4"), self.lado_local())
+        # A symbol the page cannot hold is left out here, as the import leaves it out; the card
+        # on the server keeps it.
+        self.assertIn(("Olga", "3"), self.lado_local())
+        self.assertIn("Olga 😀", self.telefone.cartao("emoji.vcf")[0])
         for href in ("k.vcf", "z.vcf", "emoji.vcf"):
             self.assertIsNotNone(self.telefone.cartao(href)[0], href)
         self.assertNotIn("Karen", str(self.lado_local()))
@@ -340,7 +757,7 @@ class Sem_Lugar(Base):
         saida = self.sincroniza()
         self.assertIn(("Zilda Mais", "2"), self.lado_local(), saida)
         self.assertIn("Karen Kopp", saida)
-        self.assertIn("2 não colocados", saida)
+        self.assertIn("1 não colocados", saida)
 
 
 class Servidor_Vazio(Base):
@@ -503,9 +920,14 @@ class Https(Base):
     def test_https(self):
         status, saida, erros = self.configura()
         self.assertEqual(status, 1)
-        self.assertIn("certificado", erros)
+        self.assertIn("assinado por ele mesmo", erros)
+        self.assertNotIn("self-signed", erros)
+        self.assertIn("configure de novo com --certificado ARQUIVO", erros)
         self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
-        self.configura_ok("--certificado", self.certificado)
+        # A file name is bytes, as the import takes it.
+        estranho = os.path.join(os.fsencode(self.pasta), b"certificado-\xff.pem")
+        shutil.copyfile(self.certificado, estranho)
+        self.configura_ok("--certificado", estranho)
         self.programa.poe("U", 1, 0, "Ulisses Pena", "1")
         self.telefone.poe("v.vcf", vcard("Vera Cruz", "2", uid="v"))
         self.sincroniza()
@@ -518,6 +940,9 @@ class Https(Base):
                        check=True, capture_output=True)
         status, _, erros = self.configura(None, SENHA, "--certificado", outro)
         self.assertEqual(status, 1)
+        # A certificate was given: the advice is to check it, not to give one.
+        self.assertIn("O certificado dado em --certificado não é o que o servidor apresenta", erros)
+        self.assertNotIn("configure de novo com --certificado", erros)
         # A sync against a server whose certificate changed tells the failure alone.
         self.servidor.para()
         shutil.copyfile(outro, self.certificado)
@@ -731,14 +1156,18 @@ class Protocolo(Base):
         self.assertEqual(self.programa.pagina("R", 1)[0], ("", "3"))
 
     def test_servidor_mudo(self):
-        # Connected, and no answer ever: the client's own bound, told in Portuguese.
+        # Connected, and no answer ever: the client's own bound (shortened from 30 s for the
+        # test), told in Portuguese.
         self.configura_meio()
         self.programa.poe("A", 1, 0, "Ana Lima", "1")
         self.meio.mudo = True
         inicio = time.time()
-        saida = self.sincroniza(1)
-        self.assertGreaterEqual(time.time() - inicio, 29)
-        self.assertIn("o servidor não respondeu em 30 segundos", saida)
+        status, saida, erros = self.roda("--sincronizar", env=dict(self.chaveiro.env, VARNELO_PRAZO_SILENCIO_MS="2000"))
+        saida += erros
+        self.assertEqual(status, 1, saida)
+        self.assertGreaterEqual(time.time() - inicio, 1.9)
+        self.assertLess(time.time() - inicio, 25)
+        self.assertIn("o servidor não respondeu em 2 segundos", saida)
         self.assertNotIn("canceled", saida)
         self.assertNotIn("recebidos", saida)
         self.assertEqual(self.telefone.lista(), {})

@@ -272,15 +272,33 @@ class Sessao:
                     retrato[os.path.join(relativo, nome)] = (arquivo.read(), os.stat(caminho).st_mtime_ns)
         return retrato
 
-    def inicia(self, ambiente=None):
+    def entrega(self, uid):
+        """Gives the program folder, the working folder and the runtime folder to the user uid,
+        for a program run as that user (como_usuario)."""
+        os.chmod(self.raiz, 0o711)
+        for pasta in (self.pasta, self.trabalho, self.runtime):
+            for raiz, pastas, arquivos in os.walk(pasta):
+                for nome in [raiz] + [os.path.join(raiz, n) for n in pastas + arquivos]:
+                    os.lchown(nome, uid, uid)
+
+    @staticmethod
+    def como_usuario(uid, comando):
+        """The command run as the user uid with no groups: root ignores permission bits."""
+        return ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups"] + comando
+
+    def inicia(self, ambiente=None, usuario=None):
         if self.programa is not None and self.programa.poll() is None:
             raise Falha_Sessao("the program is already running")
         ambiente = dict(self.ambiente_x, XDG_RUNTIME_DIR=self.runtime, **(ambiente or {}))
+        comando = [os.path.join(self.pasta, "varnelo")]
+        if usuario is not None:
+            comando = self.como_usuario(usuario, comando)
+            ambiente["HOME"] = self.trabalho
         self.status = None
         self.principal = None
         self.iniciado_em = time.monotonic()
         with open(self.registro, "ab") as registro:
-            self.programa = subprocess.Popen([os.path.join(self.pasta, "varnelo")], cwd=self.trabalho,
+            self.programa = subprocess.Popen(comando, cwd=self.trabalho,
                                              env=ambiente, stdin=subprocess.DEVNULL, stdout=registro,
                                              stderr=subprocess.STDOUT, start_new_session=True)
 

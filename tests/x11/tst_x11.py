@@ -9,7 +9,9 @@ CTest runs one scenario per test (tests/x11/CMakeLists.txt). Screenshots land in
 import argparse
 import functools
 import os
+import shutil
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -52,9 +54,9 @@ class Cenarios(unittest.TestCase):
 
     # -- helpers shared by the scenarios ---------------------------------------------------
 
-    def inicia_janela(self, s):
+    def inicia_janela(self, s, usuario=None):
         """Starts the program on the store that is there and waits for the main window."""
-        s.inicia()
+        s.inicia(usuario=usuario)
         s.espera_splash()
         s.espera_principal()
         s.espera_habilitados({**VISUALIZACAO, **setas(1)})
@@ -442,6 +444,56 @@ class Cenarios(unittest.TestCase):
                     ("M", 7): {2: ("Marta Souza", "3210-9876")}, ("C", 4): {0: ("Carla", "1")}
                 }.get((letra, pagina))))
 
+    @cenario(prazo=90.0)
+    def test_menu_e_localizar(self, s):
+        # The window's menu opens on the background's right button, with Shift+F10 and with the
+        # Menu key, as a popup of its own; the window's layout does not change. "Localizar..."
+        # from it finds Marta by part of her surname without its accent and shows her page
+        # with her row framed; F3 then goes to the next match, on another letter.
+        s.cria_loja(paginas={("M", 7): {2: ("Marta Sousa", "3210-9876")}, ("S", 2): {0: ("Sílvio Sousa", "1")}})
+        self.inicia_janela(s)
+        inicio = self.pagina_vista(s)
+
+        def popup():
+            return next((j for j in s.janelas() if j.sobreposta and j.largura > 60 and j.altura > 40), None)
+
+        for abre in ("direito", "shift+F10", "Menu"):
+            if abre == "direito":
+                s.clica("fundo:forma", botao=3)
+            else:
+                s._foca(s.principal)
+                s.tecla(abre)
+            menu = s.espera(popup, f"the menu opened by {abre}")
+            s.guarda(s.captura_tela().recorte(s.principal.x, s.principal.y, s.principal.largura + menu.largura,
+                                               s.principal.altura + menu.altura), "x11_menu.png")
+            s.tecla("Escape")
+            s.espera(lambda: popup() is None, f"the menu opened by {abre} to close")
+            self.assertEqual(self.pagina_vista(s), inicio)
+
+        # Localizar, from the menu by the keyboard: its first entry.
+        s._foca(s.principal)
+        s.tecla("Menu")
+        s.espera(popup, "the menu")
+        s.tecla("Down", "Return")
+        caixa = s.espera_caixa("the Localizar box")
+        s.digita("SOUS")
+        s.tecla("Return")
+        s.espera_sem_caixa(caixa)
+        self.assertIsNotNone(s.espera(lambda: self.moldura(s, 2), "Marta's row framed", limite=10, intervalo=0))
+        s.espera(lambda: not self.moldura(s, 2), "the frame to go", limite=20)
+        achada = self.pagina_vista(s)
+        self.vai_para(s, "M", 7)
+        self.assertEqual(self.pagina_vista(s), achada, "Localizar did not show page 7 of M")
+
+        # F3: the next one, Sílvio on page 2 of S, row 0.
+        s._foca(s.principal)
+        s.tecla("F3")
+        self.assertIsNotNone(s.espera(lambda: self.moldura(s, 0), "Sílvio's row framed", limite=10, intervalo=0))
+        s.espera(lambda: not self.moldura(s, 0), "the frame to go", limite=20)
+        achada = self.pagina_vista(s)
+        self.vai_para(s, "S", 2)
+        self.assertEqual(self.pagina_vista(s), achada, "F3 did not show page 2 of S")
+
     def guarda_com_caixa(self, s, caixa, nome):
         """A screenshot of the main window and a box over or beside it."""
         janela = s.principal
@@ -689,8 +741,9 @@ class Cenarios(unittest.TestCase):
         # Nothing but Xvfb runs: no window manager, so the program moves itself.
         s.cria_loja()
         self.inicia_janela(s)
-        passos = [("fundo:forma", 1, 37, 23), ("fundo:forma", 3, 50, 0), ("fundo:fra1", 3, 40, 40),
-                  ("fundo:fra1", 1, -25, 31), ("fundo:fra2", 3, -30, -30), ("fundo:fra2", 1, 45, -19)]
+        # The middle button does not drag (the right one opens the menu: test_menu_e_localizar).
+        passos = [("fundo:forma", 1, 37, 23), ("fundo:forma", 2, 50, 0), ("fundo:fra1", 2, 40, 40),
+                  ("fundo:fra1", 1, -25, 31), ("fundo:fra2", 2, -30, -30), ("fundo:fra2", 1, 45, -19)]
         self.confere_arrastes(s, passos)
 
         # While an entry is edited the letter bar does not drag; the page view and the form do.
@@ -799,6 +852,110 @@ class Cenarios(unittest.TestCase):
         self.assertEqual(s.espera_fim(), 0)
         self.assertEqual(s.le("A", 1), bytes_pagina(1, {2: ("Amanda", "9876-5432")}))
         self.assertEqual(os.stat(s.arquivo("A", 1)).st_mtime_ns, gravado, "Sair wrote the page")
+
+
+    @cenario(prazo=90.0)
+    def test_posse_perdida(self, s):
+        s.cria_loja()
+        self.inicia_janela(s)
+        dat = os.path.join(s.pasta, "Dat")
+        cartao = os.path.join(s.trabalho, "alberto.vcf")
+        with open(cartao, "wb") as arquivo:
+            arquivo.write(b"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Alberto\r\nTEL:111\r\nEND:VCARD\r\n")
+        alberto = bytes_pagina(1, {0: ("Alberto", "111")})
+
+        def recusada(descricao):
+            painel = s.captura_estavel(regiao_controle("painel:1"))
+            s.clica("Salvar")
+            caixa = s.espera_caixa(descricao)
+            s.tecla("Return")
+            s.espera_sem_caixa(caixa)
+            # Still editing, with what was typed: nothing of it was lost.
+            s.espera_habilitados({**EDICAO, **dict.fromkeys(SETAS, False)})
+            s.espera(lambda: iguais_fora_do_cursor(s.captura(regiao_controle("painel:1")), painel),
+                     "the typed entry still in its row after the refusal")
+            self.assertFalse(s.terminou(), "the refusal ended the program")
+
+        # The lock file removed while the window is open: another program can now take the
+        # store, and does; the window's save would have dropped its entry.
+        self.abre(s, 1)
+        s.escreve_campo("nome:1", "Ana")
+        s.escreve_campo("fone:1", "222")
+        os.remove(os.path.join(dat, ".varnelo-trava"))
+        importacao = subprocess.run([os.path.join(s.pasta, "varnelo"), "--importar", cartao], cwd=s.trabalho,
+                                    env=dict(os.environ, QT_QPA_PLATFORM="offscreen"), capture_output=True,
+                                    timeout=s.restante(30))
+        self.assertEqual(importacao.returncode, 0, importacao.stderr)
+        self.assertEqual(s.le("A", 1), alberto)
+        recusada("the refusal of a store whose lock file is gone")
+        self.assertEqual(s.le("A", 1), alberto, "the save wrote a store it no longer holds")
+
+        # Dat swapped for a copy (a backup put back) under the open window.
+        shutil.move(dat, dat + ".antigo")
+        shutil.copytree(dat + ".antigo", dat)
+        antes = s.retrato_pasta()
+        recusada("the refusal of a Dat that is not the one opened")
+        self.assertEqual(s.retrato_pasta(), antes, "the save wrote into the swapped Dat")
+        s.clica("Sair")
+        self.assertEqual(s.espera_fim(), 0)
+
+
+    @cenario(prazo=120.0)
+    def test_pagina_protegida(self, s):
+        # As a user who is not root: root ignores permission bits.
+        ninguem = 65534
+        s.cria_loja()
+        s.entrega(ninguem)
+        pasta_a = os.path.dirname(s.arquivo("A", 1))
+        cartao = os.path.join(s.trabalho, "alberto.vcf")
+        with open(cartao, "wb") as arquivo:
+            arquivo.write(b"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Alberto\r\nTEL:111\r\nEND:VCARD\r\n")
+        vazia = bytes_pagina(1)
+        caixas = []
+        # A page made read-only (its folder writable), then a writable page in a letter
+        # folder made read-only, where no temporary file can go.
+        for caso, modo_pagina, modo_pasta, motivo in (
+                ("pagina", 0o444, 0o755, "Permissão negada."),
+                ("pasta", 0o644, 0o555, f"A pasta {pasta_a} não deixa criar nela o arquivo temporário")):
+            with self.subTest(caso=caso):
+                os.chmod(s.arquivo("A", 1), modo_pagina)
+                os.chmod(pasta_a, modo_pasta)
+                nomes = sorted(os.listdir(pasta_a))
+                importacao = subprocess.run(
+                    s.como_usuario(ninguem, [os.path.join(s.pasta, "varnelo"), "--importar", cartao]),
+                    cwd=s.trabalho, env=dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=s.trabalho),
+                    capture_output=True, timeout=s.restante(30))
+                self.assertEqual(importacao.returncode, 1, importacao.stderr)
+                erro = importacao.stderr.decode()
+                self.assertIn(f"Não foi possível gravar o arquivo {s.arquivo('A', 1)}:\n{motivo}", erro)
+                self.assertIn(motivo, erro)
+
+                self.inicia_janela(s, usuario=ninguem)
+                self.abre(s, 0)
+                s.escreve_campo("nome:0", "Ana")
+                s.escreve_campo("fone:0", "222")
+                s.clica("Salvar")
+                caixa = s.espera_caixa("the save's failure")
+                caixas.append(s.captura_estavel(janela=caixa))
+                s.tecla("Return")
+                self.assertEqual(s.espera_fim(), 1)
+
+                self.assertEqual(s.le("A", 1), vazia, "a protected page was written")
+                self.assertEqual(os.stat(s.arquivo("A", 1)).st_mode & 0o7777, modo_pagina)
+                self.assertEqual(sorted(os.listdir(pasta_a)), nomes, "a temporary file was left")
+        self.assertNotEqual(caixas[0], caixas[1], "both failures show the same message")
+        s.guarda(caixas[1], "x11_pasta_protegida.png")
+
+        # Allowed again: the save keeps the page's mode and owner.
+        os.chmod(pasta_a, 0o755)
+        os.chmod(s.arquivo("A", 1), 0o640)
+        self.inicia_janela(s, usuario=ninguem)
+        self.abre(s, 0)
+        s.escreve_campo("nome:0", "Ana")
+        s.escreve_campo("fone:0", "222")
+        self.grava(s, "A", 1, {0: ("Ana", "222")})
+        info = os.stat(s.arquivo("A", 1))
+        self.assertEqual((info.st_mode & 0o7777, info.st_uid, info.st_gid), (0o640, ninguem, ninguem))
 
 
 def _termina(sinal, quadro):

@@ -28,6 +28,9 @@ CAPTURAS = None
 # The application name the program gives itself (VARNELO_ID in CMakeLists.txt), which the bridge shows.
 ID_APLICATIVO = "example.varnelo.Varnelo"
 LETRAS_BARRA = "ABCDEFGHIJLMNOPQRSTUVXZWY"
+# The arrows by their glyphs on screen and the names they are read by.
+SETAS = {"<<": "Primeira página", "<": "Página anterior", ">": "Próxima página", ">>": "Última página"}
+DICA_LINHA = "Espaço ou Enter para editar"
 
 
 class Ponte:
@@ -170,13 +173,14 @@ class Janela_Lida:
         self.barra = ponte.espera(lambda: partes().get(("panel", "Selecione a letra:")), "the letter bar by name")
         caso.assertEqual([letra.name for letra in filhos(self.barra)], [c for c in LETRAS_BARRA])
         self.letras = dict(zip(LETRAS_BARRA, filhos(self.barra)))
-        self.pagina = ponte.espera(lambda: next((f for f in filhos(janela) if f.name == "A:"), None),
-                                   "the page named after its letter, A:")
+        self.pagina = ponte.espera(lambda: next((f for f in filhos(janela) if f.name == "Letra A, página 1"), None),
+                                   "the page named Letra A, página 1")
         self.comandos = {f.name: f for f in filhos(janela) if f.getRoleName() == "push button"}
         caso.assertEqual(sorted(self.comandos), sorted(["Pesquisar", "Salvar", "Excluir", "Sobre", "Sair"]))
         itens = {f.getIndexInParent(): f for f in filhos(self.pagina)}
         self.linhas = [itens[4 * posicao] for posicao in range(5)]
-        self.setas = {f.name: f for f in filhos(self.pagina) if f.name in ("<<", "<", ">", ">>")}
+        self.setas = {glifo: f for f in filhos(self.pagina) for glifo, nome in SETAS.items() if f.name == nome}
+        caso.assertEqual(sorted(self.setas), sorted(SETAS), "an arrow not read by what it does")
         self.rotulos = [f.name for f in filhos(self.pagina) if f.getRoleName() == "label"]
         self.numero = filhos(self.pagina)[[f.name for f in filhos(self.pagina)].index("Página:") + 1]
         self.anuncio = next(f for f in filhos(janela) if f.getRoleName() == "notification")
@@ -195,6 +199,24 @@ class Acessibilidade(unittest.TestCase):
         self.assertIn("Total: 10 páginas", j.rotulos)
         self.assertFalse(acoes(j.setas["<<"]), "'<<' offers its press on page 1")
         self.assertEqual(acoes(j.setas[">"]), ["Press"])
+        # The current letter is checked and selected, and each letter says its place in the bar.
+        self.assertTrue(tem(j.letras["A"], pyatspi.STATE_SELECTED))
+        self.assertFalse(tem(j.letras["M"], pyatspi.STATE_SELECTED))
+        self.assertEqual(j.letras["A"].description, "1 de 25, selecionada")
+        self.assertEqual(j.letras["M"].description, "12 de 25")
+        # A row says its place in the page and the keys that open it; the arrows no tooltip.
+        self.assertEqual([l.description for l in j.linhas], [f"{n} de 5. {DICA_LINHA}" for n in range(1, 6)])
+        self.assertEqual({glifo: seta.description for glifo, seta in j.setas.items()}, dict.fromkeys(SETAS, ""))
+        # Every text in the page is a caption of its row or of the page: entering the page,
+        # a screen reader reads the page's name and the row, not a jumble of loose texts.
+        for rotulo in filhos(j.pagina):
+            if rotulo.getRoleName() != "label":
+                continue
+            alvos = [r.getTarget(0) for r in rotulo.getRelationSet()
+                     if r.getRelationType() == pyatspi.RELATION_LABEL_FOR]
+            self.assertTrue(alvos, f"{rotulo.name!r} (index {rotulo.getIndexInParent()}) is a loose text in the page, "
+                                   f"relations {[r.getRelationType() for r in rotulo.getRelationSet()]}")
+            self.assertIn(alvos[0].name, ["Letra A, página 1", "Linha vazia"])
 
     @cenario
     def test_letra_e_seta(self, s, ponte, j):
@@ -202,9 +224,9 @@ class Acessibilidade(unittest.TestCase):
         # both are announced.
         del ponte.eventos[:]
         pressiona(j.letras["C"])
-        ponte.espera(lambda: j.pagina.name == "C:", "the page renamed C:")
+        ponte.espera(lambda: j.pagina.name == "Letra C, página 1", "the page renamed Letra C, página 1")
         ponte.espera(lambda: j.atual() == ["C"], "C as the current letter")
-        ponte.espera(lambda: any(e[0] == "object:property-change:accessible-name" and e[1] == "C:"
+        ponte.espera(lambda: any(e[0] == "object:property-change:accessible-name" and e[1] == "Letra C, página 1"
                                  for e in ponte.eventos), "the new page name announced")
         ponte.espera(lambda: any(e[0] == "object:state-changed:checked" and e[1] == "C" and e[4] == 1
                                  for e in ponte.eventos), "C announced as checked")
@@ -217,6 +239,7 @@ class Acessibilidade(unittest.TestCase):
         del ponte.eventos[:]
         pressiona(j.setas[">"])
         ponte.espera(lambda: j.numero.name == "2", "page number 2")
+        ponte.espera(lambda: j.pagina.name == "Letra C, página 2", "the page renamed Letra C, página 2")
         ponte.espera(lambda: any(e[0] == "object:property-change:accessible-name" and e[1] == "2"
                                  for e in ponte.eventos), "the page number announced")
         ponte.espera(lambda: acoes(j.setas["<<"]) == ["Press"], "'<<' pressable on page 2")
@@ -257,13 +280,14 @@ class Acessibilidade(unittest.TestCase):
         # A search hit: the row it frames is told as found, and again when the frame goes;
         # it takes the focus, and the hit is announced.
         del ponte.eventos[:]
+        del ponte.descricoes[:]
         pressiona(j.comandos["Pesquisar"])
         pergunta = s.espera_caixa("the input box")
         s.digita("marta")
         s.tecla("Return")
         s.espera_sem_caixa(pergunta)
         s._foca(s.principal)  # no window manager gives it back
-        ponte.espera(lambda: j.pagina.name == "M:" and j.numero.name == "3", "page 3 of M")
+        ponte.espera(lambda: j.pagina.name == "Letra M, página 3" and j.numero.name == "3", "page 3 of M")
         # Read as the events come, not after them: the frame lasts two seconds only.
         achadas = ponte.espera(lambda: [e for e in ponte.descricoes if e[2].startswith("Encontrado")],
                                "a row described as found")
@@ -272,10 +296,12 @@ class Acessibilidade(unittest.TestCase):
                               "Encontrado na letra M, página 3. Nome: Marta, Fone: 333") in ponte.anuncios,
                      "the hit announced")
         ponte.espera(lambda: tem(j.linhas[2], pyatspi.STATE_FOCUSED), "the focus on the row found")
-        ponte.espera(lambda: any(e[1] == 8 and e[2] == "Clique para editar..." for e in ponte.descricoes),
-                     "row 2 described as before once its frame goes")
+        def sem_moldura():
+            achada = next(i for i, e in enumerate(ponte.descricoes) if e[2].startswith("Encontrado"))
+            return any(e[1] == 8 and e[2] == f"3 de 5. {DICA_LINHA}" for e in ponte.descricoes[achada:])
+        ponte.espera(sem_moldura, "row 2 described as before once its frame goes")
         self.assertFalse(tem(j.linhas[2], pyatspi.STATE_SELECTED))
-        self.assertEqual(j.linhas[2].description, "Clique para editar...")
+        self.assertEqual(j.linhas[2].description, f"3 de 5. {DICA_LINHA}")
 
     @cenario
     def test_teclado(self, s, ponte, j):
@@ -283,7 +309,8 @@ class Acessibilidade(unittest.TestCase):
         # name and role, through the focus events it listens to; the page keys announced.
         s._foca(s.principal)
         ponte.espera(lambda: tem(j.letras["A"], pyatspi.STATE_FOCUSED), "the focus on A at the start")
-        esperados = ([("push button", "Linha vazia")] * 5 + [("push button", ">"), ("push button", ">>"),
+        esperados = ([("push button", "Linha vazia")] * 5 + [("push button", "Próxima página"),
+                     ("push button", "Última página"),
                      ("push button", "Pesquisar"), ("push button", "Sobre"), ("push button", "Sair"),
                      ("push button", "A")])
         for papel, nome in esperados:
@@ -301,6 +328,37 @@ class Acessibilidade(unittest.TestCase):
         ponte.espera(lambda: ("object:state-changed:showing", "Letra M, página 3") in ponte.anuncios,
                      "letter M, page 3 announced")
         ponte.espera(lambda: j.linhas[2].name == "Nome: Marta, Fone: 333", "row 2 read as Marta's")
+
+
+    @cenario
+    def test_localizar(self, s, ponte, j):
+        # The Localizar box: its results are a list, which says how many there are, and each
+        # text typed tells the count and the first match, which is selected.
+        s._foca(s.principal)
+        s.tecla("ctrl+l")
+        caixa = s.espera_caixa("the Localizar box")
+        s.digita("mar")
+
+        def dialogo():
+            app = j.janela.parent
+            return next((f for f in filhos(app) if f.name == "Localizar"), None)
+        janela = ponte.espera(dialogo, "the Localizar box on the bridge")
+
+        def lista():
+            return next((f for f in filhos(janela) if f.getRoleName() == "list"), None)
+        achados = ponte.espera(lambda: (l := lista()) is not None and l.childCount == 1 and l, "one result listed")
+        self.assertEqual(achados.name, "Encontrados")
+        self.assertEqual(achados.description, "1 encontrado")
+        item = achados.getChildAtIndex(0)
+        self.assertEqual(item.name, "Marta — 333 (M, página 3)")
+        self.assertTrue(tem(item, pyatspi.STATE_SELECTED))
+        ponte.espera(lambda: ("object:state-changed:showing", "1 encontrado. Marta — 333 (M, página 3)")
+                     in ponte.anuncios, "the count and the match announced")
+        s.tecla("Return")
+        s.espera_sem_caixa(caixa)
+        s._foca(s.principal)  # no window manager gives it back
+        ponte.espera(lambda: j.pagina.name == "Letra M, página 3", "page 3 of M after Return")
+        ponte.espera(lambda: tem(j.linhas[2], pyatspi.STATE_FOCUSED), "the focus on Marta's row")
 
 
 def _termina(sinal, quadro):

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "armazenamento.h"
+#include "estado_loja.h"
+#include "falha.h"
+#include "historico.h"
+#include "letras.h"
+#include "pagina.h"
+#include "trava.h"
+
+#include <QChar>
+#include <QString>
+#include <functional>
+
+// The store as one object: its folder, its lock and its pages. The window, the import, the
+// export and the sync are handed one and read and write pages only through it, so that its
+// page write is the one place every change of an entry passes (Observa sees each one).
+//
+// The object holds its folder and its lock. One is in use at a time, the one the free functions
+// of pastas.h, trava.h, pagina.h and criacao.h work on: the program's own (Do_Programa), or a
+// Loja made on a folder for as long as it lives (tests make one per test folder; its lock goes
+// with it).
+
+// One page written: what it held before (empty when it could not be read), what it holds now.
+struct Mudanca_Pagina {
+    QChar letra;
+    int pagina = 0;
+    Entradas antes;
+    Entradas depois;
+    Origem origem = Origem::Janela;
+};
+
+class Loja
+{
+public:
+    // The store of the program folder `pasta_programa`, wherever the rule of pastas.h puts it.
+    explicit Loja(const QString &pasta_programa);
+    ~Loja();
+    Loja(const Loja &) = delete;
+    Loja &operator=(const Loja &) = delete;
+
+    // The running program's own store, where Localiza_Pasta_Programa found it.
+    static Loja &Do_Programa();
+
+    // Takes, clears and completes the store (Abre_Armazenamento).
+    [[nodiscard]] Resultado Abre(Trava &estado, const Abertura &abertura = {});
+    // Whether this process holds it now (Segura_Dados).
+    bool Segura() const;
+
+    [[nodiscard]] Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas) const;
+    // Le_Pagina's rules; the page is refused when the store is no longer the one held. On
+    // success the observer, when there is one, is told the page's old and new entries.
+    [[nodiscard]] Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas, Origem origem);
+
+    // Several pages at once, as Grava_Paginas (pagina.h) writes them: a restore's.
+    [[nodiscard]] Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem);
+
+    // Called after every page this object writes; one observer at a time, none to stop.
+    void Observa(std::function<void(const Mudanca_Pagina &)> observador);
+
+private:
+    Loja() = default;
+    friend Pastas &Pastas_Atuais();
+    friend Posse &Posse_Atual();
+
+    Pastas pastas;
+    Posse posse;
+    Loja *anterior = nullptr;
+    std::function<void(const Mudanca_Pagina &)> observador;
+};

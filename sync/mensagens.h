@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QTextStream;
+class QUrl;
+
+// How the sync's commands word what they tell the terminal.
+
+// A server's text (an href, a reason, a name) is escaped where it enters a message; this is the
+// net under it, for what comes from the store's own messages, whose lines stay lines.
+QString Linhas_Para_Terminal(QString texto);
+// Writes the message to `erros` and returns the failure's status, 1.
+int Avisa_Falha(QTextStream &erros, const QString &mensagem);
+// An address as it may be shown: never with a user or password in it.
+QString Sem_Senha(const QUrl &url);
