@@ -1,5 +1,7 @@
+#include "automatica.h"
 #include "configuracao.h"
 #include "falha.h"
+#include "historico_sincronia.h"
 #include "linha_comando.h"
 #include "nome_arquivo.h"
 #include "pastas.h"
@@ -55,7 +57,8 @@ QByteArray Programa_Chamador(QString &erro)
 // load only here.
 int main(int argc, char *argv[])
 {
-    static const Acoes_Sincronia acoes { Configura_Sincronia, Sincroniza, Remove_Sincronia };
+    static const Acoes_Sincronia acoes { Configura_Sincronia, Sincroniza, Remove_Sincronia, Mostra_Relatorios,
+        Ativa_Sincronia_Automatica, Desativa_Sincronia_Automatica_Pedida };
     QString erro;
     const QByteArray programa = Programa_Chamador(erro);
     const QByteArray trava = qgetenv("VARNELO_TRAVA");
@@ -66,6 +69,7 @@ int main(int argc, char *argv[])
             erros, erro.isEmpty() ? QStringLiteral("a pasta do programa não foi encontrada.") : erro);
         return 1;
     }
+    Define_Programa_Automatica(programa);
     // The window that started this sync holds the store and lends its hold: one lock, one writer.
     if (!trava.isEmpty()) {
         bool numero = false;

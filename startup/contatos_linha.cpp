@@ -3,11 +3,14 @@
 #include "agenda.h"
 #include "armazenamento.h"
 #include "arquivo_contatos.h"
+#include "historico.h"
+#include "historico_linha.h"
 #include "letras.h"
 #include "loja.h"
 #include "pagina.h"
 #include "terminal.h"
 
+#include <QDateTime>
 #include <QTextStream>
 #include <algorithm>
 
@@ -198,8 +201,13 @@ int Importa(const QString &arquivo, QTextStream &saida, QTextStream &erros, bool
     Plano_Importacao plano;
     if (const Resultado falha = Planeja_Importacao(leitura, plano))
         return Falha_Final(erros, Mensagem_Terminal(*falha));
+    const qint64 inicio = QDateTime::currentMSecsSinceEpoch();
     const Gravacao_Plano gravacao = Grava_Plano(plano);
-    return Relata_Importacao(leitura, *formato, plano, gravacao, saida, erros);
+    const int status = Relata_Importacao(leitura, *formato, plano, gravacao, saida, erros);
+    if (const QString desfazer = Linha_Para_Desfazer(inicio); !desfazer.isEmpty())
+        saida << desfazer << '\n';
+    saida.flush();
+    return status;
 }
 
 } // namespace

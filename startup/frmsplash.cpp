@@ -3,6 +3,7 @@
 #include "contatos_linha.h"
 #include "criacao.h"
 #include "frmvarnelo.h"
+#include "historico.h"
 #include "imagem_splash.h"
 #include "letras.h"
 #include "nome_arquivo.h"
@@ -11,6 +12,7 @@
 #include "plataforma.h"
 #include "versao.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -175,6 +177,8 @@ void frmSplash::Remove_Sobras_Pendentes()
         return;
     sobras_pendentes = false;
     Remove_Sobras();
+    // A compaction that fails leaves the history whole, as it was: the next start tries again.
+    (void)Compacta_Historico(QDateTime::currentMSecsSinceEpoch());
 }
 
 void frmSplash::showEvent(QShowEvent *evento)

@@ -3,6 +3,7 @@
 #include "atalho.h"
 #include "contatos_linha.h"
 #include "falha.h"
+#include "historico_linha.h"
 #include "letras.h"
 #include "nome_arquivo.h"
 #include "pastas.h"
@@ -43,13 +44,18 @@ struct Opcao {
     QStringList companheiras = {};
     // A companion of another option: given only with it (its long name), never alone.
     QString so_com = {};
+    // The name of one positional argument it may take beyond `posicionais` ("DIAS").
+    QString opcional = {};
 };
 
 int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &erros);
 int Mostra_Versao(const QString &, QTextStream &saida, QTextStream &);
 int Configura_Sincronia_Pedida(const QStringList &valores, QTextStream &saida, QTextStream &erros);
-int Sincroniza_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
+int Sincroniza_Pedida(const QStringList &valores, QTextStream &saida, QTextStream &erros);
 int Remove_Sincronia_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
+int Relatorio_Sincronia_Pedido(const QString &valor, QTextStream &saida, QTextStream &erros);
+int Ativa_Automatica_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
+int Desativa_Automatica_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros);
 
 // Every option of the program, in the order the help lists them.
 const std::vector<Opcao> &Opcoes()
@@ -90,10 +96,35 @@ const std::vector<Opcao> &Opcoes()
             nullptr, true, nullptr, 0, {}, QStringLiteral("configurar-sincronia") },
         { { QStringLiteral("sincronizar") }, {},
             QStringLiteral("Sincroniza a agenda com o catálogo configurado, nos dois sentidos, e termina."),
-            Sincroniza_Pedida, true },
+            nullptr, true, Sincroniza_Pedida, 0, { QStringLiteral("se-livre") } },
+        { { QStringLiteral("se-livre") }, {},
+            QStringLiteral(
+                "Com --sincronizar: se a agenda está aberta (ou a sincronia não está configurada), "
+                "não faz nada e termina bem, sem dizer nada."),
+            nullptr, true, nullptr, 0, {}, QStringLiteral("sincronizar") },
+        { { QStringLiteral("relatorio-sincronia") }, {},
+            QStringLiteral("Mostra o que as últimas sincronias fizeram e termina."),
+            Relatorio_Sincronia_Pedido, true },
+        { { QStringLiteral("ativar-sincronia-automatica") }, {},
+            QStringLiteral("Sincroniza sozinho a cada 15 minutos, com a agenda fechada (um timer do systemd "
+                           "do usuário)."),
+            Ativa_Automatica_Pedida, true },
+        { { QStringLiteral("desativar-sincronia-automatica") }, {},
+            QStringLiteral("Tira o timer que --ativar-sincronia-automatica pôs."), Desativa_Automatica_Pedida,
+            true },
         { { QStringLiteral("remover-sincronia") }, {},
             QStringLiteral("Desliga a sincronia: apaga a configuração, o estado e a senha do chaveiro."),
             Remove_Sincronia_Pedida, true },
+        { { QStringLiteral("historico") }, {},
+            QStringLiteral("Mostra as mudanças da agenda nos últimos DIAS dias (7 sem DIAS), da mais nova à "
+                           "mais antiga, e termina."),
+            nullptr, true, Mostra_Historico, 0, {}, {}, QStringLiteral("DIAS") },
+        { { QStringLiteral("restaurar") }, QStringLiteral("MOMENTO"),
+            QStringLiteral("Volta cada posição ao que guardava em MOMENTO (2027-01-03, 2027-01-03T22:10:05, "
+                           "30min, 2h, 1d, 7d), depois de mostrar o que muda e perguntar, e termina."),
+            nullptr, true, Restaura_Historico, 0, { QStringLiteral("sim") } },
+        { { QStringLiteral("sim") }, {}, QStringLiteral("Com --restaurar: restaura sem perguntar."), nullptr,
+            true, nullptr, 0, {}, QStringLiteral("restaurar") },
     };
     return opcoes;
 }
@@ -189,6 +220,8 @@ int Mostra_Ajuda(const QString &, QTextStream &saida, QTextStream &)
         QString coluna = QStringLiteral("  ") + nomes.join(QStringLiteral(", "));
         if (!opcao.valor.isEmpty())
             coluna += u' ' + opcao.valor;
+        if (!opcao.opcional.isEmpty())
+            coluna += QStringLiteral(" [%1]").arg(opcao.opcional);
         if (Largura(coluna) + 2 > Coluna_Descricao) {
             saida << coluna << '\n';
             coluna.clear();
@@ -346,9 +379,10 @@ Pedido Le_Pedido(const QStringList &dados)
         }
     const QStringList posicionais = leitor.positionalArguments();
     const int esperados = pedido.opcao ? pedido.opcao->posicionais : 0;
-    if (posicionais.size() > esperados) {
+    const int aceitos = esperados + (pedido.opcao && !pedido.opcao->opcional.isEmpty() ? 1 : 0);
+    if (posicionais.size() > aceitos) {
         pedido = {};
-        pedido.erro = QStringLiteral("argumento inesperado: %1").arg(posicionais.value(esperados));
+        pedido.erro = QStringLiteral("argumento inesperado: %1").arg(posicionais.value(aceitos));
         return pedido;
     }
     if (posicionais.size() < esperados) {
@@ -428,10 +462,31 @@ int Configura_Sincronia_Pedida(const QStringList &valores, QTextStream &saida, Q
     return Passa_Ao_Ajudante(erros);
 }
 
-int Sincroniza_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros)
+int Sincroniza_Pedida(const QStringList &valores, QTextStream &saida, QTextStream &erros)
 {
     if (acoes_sincronia)
-        return acoes_sincronia->sincroniza(valor, saida, erros);
+        return acoes_sincronia->sincroniza(valores, saida, erros);
+    return Passa_Ao_Ajudante(erros);
+}
+
+int Relatorio_Sincronia_Pedido(const QString &valor, QTextStream &saida, QTextStream &erros)
+{
+    if (acoes_sincronia)
+        return acoes_sincronia->relatorio(valor, saida, erros);
+    return Passa_Ao_Ajudante(erros);
+}
+
+int Ativa_Automatica_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros)
+{
+    if (acoes_sincronia)
+        return acoes_sincronia->ativa_automatica(valor, saida, erros);
+    return Passa_Ao_Ajudante(erros);
+}
+
+int Desativa_Automatica_Pedida(const QString &valor, QTextStream &saida, QTextStream &erros)
+{
+    if (acoes_sincronia)
+        return acoes_sincronia->desativa_automatica(valor, saida, erros);
     return Passa_Ao_Ajudante(erros);
 }
 
@@ -444,8 +499,9 @@ int Remove_Sincronia_Pedida(const QString &valor, QTextStream &saida, QTextStrea
 
 bool Da_Sincronia(const Opcao &opcao)
 {
-    return opcao.acao == Sincroniza_Pedida || opcao.acao == Remove_Sincronia_Pedida
-        || opcao.acao_varios == Configura_Sincronia_Pedida;
+    return opcao.acao == Remove_Sincronia_Pedida || opcao.acao == Relatorio_Sincronia_Pedido
+        || opcao.acao == Ativa_Automatica_Pedida || opcao.acao == Desativa_Automatica_Pedida
+        || opcao.acao_varios == Sincroniza_Pedida || opcao.acao_varios == Configura_Sincronia_Pedida;
 }
 
 } // namespace

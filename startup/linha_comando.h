@@ -20,8 +20,11 @@ using Acao_Varios = int (*)(const QStringList &valores, QTextStream &saida, QTex
 // so that no start of the window loads the network and keyring libraries they need.
 struct Acoes_Sincronia {
     Acao_Varios configura;
-    Acao_Opcao sincroniza;
+    Acao_Varios sincroniza;
     Acao_Opcao remove;
+    Acao_Opcao relatorio;
+    Acao_Opcao ativa_automatica;
+    Acao_Opcao desativa_automatica;
 };
 
 // Opens the window and runs it to its end; returns the exit status. Handed to the command line

@@ -182,10 +182,17 @@ Resultado Substitui_Por_Temporario(const Substituicao &s, QByteArrayView bytes)
         if (::fchmod(arquivo.Numero(), antigo.st_mode & 07777) != 0)
             return desiste(Falha { Gravar, s.nome, errno });
     }
-    if (const int erro_escrita = Escreve_Tudo(arquivo.Numero(), bytes))
+    if (const int erro_escrita
+        = s.produz ? s.produz(arquivo.Numero()) : Escreve_Tudo(arquivo.Numero(), bytes))
         return desiste(Falha { Gravar, s.nome, erro_escrita });
+    if (s.apos_escrever)
+        if (Resultado falha = s.apos_escrever())
+            return desiste(*falha);
     if (const int erro_sincronia = Sincroniza_Arquivo(arquivo.Numero()))
         return desiste(Falha { Gravar, s.nome, erro_sincronia });
+    if (s.antes_de_renomear)
+        if (Resultado falha = s.antes_de_renomear())
+            return desiste(*falha);
     if (const int erro_fecha = arquivo.Fecha())
         return desiste(Falha { Gravar, s.nome, erro_fecha });
     if (s.so_arquivo_comum)

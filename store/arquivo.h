@@ -73,6 +73,15 @@ struct Substituicao {
     // The temporary's name beside the file, from the file's own name; Nome_Temporario
     // (sistema.h) when empty, a name the store's clean-up recognises.
     std::function<QByteArray(const QByteArray &base)> nome_temporario;
+    // Writes the content to the temporary's descriptor itself, piece by piece, instead of
+    // `bytes`, for a file that is not to lie whole in memory (the history's compaction): 0, or
+    // the error number. It keeps within `limite` itself.
+    std::function<int(int fd)> produz;
+    // Run once the content is in the temporary, before it is synced, and once it is synced,
+    // before the rename; a failure of either leaves the old file as it was. The history's record
+    // of a page (historico.h) is appended, then synced, there.
+    std::function<Resultado()> apos_escrever;
+    std::function<Resultado()> antes_de_renomear;
 };
 
 // Replaces the file in one step: the bytes go to a new temporary file in the same folder,

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "armazenamento.h"
+#include "estado_loja.h"
 #include "falha.h"
+#include "historico.h"
 #include "letras.h"
 #include "pagina.h"
 #include "trava.h"
@@ -14,12 +16,10 @@
 // export and the sync are handed one and read and write pages only through it, so that its
 // page write is the one place every change of an entry passes (Observa sees each one).
 //
-// One store is open per process: the object's folder and lock are, for now, those the free
-// functions of pastas.h and trava.h answer for, and a Loja made on a folder points them there
-// (tests make one per test folder). Creation and clean-up are still the free functions'.
-
-// Who changed a page.
-enum class Origem { Janela, Importacao, Sincronia, Restauracao };
+// The object holds its folder and its lock. One is in use at a time, the one the free functions
+// of pastas.h, trava.h, pagina.h and criacao.h work on: the program's own (Do_Programa), or a
+// Loja made on a folder for as long as it lives (tests make one per test folder; its lock goes
+// with it).
 
 // One page written: what it held before (empty when it could not be read), what it holds now.
 struct Mudanca_Pagina {
@@ -35,6 +35,7 @@ class Loja
 public:
     // The store of the program folder `pasta_programa`, wherever the rule of pastas.h puts it.
     explicit Loja(const QString &pasta_programa);
+    ~Loja();
     Loja(const Loja &) = delete;
     Loja &operator=(const Loja &) = delete;
 
@@ -51,11 +52,19 @@ public:
     // success the observer, when there is one, is told the page's old and new entries.
     [[nodiscard]] Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas, Origem origem);
 
+    // Several pages at once, as Grava_Paginas (pagina.h) writes them: a restore's.
+    [[nodiscard]] Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem);
+
     // Called after every page this object writes; one observer at a time, none to stop.
     void Observa(std::function<void(const Mudanca_Pagina &)> observador);
 
 private:
     Loja() = default;
+    friend Pastas &Pastas_Atuais();
+    friend Posse &Posse_Atual();
 
+    Pastas pastas;
+    Posse posse;
+    Loja *anterior = nullptr;
     std::function<void(const Mudanca_Pagina &)> observador;
 };

@@ -2,20 +2,26 @@
 
 #include "arquivo.h"
 #include "cp1252.h"
+#include "historico.h"
 #include "letras.h"
 #include "pastas.h"
 #include "sistema.h"
 #include "trava.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -223,22 +229,114 @@ Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas)
 
 Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas)
 {
-    return Grava_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas);
+    return Grava_Paginas({ { letra, pagina, entradas } }, Origem::Outra);
 }
 
-Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas)
+Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas, Origem origem)
 {
-    Recusa recusa;
-    const std::optional<QByteArray> bytes = Formata_Pagina(pagina, entradas, &recusa);
-    if (!bytes)
-        return Falha::Das_Entradas(relativo, recusa);
+    return Grava_Paginas({ { letra, pagina, entradas } }, origem);
+}
+
+// The history's records are on the disk before the first rename (historico.h). A page that
+// cannot be read was empty to the history; its save goes on as it always did. For one page the
+// lines are appended once the page's temporary is written, so that both syncs that follow reach
+// the disk together where the file system journals them as one (ext4); for several, all the
+// lines go first, synced once, and each letter folder is synced once after its last page.
+Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem)
+{
+    struct Preparada {
+        QString relativo;
+        QByteArray bytes;
+        QList<Mudanca> mudancas;
+    };
+    QList<Preparada> preparadas;
+    QList<Mudanca> todas;
+    for (const Pagina_Nova &nova : paginas) {
+        Preparada preparada { Caminho_Relativo(nova.letra, nova.pagina), {}, {} };
+        Recusa recusa;
+        std::optional<QByteArray> bytes = Formata_Pagina(nova.pagina, nova.entradas, &recusa);
+        if (!bytes)
+            return Falha::Das_Entradas(preparada.relativo, recusa);
+        Entradas antes;
+        (void)Le_Pagina(preparada.relativo, nova.pagina, antes);
+        preparada.mudancas = Mudancas_Da_Pagina(nova.letra, nova.pagina, antes,
+            Interpreta_Pagina(*bytes, nova.pagina), QDateTime::currentMSecsSinceEpoch(), origem);
+        preparada.bytes = std::move(*bytes);
+        todas += preparada.mudancas;
+        preparadas.append(std::move(preparada));
+    }
     // The window, the import and the sync all write here: none writes a store it no longer holds.
     if (const std::optional<Falha::Causa> perda = Perda_Da_Posse()) {
-        Falha falha { Gravar, relativo, *perda };
+        Falha falha { Falha::Operacao::Gravar_Arquivo, preparadas.value(0).relativo, *perda };
         falha.recusada = true;
         return falha;
     }
-    return Substitui_Arquivo(relativo, *bytes, Tamanho_Maximo_Pagina);
+    Define_Ultimas_Mudancas({});
+    const bool uma = preparadas.size() == 1;
+    Anotacao anotacao;
+    if (!uma) {
+        if (Resultado falha = anotacao.Anota(todas))
+            return falha;
+        if (Resultado falha = anotacao.Confirma())
+            return falha;
+    }
+    // Each letter folder's pages in a row and its folder synced after the last; the folders side
+    // by side, so that the disk takes their syncs together: a restore may write all 250 pages.
+    std::vector<std::pair<qsizetype, qsizetype>> pastas; // each folder's run, [first, end)
+    for (qsizetype i = 0; i < preparadas.size(); ++i) {
+        const QStringView pasta
+            = QStringView(preparadas[i].relativo).first(preparadas[i].relativo.lastIndexOf(u'\\'));
+        if (pastas.empty()
+            || QStringView(preparadas[i - 1].relativo).first(preparadas[i - 1].relativo.lastIndexOf(u'\\'))
+                != pasta)
+            pastas.push_back({ i, i });
+        pastas.back().second = i + 1;
+    }
+    std::vector<QByteArray> nativos;
+    for (const Preparada &preparada : preparadas)
+        nativos.push_back(QFile::encodeName(Caminho_Completo(preparada.relativo)));
+    std::atomic<size_t> proxima { 0 };
+    std::atomic<bool> parou { false };
+    std::mutex trava_resultado;
+    Resultado parada;
+    Resultado aviso;
+    const auto grava_pastas = [&] {
+        for (size_t p = proxima++; p < pastas.size() && !parou; p = proxima++)
+            for (qsizetype i = pastas[p].first; i < pastas[p].second; ++i) {
+                const Preparada &preparada = preparadas[i];
+                Substituicao substituicao;
+                substituicao.nativo = nativos[size_t(i)];
+                substituicao.nome = preparada.relativo;
+                substituicao.limite = Tamanho_Maximo_Pagina;
+                substituicao.sincroniza_pasta = i + 1 == pastas[p].second;
+                if (uma) {
+                    substituicao.apos_escrever = [&] { return anotacao.Anota(preparada.mudancas); };
+                    substituicao.antes_de_renomear = [&] { return anotacao.Confirma(); };
+                }
+                Resultado falha = Substitui_Por_Temporario(substituicao, preparada.bytes);
+                if (!falha)
+                    continue;
+                const std::lock_guard<std::mutex> guarda(trava_resultado);
+                if (falha->pagina_gravada) {
+                    aviso = std::move(falha);
+                    continue;
+                }
+                if (!parada)
+                    parada = std::move(falha);
+                parou = true;
+                break;
+            }
+    };
+    std::vector<std::thread> ajudantes;
+    for (size_t n = 1; n < std::min<size_t>(pastas.size(), 8); ++n)
+        ajudantes.emplace_back(grava_pastas);
+    grava_pastas();
+    for (std::thread &ajudante : ajudantes)
+        ajudante.join();
+    if (parada)
+        return parada;
+    Define_Ultimas_Mudancas(std::move(todas));
+    return aviso;
 }
 
 Resultado Substitui_Arquivo(const QString &relativo, const QByteArray &bytes, qint64 limite)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 #include <array>
@@ -17,6 +18,7 @@
 struct Entrada {
     QString nome;
     QString telefone;
+    bool operator==(const Entrada &) const = default;
 };
 using Entradas = std::array<Entrada, Posicoes_Por_Pagina>;
 
@@ -77,8 +79,24 @@ Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas);
 // is left exactly as it was; when only the folder's sync fails, the new page is in place
 // (Falha::pagina_gravada). A write past the file size limit fails cleanly only where SIGXFSZ
 // is ignored (the program ignores it from its start); by default that signal ends the process.
+// The slots it changes are recorded in the history first (historico.h), as `origem`'s. The
+// program's writers go through the store object (loja.h), which names theirs.
+enum class Origem;
 Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas);
-Resultado Grava_Pagina(const QString &relativo, int pagina, const Entradas &entradas);
+Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas, Origem origem);
+
+// Several pages, each as Grava_Pagina writes it, for a restore's many: the history's records of
+// all of them are synced once before the first is renamed, and each letter folder once after
+// its last page (give the pages in folder order); the folders are written side by side. A
+// failure stops what had not begun, the pages already written stay in place (the history reads
+// the others as not applied); a folder whose sync alone failed is told (Falha::pagina_gravada)
+// once all are written.
+struct Pagina_Nova {
+    QChar letra;
+    int pagina = 1;
+    Entradas entradas;
+};
+Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem);
 
 // The same one-step replacement for any file of ours at `relativo` ("\\sincronia.json"):
 // a temporary file beside it (".sincronia.json.varnelo-tmp-" and 16 hexadecimal digits),

@@ -1,5 +1,6 @@
 #include "pastas.h"
 
+#include "estado_loja.h"
 #include "sistema.h"
 
 #include <QCoreApplication>
@@ -19,16 +20,9 @@
 namespace
 {
 
-struct Pastas {
-    QString programa;
-    QString agenda;
-    bool instalada = false;
-};
-
 Pastas &pastas()
 {
-    static Pastas atuais;
-    return atuais;
+    return Pastas_Atuais();
 }
 
 // Anything at all by that name, a dangling link included, is a Dat; a folder that cannot

@@ -1,5 +1,6 @@
 #include "trava.h"
 
+#include "estado_loja.h"
 #include "letras.h"
 #include "pastas.h"
 #include "sistema.h"
@@ -33,29 +34,9 @@ Falha Falha_Trava(Falha::Causa causa)
 namespace
 {
 
-// The one lock this process holds, and which file it is on.
-struct Posse {
-    int fd = -1;
-    dev_t dispositivo = 0;
-    ino_t inode = 0;
-    // The folder Dat was when the lock was taken, and the store's folder it was in (tests
-    // point the program at one store after another).
-    dev_t dispositivo_dat = 0;
-    ino_t inode_dat = 0;
-    QString pasta_agenda;
-    bool herdada = false; // lent by the process that started this one
-    void Solta()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-};
-
 Posse &posse()
 {
-    static Posse atual;
-    return atual;
+    return Posse_Atual();
 }
 
 QByteArray Caminho_Trava()

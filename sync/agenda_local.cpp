@@ -26,7 +26,8 @@ void Remove_Sobras_Sincronia()
         const QString nome = info.fileName();
         const std::optional<QStringView> base = Base_Do_Temporario(nome);
         if (!base
-            || (*base != QLatin1String("sincronia.json") && *base != QLatin1String("sincronia-estado.json"))
+            || (*base != QLatin1String("sincronia.json") && *base != QLatin1String("sincronia-estado.json")
+                && *base != QLatin1String("sincronia-relatorios.json"))
             || info.isSymLink() || !info.isFile())
             continue;
         QFile::remove(info.filePath());

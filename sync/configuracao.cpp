@@ -1,6 +1,7 @@
 #include "configuracao.h"
 
 #include "armazenamento.h"
+#include "automatica.h"
 #include "carddav.h"
 #include "chaveiro.h"
 #include "estado.h"
@@ -403,6 +404,9 @@ int Remove_Sincronia(const QString &, QTextStream &saida, QTextStream &erros)
     // tried again, rather than a password nobody would ever remove.
     if (configuracao && !configuracao->livro.isEmpty() && !Apaga_Senha(Chave_Senha(*configuracao), erro))
         return Avisa_Falha(erros, erro + QStringLiteral(" Nada foi removido."));
+    bool automatica = false;
+    if (!Desativa_Sincronia_Automatica(automatica, erro))
+        return Avisa_Falha(erros, erro);
     if (!Apaga_Estado(erro) || !Apaga_Configuracao(erro))
         return Avisa_Falha(erros, erro);
     if (!configuracao || configuracao->livro.isEmpty())

@@ -5,12 +5,16 @@
 #include "cartao.h"
 #include "chaveiro.h"
 #include "estado.h"
+#include "historico.h"
+#include "historico_linha.h"
+#include "historico_sincronia.h"
 #include "mensagens.h"
 #include "reconciliacao.h"
 #include "rodada.h"
 #include "terminal.h"
 #include "trava.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QSslCertificate>
 #include <QTextStream>
@@ -102,15 +106,30 @@ QString Descreve_Fim(const Fim_Rodada &fim)
 
 } // namespace
 
-int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
+namespace
+{
+
+// One sync; `registra` says whether it is one to keep in the record (a sync was configured and
+// tried). With `se_livre`, a store held by a window (or any other program) and a sync not
+// configured are no failure: the automatic sync then does nothing and says nothing.
+int Sincroniza_Uma_Vez(
+    bool se_livre, QTextStream &saida, QTextStream &erros, Relatorio &relatorio, bool &registra)
 {
     QString erro;
     const std::optional<Configuracao> configuracao = Le_Configuracao(erro);
     if (!configuracao)
         return Avisa_Falha(erros, erro);
     if (configuracao->livro.isEmpty())
-        return Avisa_Falha(erros,
-            QStringLiteral("A sincronia não está configurada: use --configurar-sincronia URL USUARIO."));
+        return se_livre
+            ? 0
+            : Avisa_Falha(erros,
+                QStringLiteral("A sincronia não está configurada: use --configurar-sincronia URL USUARIO."));
+    if (se_livre) {
+        bool ocupada = false;
+        if (const Resultado falha = Toma_Agenda(ocupada); !falha && ocupada)
+            return 0;
+    }
+    registra = true;
     bool ausente = false;
     std::optional<QString> senha = Le_Senha(Chave_Senha(*configuracao), erro, &ausente);
     // A configuration of an earlier version keeps its password under its old key; it moves to
@@ -123,6 +142,7 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
     erro = Toma_Agenda_Texto();
     if (!erro.isEmpty())
         return Avisa_Falha(erros, erro);
+    const qint64 inicio = QDateTime::currentMSecsSinceEpoch();
     Marca_Sincronia();
     QString aviso;
     Estado estado;
@@ -136,7 +156,6 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
             : QSslCertificate::fromData(configuracao->certificado, QSsl::Pem));
     Cliente_Carddav dav(http, QUrl(configuracao->livro));
     Lado_Armazenamento local;
-    Relatorio relatorio;
     if (!aviso.isEmpty())
         relatorio.Anota({ Nota::Tipo::Aviso, {}, aviso, {} });
     Fim_Rodada fim;
@@ -167,6 +186,43 @@ int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros)
         saida << resumo << '\n';
     else if (relatorio.rodadas_aplicadas > 0)
         saida << QStringLiteral("Antes da falha, a sincronia já tinha aplicado: %1.").arg(resumo) << '\n';
+    if (const QString desfazer = Linha_Para_Desfazer(inicio); !desfazer.isEmpty())
+        saida << desfazer << '\n';
     saida.flush();
+    return status;
+}
+
+} // namespace
+
+int Sincroniza(const QStringList &valores, QTextStream &saida, QTextStream &erros)
+{
+    // What the terminal is told is also what the record keeps.
+    QString texto_saida, texto_erros;
+    QTextStream para_saida(&texto_saida), para_erros(&texto_erros);
+    Relatorio relatorio;
+    bool registra = false;
+    const int status
+        = Sincroniza_Uma_Vez(!valores.value(1).isEmpty(), para_saida, para_erros, relatorio, registra);
+    para_saida.flush();
+    para_erros.flush();
+    saida << texto_saida;
+    saida.flush();
+    erros << texto_erros;
+    erros.flush();
+    if (registra) {
+        Relatorio_Sincronia registro;
+        registro.quando = QDateTime::currentDateTimeUtc();
+        registro.status = status;
+        registro.recebidos = relatorio.recebidos;
+        registro.enviados = relatorio.enviados;
+        registro.apagados_aqui = relatorio.apagados_aqui;
+        registro.apagados_no_servidor = relatorio.apagados_no_servidor;
+        registro.conflitos = relatorio.Conta(Nota::Tipo::Conflito);
+        registro.nao_colocados = relatorio.Conta(Nota::Tipo::Nao_Colocado);
+        registro.linhas = (texto_erros + texto_saida).split(u'\n', Qt::SkipEmptyParts);
+        // The record is a history: failing to keep it does not undo or fail the sync.
+        QString ignorado;
+        Registra_Relatorio(registro, ignorado);
+    }
     return status;
 }

@@ -5,5 +5,8 @@
 
 class QTextStream;
 
-// `--sincronizar`: one two-way sync with the configured address book.
-int Sincroniza(const QString &, QTextStream &saida, QTextStream &erros);
+// `--sincronizar [--se-livre]`: one two-way sync with the configured address book, kept in the
+// record of syncs (historico_sincronia.h). valores = the option's (empty) value, then "1" when
+// --se-livre was given: a store held by another program, or no sync configured, is then no
+// failure (status 0, nothing said), for the automatic sync.
+int Sincroniza(const QStringList &valores, QTextStream &saida, QTextStream &erros);

@@ -109,6 +109,7 @@ private slots:
     void remenda_versoes();
     void remenda_telefones_data();
     void remenda_telefones();
+    void remenda_sem_fim();
     void grupos_data();
     void grupos();
     void limites();
@@ -399,6 +400,17 @@ void Tst_Cartao::remenda_telefones()
     QCOMPARE(obtidos, tels);
     QCOMPARE(Le_Cartao(remendado).telefone, telefone);
     QVERIFY(remendado.contains("EMAIL:r@x\r\n"));
+}
+
+// A card cut short: no END:VCARD, no line end after its last line.
+void Tst_Cartao::remenda_sem_fim()
+{
+    const QByteArray cartao = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Rui\r\nTEL;TYPE=CELL:1\r\nEMAIL:r@x";
+    const QByteArray remendado = Remenda_Cartao(cartao, QStringLiteral("Rui"), "2", Agora);
+    QCOMPARE(Fisicas(remendado),
+        (QList<QByteArray> { "BEGIN:VCARD", "VERSION:3.0", "REV:2027-01-03T23:01:26Z", "FN:Rui",
+            "TEL;TYPE=CELL:2", "EMAIL:r@x" }));
+    QVERIFY(remendado.endsWith("\r\n"));
 }
 
 void Tst_Cartao::grupos_data()

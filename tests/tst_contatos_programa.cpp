@@ -11,14 +11,6 @@
 #include <QTest>
 #include <QThread>
 #include <fcntl.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VARNELO_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VARNELO_ASAN 1
-#endif
-#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -333,8 +325,12 @@ QTEST_GUILESS_MAIN(tst_Contatos_Programa)
 // as it was, and its lock was let go (the next import works).
 void tst_Contatos_Programa::memoria_que_acaba()
 {
-#ifdef VARNELO_ASAN
-    QSKIP("AddressSanitizer reserves terabytes of address space: no limit of it can hold the program");
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves terabytes of address space: a limit on it cannot be tested here");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer reserves terabytes of address space: a limit on it cannot be tested here");
+#endif
 #endif
     const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
     if (prlimit.isEmpty())

@@ -5,6 +5,7 @@
 #include "armazenamento.h"
 #include "criacao.h"
 #include "letras.h"
+#include "loja.h"
 #include "loja_teste.h"
 #include "pagina.h"
 #include "pastas.h"
@@ -98,18 +99,20 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> pasta;
+    // The store on it, in use while the test runs.
+    std::unique_ptr<Loja> loja;
 };
 
 void tst_Criacao::init()
 {
     pasta = std::make_unique<QTemporaryDir>();
     QVERIFY(pasta->isValid());
-    Define_Pasta_Programa(pasta->path());
+    loja = std::make_unique<Loja>(pasta->path());
 }
 
 void tst_Criacao::cleanup()
 {
-    Define_Pasta_Programa(QString());
+    loja.reset();
     pasta.reset();
 }
 

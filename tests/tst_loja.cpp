@@ -8,10 +8,14 @@
 #include "loja.h"
 #include "loja_teste.h"
 #include "modelo_pagina.h"
+#include "pastas.h"
+#include "trava.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <unistd.h>
 
 class tst_Loja : public QObject
 {
@@ -24,6 +28,7 @@ private slots:
     void observa_cada_gravacao_data();
     void observa_cada_gravacao();
     void recusada_nao_e_mudanca();
+    void cada_loja_com_a_sua_trava();
 
 private:
     std::unique_ptr<QTemporaryDir> pasta;
@@ -107,6 +112,38 @@ void tst_Loja::recusada_nao_e_mudanca()
     QVERIFY(falha);
     QVERIFY(falha->recusada);
     QVERIFY(vistas.isEmpty());
+}
+
+// A store made on another folder is the one in use while it lives; its lock goes with it, and
+// the first store is in use again, still held.
+void tst_Loja::cada_loja_com_a_sua_trava()
+{
+    QTemporaryDir outra_pasta;
+    QVERIFY(outra_pasta.isValid());
+    const QByteArray trava_outra
+        = QFile::encodeName(outra_pasta.filePath(QStringLiteral("Dat/.varnelo-trava")));
+    const auto ocupada = [&] {
+        int fd = -1;
+        bool ocupada = false;
+        if (Toma_Arquivo_Trava(trava_outra, false, fd, ocupada))
+            qFatal("the lock file cannot be opened");
+        if (fd >= 0)
+            ::close(fd);
+        return ocupada;
+    };
+    {
+        Loja outra(outra_pasta.path());
+        QCOMPARE(Pasta_Agenda(), outra_pasta.path());
+        QVERIFY(Monta_Loja());
+        Trava trava = Trava::Ocupada;
+        QVERIFY(!outra.Abre(trava));
+        QCOMPARE(trava, Trava::Obtida);
+        QVERIFY(outra.Segura());
+        QVERIFY(ocupada());
+    }
+    QVERIFY(!ocupada());
+    QCOMPARE(Pasta_Agenda(), pasta->path());
+    QVERIFY(loja->Segura());
 }
 
 QTEST_GUILESS_MAIN(tst_Loja)

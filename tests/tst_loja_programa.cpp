@@ -110,6 +110,12 @@ void tst_Loja_Programa::arquivos_do_usuario_ficam()
     const QMap<QString, QByteArray> depois = Retrato(pasta->path());
     esperado[QStringLiteral("Dat/M/1.dat")] = depois.value(QStringLiteral("Dat/M/1.dat"));
     QVERIFY(esperado[QStringLiteral("Dat/M/1.dat")].contains("Nome1=Mario\r\n"));
+    // The history grows only at its end.
+    const QByteArray historico = depois.value(QStringLiteral("historico.tsv"));
+    QVERIFY(historico.startsWith(esperado.value(QStringLiteral("historico.tsv"))));
+    QVERIFY(
+        historico.sliced(esperado.value(QStringLiteral("historico.tsv")).size()).contains("\tMario\t2\t"));
+    esperado[QStringLiteral("historico.tsv")] = historico;
     QCOMPARE(depois, esperado);
 }
 

@@ -52,7 +52,9 @@ QPoint Global(frmVarnelo &janela, const QString &onde)
     return janela.mapToGlobal(QPoint(380, 292));
 }
 
-const QStringList Em_Visualizacao { "Localizar...", "-", "Importar contatos...", "Exportar contatos..." };
+// Nothing saved yet: nothing to undo.
+const QStringList Em_Visualizacao { "Localizar...", "-", "Importar contatos...", "Exportar contatos...", "-",
+    "Desfazer (off)", "Histórico..." };
 
 // The window as the program starts it: the menu's import and export wired to the command line's.
 frmVarnelo &Abre(Cena &cena)
@@ -155,8 +157,8 @@ private slots:
         Pressiona_Em(janela, QStringLiteral("forma"), Qt::RightButton);
         QVERIFY(janela.Menu());
         QCOMPARE(Entradas_Do_Menu(janela.Menu()),
-            QStringList(
-                { "Localizar... (off)", "-", "Importar contatos... (off)", "Exportar contatos... (off)" }));
+            QStringList({ "Localizar... (off)", "-", "Importar contatos... (off)",
+                "Exportar contatos... (off)", "-", "Desfazer (off)", "Histórico... (off)" }));
         janela.Menu()->close();
     }
 

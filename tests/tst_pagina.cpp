@@ -1,6 +1,7 @@
 #include "cp1252.h"
 #include "letras.h"
 #include "limite_tamanho.h"
+#include "loja.h"
 #include "loja_teste.h"
 #include "pagina.h"
 #include "pastas.h"
@@ -109,13 +110,15 @@ private slots:
 private:
     // A fresh program folder for every test.
     std::unique_ptr<QTemporaryDir> pasta;
+    // The store on it, in use while the test runs.
+    std::unique_ptr<Loja> loja;
 };
 
 void tst_Pagina::init()
 {
     pasta = std::make_unique<QTemporaryDir>();
     QVERIFY(pasta->isValid());
-    Define_Pasta_Programa(pasta->path());
+    loja = std::make_unique<Loja>(pasta->path());
     QVERIFY(QDir(pasta->path()).mkpath(QStringLiteral("Dat/A")));
 }
 

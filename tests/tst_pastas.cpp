@@ -300,6 +300,8 @@ void tst_Pastas::loja_instalada_fora_do_programa()
     QVERIFY(loja.contains(QStringLiteral("Dat/M/3.dat")));
     QVERIFY(loja.value(QStringLiteral("Dat/M/3.dat")).contains("Maria"));
     loja.remove(QStringLiteral("Dat/M/3.dat"));
+    // The history is kept in the store's folder too, never beside the program.
+    QVERIFY(loja.take(QStringLiteral("historico.tsv")).contains("\tMaria\t555-1234\t"));
     QMap<QString, QByteArray> vazia = Loja_Vazia();
     vazia.remove(QStringLiteral("Dat/M/3.dat"));
     QCOMPARE(loja, vazia);

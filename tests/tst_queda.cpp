@@ -3,6 +3,7 @@
 
 #include "cp1252.h"
 #include "letras.h"
+#include "loja.h"
 #include "pagina.h"
 #include "pastas.h"
 
@@ -101,6 +102,8 @@ private:
     QString Pasta_Letra() const { return Caminho_Completo(Pasta_Letra_Relativa(u'A')); }
 
     std::unique_ptr<QTemporaryDir> pasta;
+    // The store on it, in use while the test runs.
+    std::unique_ptr<Loja> loja;
     // Names of temporary files the kills left behind, tried again as strays below.
     QStringList sobras_das_mortes;
 };
@@ -109,7 +112,7 @@ void tst_Queda::init()
 {
     pasta = std::make_unique<QTemporaryDir>();
     QVERIFY(pasta->isValid());
-    Define_Pasta_Programa(pasta->path());
+    loja = std::make_unique<Loja>(pasta->path());
     QVERIFY(!Cria_Pasta(Pasta_Dados_Relativa()));
     QVERIFY(!Cria_Pasta(Pasta_Letra_Relativa(u'A')));
     QVERIFY(!Grava_Pagina(u'A', Pagina, Conteudo(0)));

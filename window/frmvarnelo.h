@@ -15,7 +15,7 @@
 // as do all dialogs.
 //
 // frmvarnelo.cpp builds the window and shows pages; frmvarnelo_edicao.cpp opens, cancels,
-// saves and deletes an entry.
+// saves and deletes an entry; frmvarnelo_desfazer.cpp takes the window's saves back.
 // frmvarnelo_busca.cpp searches by name; frmvarnelo_eventos.cpp underlines labels under the
 // pointer, drags the window, and shows About and ends the program; frmvarnelo_acessibilidade.cpp
 // tells assistive tools what only the pictures show.
@@ -25,6 +25,7 @@
 // focus to the window itself, and a closed panel's row takes it back.
 
 #include "frmlocalizar.h"
+#include "historico.h"
 #include "letras.h"
 #include "localizar_agenda.h"
 #include "modelo_pagina.h"
@@ -129,6 +130,14 @@ public:
     void lblSobre_MouseDown(Qt::MouseButton botao);
     void lblSair_MouseDown(Qt::MouseButton botao);
 
+    // Undo (frmvarnelo_desfazer.cpp): the changes this window saved, the last on top. Desfaz
+    // takes the top one back and says so on the status line and to a screen reader; one whose
+    // slot another writer changed since is refused with a message and dropped.
+    bool Pode_Desfazer() const;
+    void Desfaz();
+    // The last changes of the history, newest first, in a message box (the menu's "Histórico").
+    void Mostra_Historico();
+
     // The letter bar, in fra1.
     Quadro *fra1 = nullptr;
     Rotulo *A = nullptr, *B = nullptr, *C = nullptr, *D = nullptr, *E = nullptr, *F = nullptr, *G = nullptr,
@@ -190,6 +199,10 @@ private:
     void Termina_Gravacao(const Desfecho &desfecho, int aberto, const Entrada &na_tela);
     // The one place that tells the user what a command came to; false when it did not succeed.
     bool Relata(const Desfecho &desfecho);
+    // What each save of this window changed, the last on top, for Desfaz.
+    QList<QList<Mudanca>> Pilha_Desfazer;
+    // Keeps what the save just made changed (Ultimas_Mudancas).
+    void Guarda_Para_Desfazer();
     // A box hidden with the focus would keep it: the window takes it instead.
     void Recolhe_Foco();
 

@@ -71,7 +71,8 @@ void frmVarnelo::Termina_Gravacao(const Desfecho &desfecho, int aberto, const En
         txtNome[aberto]->setFocus(Qt::OtherFocusReason);
         return;
     }
-    Relata(desfecho);
+    if (Relata(desfecho))
+        Guarda_Para_Desfazer();
     Inibe_Frames();
     Habilita_Tudo2();
     lblCopyright->Define_Texto(Status_Repouso());

@@ -33,6 +33,12 @@ void frmVarnelo::Monta_Menu(QMenu &menu)
     acao->setEnabled(visualizando && bool(importa_contatos));
     acao = menu.addAction(QStringLiteral("Exportar contatos..."), this, &frmVarnelo::Exporta_Pelo_Menu);
     acao->setEnabled(visualizando && bool(exporta_contatos));
+    menu.addSeparator();
+    acao = menu.addAction(QStringLiteral("Desfazer"), this, &frmVarnelo::Desfaz);
+    acao->setShortcut(QKeySequence::Undo);
+    acao->setEnabled(visualizando && Pode_Desfazer());
+    acao = menu.addAction(QStringLiteral("Histórico..."), this, &frmVarnelo::Mostra_Historico);
+    acao->setEnabled(visualizando);
 }
 
 void frmVarnelo::Mostra_Menu(QPoint global)

@@ -122,6 +122,12 @@ void frmVarnelo::keyPressEvent(QKeyEvent *evento)
         alvo->Aciona();
         return;
     }
+    if (aberto < 0 && evento->matches(QKeySequence::Undo)) {
+        Mostra_Foco_Do_Teclado();
+        evento->accept();
+        Desfaz();
+        return;
+    }
     if ((modificadores == Qt::NoModifier && tecla == Qt::Key_Menu)
         || (modificadores == Qt::ShiftModifier && tecla == Qt::Key_F10)) {
         Mostra_Foco_Do_Teclado();

@@ -1,5 +1,7 @@
 #include "modelo_pagina.h"
 
+#include "historico.h"
+
 namespace
 {
 

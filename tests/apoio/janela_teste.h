@@ -6,6 +6,7 @@
 #include "cp1252.h"
 #include "frmvarnelo.h"
 #include "letras.h"
+#include "loja.h"
 #include "loja_teste.h"
 #include "pagina.h"
 #include "pastas.h"
@@ -19,15 +20,14 @@
 
 struct Loja_Teste {
     QTemporaryDir pasta;
+    Loja loja { pasta.path() };
     Plataforma_Teste plataforma;
 
     Loja_Teste()
     {
-        Define_Pasta_Programa(pasta.path());
         if (!Monta_Loja())
             qFatal("could not build the test store in %s", qPrintable(pasta.path()));
     }
-    ~Loja_Teste() { Define_Pasta_Programa(QString()); }
 
     static QString Arquivo(QChar letra, int pagina)
     {

@@ -497,6 +497,139 @@ class Ajudante(Base):
         self.assertEqual(status, 0, saida + erros)
 
 
+class Automatica(Base):
+    """The record of syncs, and the automatic sync: a systemd user timer whose service runs
+    --sincronizar --se-livre. No systemd runs here: a systemctl of the test's own records what it
+    is asked, systemd-analyze checks the units, and the test runs the service's command itself,
+    as the timer would."""
+
+    def setUp(self):
+        super().setUp()
+        self.falso = os.path.join(self.pasta, "falso")
+        os.makedirs(self.falso)
+        self.chamadas = os.path.join(self.pasta, "systemctl.log")
+        self.falha_systemctl(False)
+        self.env = dict(self.chaveiro.env, PATH=self.falso + os.pathsep + os.environ.get("PATH", ""))
+
+    def falha_systemctl(self, falha):
+        caminho = os.path.join(self.falso, "systemctl")
+        with open(caminho, "w") as f:
+            f.write('#!/bin/sh\necho "$@" >> "%s"\n%s\n' % (self.chamadas, "echo sem systemd >&2; exit 1" if falha else "exit 0"))
+        os.chmod(caminho, 0o755)
+
+    def relatorios(self):
+        with open(os.path.join(self.programa.pasta, "sincronia-relatorios.json"), "rb") as f:
+            return json.load(f)["relatorios"]
+
+    def test_relatorio(self):
+        status, saida, erros = self.roda("--relatorio-sincronia")
+        self.assertEqual((status, saida), (0, "Nenhuma sincronia foi feita ainda.\n"), erros)
+        self.configura_ok()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1")
+        self.telefone.poe("b.vcf", vcard("Bia Reis", "2", uid="b"))
+        self.telefone.poe("k.vcf", vcard("K" + "x" * 5000, "3", uid="k"))
+        self.sincroniza()
+        ultimo = self.relatorios()[-1]
+        self.assertEqual((ultimo["status"], ultimo["recebidos"], ultimo["enviados"], ultimo["nao_colocados"]),
+                         (0, 1, 1, 1))
+        self.assertTrue(all(len(l) <= 300 for l in ultimo["linhas"]), ultimo["linhas"])
+        status, saida, erros = self.roda("--relatorio-sincronia")
+        self.assertEqual(status, 0, erros)
+        self.assertRegex(saida, r"Sincronizado às \d\d:\d\d: 1 recebido, 1 enviado, 1 não colocado\n")
+        # A failure is kept with its reason.
+        self.servidor.para()
+        self.sincroniza(1)
+        status, saida, erros = self.roda("--relatorio-sincronia")
+        self.assertRegex(saida, r"A sincronia falhou às \d\d:\d\d: .*recusou a conexão")
+        self.assertEqual(self.relatorios()[-1]["status"], 1)
+        # Bounded: the newest 20.
+        for _ in range(21):
+            self.sincroniza(1)
+        self.assertEqual(len(self.relatorios()), 20)
+        self.assertEqual(self.relatorios()[0]["status"], 1)
+
+    def comando_do_servico(self):
+        import shlex
+        unidades = os.path.join(self.env["XDG_CONFIG_HOME"], "systemd", "user")
+        servicos = [n for n in os.listdir(unidades) if n.endswith(".service")]
+        self.assertEqual(len(servicos), 1, servicos)
+        with open(os.path.join(unidades, servicos[0])) as f:
+            linha = [l for l in f.read().splitlines() if l.startswith("ExecStart=")][0]
+        return shlex.split(linha[len("ExecStart="):])
+
+    def test_timer(self):
+        self.configura_ok()
+        self.sincroniza()
+        status, saida, erros = self.roda("--ativar-sincronia-automatica", env=self.env)
+        self.assertEqual(status, 0, saida + erros)
+        self.assertIn("a cada 15 minutos", saida)
+        unidades = os.path.join(self.env["XDG_CONFIG_HOME"], "systemd", "user")
+        nomes = sorted(os.listdir(unidades))
+        self.assertEqual(len(nomes), 2, nomes)
+        self.assertRegex(nomes[0], r"^varnelo-sincronia-[0-9a-f]{12}\.service$")
+        self.assertEqual(nomes[1], nomes[0].replace(".service", ".timer"))
+        with open(self.chamadas) as f:
+            self.assertEqual(f.read().splitlines(), ["--user daemon-reload", "--user enable --now " + nomes[1]])
+        analyze = shutil.which("systemd-analyze")
+        if analyze:
+            r = subprocess.run([analyze, "verify"] + [os.path.join(unidades, n) for n in nomes], capture_output=True)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        comando = self.comando_do_servico()
+        self.assertEqual(comando, [self.programa.exe, "--sincronizar", "--se-livre"])
+        # With the window open the timer's sync does nothing and says nothing.
+        self.programa.poe("A", 1, 0, "Ana Lima", "1")
+        janela = self.programa.inicia(env=dict(self.chaveiro.env, QT_QPA_PLATFORM="offscreen"))
+        self.addCleanup(lambda: (janela.kill(), janela.wait()))
+        prazo = time.time() + 30
+        while not self.programa.agenda_ocupada():
+            self.assertLess(time.time(), prazo, "the window never took the store")
+            time.sleep(0.05)
+        relatados = len(self.relatorios())
+        r = subprocess.run(comando, capture_output=True, env=self.chaveiro.env, timeout=60)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
+        self.assertEqual(self.telefone.lista(), {})
+        self.assertEqual(len(self.relatorios()), relatados)
+        janela.kill()
+        janela.wait()
+        # Without it, the sync runs.
+        r = subprocess.run(comando, capture_output=True, env=self.chaveiro.env, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(self.lado_servidor(), [("Ana Lima", "1")])
+        # Off again: the units go; --remover-sincronia takes them too.
+        status, saida, erros = self.roda("--desativar-sincronia-automatica", env=self.env)
+        self.assertEqual(status, 0, saida + erros)
+        self.assertEqual(os.listdir(unidades), [])
+        self.roda("--ativar-sincronia-automatica", env=self.env)
+        status, saida, erros = self.roda("--remover-sincronia", env=self.env)
+        self.assertEqual(status, 0, saida + erros)
+        self.assertEqual(os.listdir(unidades), [])
+        # Not configured: the timer's command stays quiet too.
+        r = subprocess.run(comando, capture_output=True, env=self.chaveiro.env, timeout=60)
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
+
+    def test_timer_recusado(self):
+        self.configura_ok()
+        # A systemd that does not answer: the user is told how to turn it on.
+        self.falha_systemctl(True)
+        status, saida, erros = self.roda("--ativar-sincronia-automatica", env=self.env)
+        self.assertEqual(status, 1)
+        self.assertIn("não as ativou (sem systemd)", erros)
+        self.assertIn("systemctl --user enable --now varnelo-sincronia-", erros)
+        # A file of that name that is not ours is never replaced nor removed.
+        unidades = os.path.join(self.env["XDG_CONFIG_HOME"], "systemd", "user")
+        timer = [n for n in os.listdir(unidades) if n.endswith(".timer")][0]
+        with open(os.path.join(unidades, timer), "w") as f:
+            f.write("[Timer]\nOnCalendar=daily\n")
+        self.falha_systemctl(False)
+        status, saida, erros = self.roda("--ativar-sincronia-automatica", env=self.env)
+        self.assertEqual(status, 1)
+        self.assertIn("não é do Varnelo", erros)
+        status, saida, erros = self.roda("--desativar-sincronia-automatica", env=self.env)
+        self.assertEqual(status, 1)
+        with open(os.path.join(unidades, timer)) as f:
+            self.assertEqual(f.read(), "[Timer]\nOnCalendar=daily\n")
+
+
 class Dois_Sentidos(Base):
     def test_dois_sentidos(self):
         self.configura_ok()
