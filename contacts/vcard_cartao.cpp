@@ -11,13 +11,17 @@
 namespace
 {
 
-// A logical line of the card and where it stands.
+// A logical line of the text and where it stands. Only the properties a patch changes are kept
+// whole, so that a hostile card of millions of lines costs a few words a line.
 struct Linha_Modelo {
     qsizetype inicio = 0; // its bytes in the text, physical lines and their ends
     qsizetype fim = 0;
-    std::optional<Propriedade_Vcard> propriedade;
+    qsizetype propriedade = -1; // in Modelo::propriedades: FN, N, TEL, REV and VERSION of the card
     bool do_cartao = false; // a property of the first card itself (not its agent's, not another's)
     bool versao_21 = false; // the card's version as the reader has it when it reaches this line
+    // A quoted-printable value ending in "=" takes the next line into itself: nothing of ours
+    // may follow it.
+    bool termina_livre = true;
 };
 
 // The text as lines, and the first card among them: its lines from `comeco` (its BEGIN) to
@@ -25,20 +29,41 @@ struct Linha_Modelo {
 struct Modelo {
     QByteArray de_utf16;
     QByteArrayView texto;
-    QList<Linha_Modelo> linhas;
+    QList<Linha_Modelo> linhas; // only when asked for: a reading needs none
+    QList<Propriedade_Vcard> propriedades;
     qsizetype comeco = -1;
     qsizetype fim_cartao = -1;
     bool versao_21 = false; // as the reader has it when the card ends: FN and N are read with it
     bool versao_4 = false;
+    QString uid; // the card's first UID
+    bool grupo = false; // E_Cartao_De_Grupo
 
     bool Tem_Cartao() const { return comeco >= 0; }
+    const Propriedade_Vcard &P(const Linha_Modelo &linha) const { return propriedades[linha.propriedade]; }
     bool E(qsizetype i, QByteArrayView nome) const
     {
-        return linhas[i].do_cartao && linhas[i].propriedade->nome == nome;
+        return linhas[i].do_cartao && linhas[i].propriedade >= 0 && P(linhas[i]).nome == nome;
     }
 };
 
-Modelo Le_Modelo(const QByteArray &bytes)
+// A value of the card's own as text: decoded, unescaped, trimmed.
+QString Texto_Do_Cartao(const Propriedade_Vcard &propriedade, bool versao_21)
+{
+    const Texto_Valor valor = Texto_Propriedade(propriedade);
+    return Apara_Valor(Desfaz_Escapes(valor.texto, versao_21));
+}
+
+// A control character or a line separator would end a line for some reader: a space instead.
+QString Sem_Controles(QString texto)
+{
+    for (QChar &c : texto)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() == 0x85 || c.unicode() == 0x2028
+            || c.unicode() == 0x2029)
+            c = u' ';
+    return texto.trimmed();
+}
+
+Modelo Le_Modelo(const QByteArray &bytes, bool guarda_linhas)
 {
     Modelo modelo;
     modelo.texto = Tira_Marca_De_Ordem(bytes, modelo.de_utf16);
@@ -46,14 +71,17 @@ Modelo Le_Modelo(const QByteArray &bytes)
     Estrutura_Vcard estrutura;
     enum class Parte { Antes, Dentro, Depois } parte = Parte::Antes;
     bool versao_21 = false;
-    for (QByteArray linha; logicas.Proxima(linha);) {
+    bool tem_uid = false;
+    qsizetype indice = 0;
+    for (QByteArray linha; logicas.Proxima(linha); ++indice) {
         Linha_Modelo modelo_linha;
         modelo_linha.inicio = logicas.Inicio();
         modelo_linha.fim = logicas.Fim();
-        modelo_linha.propriedade = Le_Propriedade(linha);
-        const qsizetype indice = modelo.linhas.size();
-        if (modelo_linha.propriedade && parte != Parte::Depois) {
-            const Estrutura_Vcard::Passo passo = estrutura.Le(*modelo_linha.propriedade);
+        std::optional<Propriedade_Vcard> propriedade = Le_Propriedade(linha);
+        modelo_linha.termina_livre
+            = !propriedade || !linha.endsWith('=') || !E_Quoted_Printable(*propriedade);
+        if (propriedade && parte != Parte::Depois) {
+            const Estrutura_Vcard::Passo passo = estrutura.Le(*propriedade);
             if (parte == Parte::Dentro && (passo.fecha || passo.fecha_sem_fim)) {
                 parte = Parte::Depois;
                 modelo.fim_cartao = indice;
@@ -62,51 +90,44 @@ Modelo Le_Modelo(const QByteArray &bytes)
                 modelo.comeco = indice;
             } else if (parte == Parte::Dentro && passo.do_cartao) {
                 modelo_linha.do_cartao = true;
-                if (modelo_linha.propriedade->nome == "VERSION") {
-                    versao_21 = Versao_21(*modelo_linha.propriedade);
-                    modelo.versao_4
-                        = QByteArrayView(modelo_linha.propriedade->valor).trimmed().startsWith("4.");
+                const QByteArray &nome = propriedade->nome;
+                if (nome == "VERSION") {
+                    versao_21 = Versao_21(*propriedade);
+                    modelo.versao_4 = QByteArrayView(propriedade->valor).trimmed().startsWith("4.");
+                } else if (nome == "UID" && !std::exchange(tem_uid, true)) {
+                    modelo.uid = Sem_Controles(Texto_Do_Cartao(*propriedade, versao_21));
+                } else if (nome == "KIND" || nome == "X-ADDRESSBOOKSERVER-KIND") {
+                    modelo.grupo = modelo.grupo
+                        || Texto_Do_Cartao(*propriedade, versao_21)
+                                .compare(QLatin1String("group"), Qt::CaseInsensitive)
+                            == 0;
+                }
+                if (guarda_linhas
+                    && (nome == "FN" || nome == "N" || nome == "TEL" || nome == "REV" || nome == "VERSION")) {
+                    modelo_linha.propriedade = modelo.propriedades.size();
+                    modelo.propriedades.append(std::move(*propriedade));
                 }
             }
         }
         modelo_linha.versao_21 = versao_21;
-        modelo.linhas.append(std::move(modelo_linha));
+        if (guarda_linhas)
+            modelo.linhas.append(modelo_linha);
     }
     if (modelo.Tem_Cartao() && modelo.fim_cartao < 0)
-        modelo.fim_cartao = modelo.linhas.size();
+        modelo.fim_cartao = indice;
     modelo.versao_21 = versao_21;
     return modelo;
 }
 
-// A value of the card's own as text: decoded, unescaped, trimmed.
-QString Texto_Do_Cartao(const Linha_Modelo &linha)
-{
-    const Texto_Valor valor = Texto_Propriedade(*linha.propriedade);
-    return Apara_Valor(Desfaz_Escapes(valor.texto, linha.versao_21));
-}
-
 // A TEL's number as Le_Cartao takes it; empty when it holds none (or none the reader decodes).
-QString Numero_Da_Linha(const Linha_Modelo &linha)
+QString Numero_Da_Linha(const Propriedade_Vcard &tel, bool versao_21)
 {
-    const Texto_Valor valor = Texto_Propriedade(*linha.propriedade);
+    const Texto_Valor valor = Texto_Propriedade(tel);
     if (!valor.problema.isEmpty())
         return {};
     Retirados retirados;
     char32_t primeiro = 0;
-    return Limpa_Valor(
-        Telefone_Do_Texto(*linha.propriedade, valor.texto, linha.versao_21), retirados, primeiro);
-}
-
-bool Grupo(const Modelo &modelo)
-{
-    for (qsizetype i = modelo.comeco + 1; modelo.Tem_Cartao() && i < modelo.fim_cartao; ++i) {
-        const Linha_Modelo &linha = modelo.linhas[i];
-        if (linha.do_cartao
-            && (linha.propriedade->nome == "KIND" || linha.propriedade->nome == "X-ADDRESSBOOKSERVER-KIND")
-            && Texto_Do_Cartao(linha).compare(QLatin1String("group"), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return Limpa_Valor(Telefone_Do_Texto(tel, valor.texto, versao_21), retirados, primeiro);
 }
 
 QByteArray Linha_Tel(const QString &numero, bool versao_21, bool versao_4)
@@ -254,16 +275,15 @@ public:
         };
         for (qsizetype i = 0; i < linhas.size(); ++i) {
             const Linha_Modelo &linha = linhas[i];
-            const bool do_cartao = i > modelo.comeco && i < modelo.fim_cartao && linha.do_cartao;
-            if (do_cartao && muda_nome && linha.propriedade->nome == "FN") {
+            if (muda_nome && modelo.E(i, "FN")) {
                 if (!std::exchange(fn_feito, true))
                     acrescenta(Linha_Fn(nome, modelo.versao_21));
-            } else if (do_cartao && muda_nome && linha.propriedade->nome == "N") {
+            } else if (muda_nome && modelo.E(i, "N")) {
                 if (!std::exchange(n_feito, true))
                     acrescenta(Linha_N(nome, modelo.versao_21));
-            } else if (do_cartao && linha.propriedade->nome == "REV") {
+            } else if (modelo.E(i, "REV")) {
                 acrescenta(Linha_Rev(agora, modelo.versao_4));
-            } else if (do_cartao && muda_telefone && linha.propriedade->nome == "TEL") {
+            } else if (muda_telefone && modelo.E(i, "TEL")) {
                 if (arranjo == Arranjo::No_Lugar)
                     for (const Tel_Escrito &t : escritos)
                         if (t.origem == i)
@@ -288,16 +308,7 @@ private:
 
     // Whether a line can be followed by one of ours: a quoted-printable value ending in "="
     // would take the next line into itself.
-    bool Termina_Livre(qsizetype i) const
-    {
-        const Linha_Modelo &linha = modelo.linhas[i];
-        if (!linha.propriedade || !E_Quoted_Printable(*linha.propriedade))
-            return true;
-        QByteArrayView bytes = modelo.texto.sliced(linha.inicio, linha.fim - linha.inicio);
-        while (!bytes.isEmpty() && (bytes.back() == '\n' || bytes.back() == '\r'))
-            bytes.chop(1);
-        return !bytes.endsWith('=');
-    }
+    bool Termina_Livre(qsizetype i) const { return modelo.linhas[i].termina_livre; }
 
     // Each phone given takes the old TEL of the same number, else the old TEL at its position
     // whose number is gone (its parameters kept), else a new line.
@@ -305,7 +316,7 @@ private:
     {
         QList<QString> numeros;
         for (const qsizetype i : tels)
-            numeros << Numero_Da_Linha(modelo.linhas[i]);
+            numeros << Numero_Da_Linha(modelo.P(modelo.linhas[i]), modelo.linhas[i].versao_21);
         // The order the reader gives them: the first preferred first, each number once.
         QList<qsizetype> lidos;
         QStringList vistos;
@@ -313,7 +324,7 @@ private:
         for (qsizetype k = 0; k < tels.size(); ++k) {
             if (numeros[k].isEmpty())
                 continue;
-            const bool e_preferido = preferido < 0 && Preferido(*modelo.linhas[tels[k]].propriedade);
+            const bool e_preferido = preferido < 0 && Preferido(modelo.P(modelo.linhas[tels[k]]));
             if (const qsizetype visto = vistos.indexOf(numeros[k]); visto >= 0) {
                 if (e_preferido)
                     preferido = visto;
@@ -360,15 +371,14 @@ private:
             return;
         }
         const Linha_Modelo &linha = modelo.linhas[t.origem];
-        const bool tira_preferencia
-            = arranjo == Arranjo::Em_Ordem && !primeiro && Preferido(*linha.propriedade);
+        const bool tira_preferencia = arranjo == Arranjo::Em_Ordem && !primeiro && Preferido(modelo.P(linha));
         if (t.mesmo_numero && !tira_preferencia) {
             Acrescenta_Original(saida, modelo.texto, linha);
             return;
         }
         QByteArray logica;
         Linhas_Logicas(modelo.texto.sliced(linha.inicio, linha.fim - linha.inicio)).Proxima(logica);
-        QByteArray cabecalho = Cabecalho_Tel(logica, *linha.propriedade, tira_preferencia);
+        QByteArray cabecalho = Cabecalho_Tel(logica, modelo.P(linha), tira_preferencia);
         if (modelo.versao_4)
             cabecalho += ";VALUE=text";
         Acrescenta_Dobrada(saida, cabecalho + ':' + Escapa(t.numero, versao_21).toUtf8());
@@ -383,16 +393,6 @@ private:
     QList<qsizetype> tels; // the card's own TEL lines, in its order
     QList<Tel_Escrito> escritos; // in the order given
 };
-
-// A control character or a line separator would end a line for some reader: a space instead.
-QString Sem_Controles(QString texto)
-{
-    for (QChar &c : texto)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() == 0x85 || c.unicode() == 0x2028
-            || c.unicode() == 0x2029)
-            c = u' ';
-    return texto.trimmed();
-}
 
 } // namespace
 
@@ -412,19 +412,15 @@ Dados_Cartao Le_Cartao(const QByteArray &texto)
     dados.telefone = decidido.contato.telefone;
     dados.retirados = decidido.retirados;
 
-    const Modelo modelo = Le_Modelo(texto);
-    for (qsizetype i = modelo.comeco + 1; modelo.Tem_Cartao() && i < modelo.fim_cartao; ++i)
-        if (modelo.E(i, "UID")) {
-            dados.uid = Sem_Controles(Texto_Do_Cartao(modelo.linhas[i]));
-            break;
-        }
-    dados.grupo = Grupo(modelo);
+    const Modelo modelo = Le_Modelo(texto, false);
+    dados.uid = modelo.uid;
+    dados.grupo = modelo.grupo;
     return dados;
 }
 
 bool E_Cartao_De_Grupo(const QByteArray &texto)
 {
-    return Grupo(Le_Modelo(texto));
+    return Le_Modelo(texto, false).grupo;
 }
 
 QByteArray Cria_Cartao(const QString &uid, const QString &nome, const QString &telefone)
@@ -447,7 +443,7 @@ QByteArray Remenda_Cartao(
     const QString pedido = Junta_Telefones(telefones);
     const bool muda_nome = atual.nome != Apara_Valor(nome);
     const bool muda_telefone = atual.telefone != pedido;
-    const Modelo modelo = Le_Modelo(texto);
+    const Modelo modelo = Le_Modelo(texto, true);
     if (!modelo.Tem_Cartao() || (!muda_nome && !muda_telefone)) {
         QByteArray saida;
         for (const Linha_Modelo &linha : modelo.linhas)

@@ -22,6 +22,9 @@
 //                                reader's bounds (then it must not be sent)
 
 // The longest name or phone a card may bring or take: a page of ten such values stays readable.
+// The import has no such bound of its own, and need not: it checks the very page a contact fills
+// before it writes it. A synced card comes back at every sync and may go to any free slot of its
+// letter, and what we send must read back here, so each of its values is bounded on its own.
 inline constexpr int Tamanho_Maximo_Valor_Cartao = 1000000;
 
 struct Dados_Cartao {

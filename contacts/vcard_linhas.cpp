@@ -3,6 +3,7 @@
 #include "cp1252.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -326,7 +327,8 @@ void Linhas_Fisicas::Mede()
     fim = inicio;
     while (fim < n && bytes[fim] != '\n' && bytes[fim] != '\r')
         ++fim;
-    seguinte = fim + 1 < n && bytes[fim] == '\r' && bytes[fim + 1] == '\n' ? fim + 2 : fim + 1;
+    // The last line may have no line end: the next one then starts at the end of the bytes.
+    seguinte = fim + 1 < n && bytes[fim] == '\r' && bytes[fim + 1] == '\n' ? fim + 2 : std::min(fim + 1, n);
 }
 
 bool Linhas_Logicas::Proxima(QByteArray &linha)

@@ -284,6 +284,7 @@ private:
                     [&](const Registro &f) { return f.href == r.href || f.vaga == r.vaga; }))
                 finais.append(r);
 
+        bool paginas_gravadas = false;
         Estado novo = estado;
         novo.registros = finais;
         novo.fora = plano.fora;
@@ -294,19 +295,28 @@ private:
             novo.ctag = feitos == 0 ? ctag_lido : QString();
         }
         if (const std::vector<int> paginas = Paginas_A_Gravar(disco, plano.agenda); !paginas.empty()) {
+            qint64 tamanho = 0;
             for (int vaga = 0; vaga < Total_Vagas; ++vaga)
-                if (disco[vaga] != plano.agenda[vaga])
+                if (disco[vaga] != plano.agenda[vaga]) {
                     novo.pendentes.append({ vaga, disco[vaga], plano.agenda[vaga] });
-            if (Resultado falha = local.Grava_Estado(novo))
+                    tamanho += plano.agenda[vaga].nome.size() + plano.agenda[vaga].telefone.size();
+                }
+            // Slots of values so long that naming them would pass the state file's bound are
+            // written without it, as pages that only fill free slots first.
+            if (3 * tamanho > Tamanho_Maximo_Arquivo_Sincronia / 2)
+                novo.pendentes.clear();
+            else if (Resultado falha = local.Grava_Estado(novo))
                 return De_Arquivo(*falha);
-            estado = novo;
+            else
+                estado = novo;
+            paginas_gravadas = true;
             for (const int vaga : paginas)
                 if (Resultado falha = local.Grava_Pagina(vaga, plano.agenda))
                     return De_Arquivo(*falha);
             novo.pendentes.clear();
         }
         // A sync that found nothing to do leaves the file as it was.
-        if (novo != estado || !estado.pendentes.isEmpty()) {
+        if (paginas_gravadas || novo != estado || !estado.pendentes.isEmpty()) {
             if (Resultado falha = local.Grava_Estado(novo))
                 return De_Arquivo(*falha);
         }

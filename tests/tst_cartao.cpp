@@ -109,6 +109,7 @@ private slots:
     void remenda_versoes();
     void remenda_telefones_data();
     void remenda_telefones();
+    void remenda_sem_fim();
     void grupos_data();
     void grupos();
     void limites();
@@ -297,6 +298,8 @@ void Tst_Cartao::le_como_a_importacao()
     const QByteArray novo = Cria_Cartao(QStringLiteral("u-1"), nome, telefone);
     QStringList do_export = Linhas(exportado), do_novo = Linhas(novo);
     do_novo.removeAll(QStringLiteral("UID:u-1"));
+    // The file's card says where the entry was kept, for an import back; the server's does not.
+    QCOMPARE(do_export.removeAll(QStringLiteral("X-VARNELO-POSICAO:A;1;1")), 1);
     QCOMPARE(do_novo, do_export);
     QVERIFY(do_export.contains(QString::fromUtf8(linha_n)));
     for (const QByteArray &escrito : { exportado, novo }) {
@@ -399,6 +402,17 @@ void Tst_Cartao::remenda_telefones()
     QCOMPARE(obtidos, tels);
     QCOMPARE(Le_Cartao(remendado).telefone, telefone);
     QVERIFY(remendado.contains("EMAIL:r@x\r\n"));
+}
+
+// A card cut short: no END:VCARD, no line end after its last line.
+void Tst_Cartao::remenda_sem_fim()
+{
+    const QByteArray cartao = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Rui\r\nTEL;TYPE=CELL:1\r\nEMAIL:r@x";
+    const QByteArray remendado = Remenda_Cartao(cartao, QStringLiteral("Rui"), "2", Agora);
+    QCOMPARE(Fisicas(remendado),
+        (QList<QByteArray> { "BEGIN:VCARD", "VERSION:3.0", "REV:2027-01-03T23:01:26Z", "FN:Rui",
+            "TEL;TYPE=CELL:2", "EMAIL:r@x" }));
+    QVERIFY(remendado.endsWith("\r\n"));
 }
 
 void Tst_Cartao::grupos_data()

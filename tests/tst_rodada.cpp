@@ -396,6 +396,18 @@ void Tst_Rodada::tamanhos()
     s = m.Sincroniza();
     QCOMPARE(s.relatorio.enviados, 1);
     QCOMPARE(m.livro.cartoes.size(), 30);
+
+    // Cards whose slots, named in the state before the pages, would pass its bound.
+    Mundo grandes;
+    for (int i = 0; i < 20; ++i)
+        grandes.livro.Poe(QStringLiteral("m%1.vcf").arg(i),
+            Cria_Cartao(
+                QStringLiteral("m%1").arg(i), QStringLiteral("M%1").arg(i) + QString(900000, u'm'), "1"));
+    s = grandes.Sincroniza();
+    QCOMPARE(int(s.fim.tipo), int(Fim_Rodada::Tipo::Feita));
+    QCOMPARE(s.relatorio.recebidos, 20);
+    VERIFICA_IGUAIS(grandes);
+    VERIFICA_ESTAVEL(grandes);
 }
 
 void Tst_Rodada::grupos()

@@ -117,6 +117,10 @@ class Token(Com_Meio):
         self.sincroniza()
         self.assertIguais()
         self.assertEqual(len(self.lado_servidor()), 2)
+        # The token kept after those writes is the server's own: nothing changed, one request.
+        del self.meio.pedidos[:]
+        self.assertIn("0 recebidos, 0 enviados", self.sincroniza())
+        self.assertEqual([m for m, _, _ in self.meio.pedidos], ["REPORT"])
 
     def test_servidor_reconstruido(self):
         # The server is rebuilt at the same URL: other cards, its token counting from the start.
