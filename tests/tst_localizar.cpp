@@ -2,6 +2,7 @@
 // phones' punctuation aside; the box as the keyboard and the mouse use it, and where the
 // window goes with the entry chosen.
 
+#include "acessibilidade.h"
 #include "frmlocalizar.h"
 #include "frmvarnelo.h"
 #include "janela_teste.h"
@@ -182,8 +183,15 @@ private slots:
         QCOMPARE(caixa->lblContagem->text(),
             linhas.size() == 1 ? QStringLiteral("1 encontrado")
                                : QStringLiteral("%1 encontrados").arg(linhas.size()));
-        for (int i = 0; i < descidas; ++i)
+        // A screen reader is told the count and the first match as it is typed, and each match
+        // the arrows select.
+        const Anuncio *anuncio = caixa->findChild<Anuncio *>();
+        QVERIFY(anuncio);
+        QCOMPARE(anuncio->Texto(), caixa->lblContagem->text() + QStringLiteral(". ") + linhas.front());
+        for (int i = 0; i < descidas; ++i) {
             QTest::keyClick(caixa->txtLocalizar, Qt::Key_Down);
+            QCOMPARE(anuncio->Texto(), linhas[i + 1]);
+        }
         QTest::keyClick(caixa->txtLocalizar, Qt::Key_Return);
 
         QTRY_VERIFY(!janela.Caixa_Localizar());
@@ -349,11 +357,19 @@ private slots:
             tempos << relogio.nsecsElapsed();
         }
         QCOMPARE(caixa->lstAchados->count(), 1250);
+        caixa->reject();
+        // The sanitized build runs several times slower: its times say nothing of the program's.
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("a build with AddressSanitizer is not timed");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        QSKIP("a build with AddressSanitizer is not timed");
+#endif
+#endif
         std::sort(tempos.begin(), tempos.end());
         const qint64 mediana = tempos[tempos.size() / 2];
         qInfo("1,250 entries: median %.2f ms a key, slowest %.2f ms", mediana / 1e6, tempos.back() / 1e6);
         QVERIFY2(mediana < 16'000'000, qPrintable(QStringLiteral("median %1 ms a key").arg(mediana / 1e6)));
-        caixa->reject();
     }
 };
 
