@@ -1,6 +1,7 @@
 #include "comandos.h"
 
 #include "acervo.h"
+#include "frmlocalizar.h"
 #include "frmvarnelo.h"
 #include "imagem_splash.h"
 #include "letras.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -420,6 +422,45 @@ void Imagem_Compilada(benchmark::State &estado)
     }
 }
 
+// "Localizar" on a full phone book, 1,250 entries that all hold "ria sou": one key typed
+// into its box (the list of every match rebuilt and drawn), then taken back untimed.
+void Localizar_Tecla(benchmark::State &estado)
+{
+    Cena cena;
+    for (const QChar letra : Letras)
+        for (int p = 1; p <= Paginas_Por_Letra; ++p) {
+            Entradas entradas;
+            for (int s = 0; s < Posicoes_Por_Pagina; ++s)
+                entradas[s] = { QStringLiteral("%1ária Souza %2-%3").arg(letra).arg(p).arg(s),
+                    QStringLiteral("(11) 9%1-00%2").arg(p).arg(s) };
+            if (Grava_Pagina(letra, p, entradas)) {
+                estado.SkipWithError("the store could not be filled");
+                return;
+            }
+        }
+    frmVarnelo &janela = cena.Abre();
+    janela.Abre_Localizar();
+    frmLocalizar *caixa = janela.Caixa_Localizar();
+    QApplication::processEvents();
+    QTest::keyClicks(caixa->txtLocalizar, QStringLiteral("ria so"));
+    QApplication::processEvents();
+    for (auto _ : estado) {
+        QTest::keyClick(caixa->txtLocalizar, 'u');
+        QApplication::processEvents();
+        caixa->lstAchados->viewport()->repaint();
+        estado.PauseTiming();
+        if (caixa->lstAchados->count() != Total_Entradas) {
+            estado.SkipWithError("not every entry listed");
+            break;
+        }
+        QTest::keyClick(caixa->txtLocalizar, Qt::Key_Backspace);
+        QApplication::processEvents();
+        estado.ResumeTiming();
+    }
+    caixa->reject();
+    QApplication::processEvents();
+}
+
 void Registra(const char *nome, void (*funcao)(benchmark::State &))
 {
     benchmark::RegisterBenchmark(nome, funcao)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -456,6 +497,7 @@ void Registra_Comandos()
     Registra("comando/tecla_voltar", Tecla_Voltar);
     Registra("comando/tecla_gravar", Tecla_Gravar);
     Registra("comando/tecla_busca", Tecla_Busca);
+    Registra("comando/localizar_tecla", Localizar_Tecla);
     benchmark::RegisterBenchmark("imagem/decodificar", Imagem_Decodifica)
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();

@@ -108,10 +108,22 @@ Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &
                 }
             letra.lida = true;
         }
-        const Lugar lugar = Procura_Lugar(letra, contato);
+        Lugar lugar = Procura_Lugar(letra, contato);
         if (lugar.repetido) {
             ++plano.ja_existentes;
             continue;
+        }
+        Colocacao::Pedido pedido = Colocacao::Pedido::Nenhum;
+        if (lido.lugar) {
+            if (lido.lugar->letra != *onde)
+                pedido = Colocacao::Pedido::Outra_Letra;
+            else if (!Livre(letra.paginas[lido.lugar->pagina - 1][lido.lugar->posicao - 1]))
+                pedido = Colocacao::Pedido::Ocupado;
+            else {
+                pedido = Colocacao::Pedido::Posto;
+                lugar.pagina = lido.lugar->pagina;
+                lugar.posicao = lido.lugar->posicao;
+            }
         }
         if (lugar.pagina == 0) {
             nao.motivo = Nao_Importado::Motivo::Letra_Cheia;
@@ -134,7 +146,8 @@ Resultado Planeja_Importacao(const Leitura_Contatos &leitura, Plano_Importacao &
         }
         letra.paginas[lugar.pagina - 1] = std::move(pagina);
         letra.mudou[lugar.pagina - 1] = true;
-        plano.colocacoes.append({ i, indice, lugar.pagina, lugar.posicao, contato, decidido.retirados });
+        plano.colocacoes.append(
+            { i, indice, lugar.pagina, lugar.posicao, contato, decidido.retirados, pedido });
     }
     return std::nullopt;
 }

@@ -44,6 +44,10 @@ struct Colocacao {
     int posicao = 0; // 1..5
     Contato contato; // as stored
     Retirados retirados;
+    // The slot the file named for it (Contato_Lido::lugar): taken, or why not, when the first
+    // free slot was taken instead.
+    enum class Pedido { Nenhum, Posto, Ocupado, Outra_Letra };
+    Pedido pedido = Pedido::Nenhum;
 };
 
 // The pages of one letter as the import leaves them; only letters a contact went to are read.
@@ -60,8 +64,9 @@ struct Plano_Importacao {
     int ja_existentes = 0; // the same name and phone already stored, or earlier in the file
 };
 
-// Places each contact in the first free slot (no name and no phone) of the letter its initial
-// is filed under (Letra_Da_Inicial), its values as Decide_Contato leaves them, reading the
+// Places each contact in the slot its file names for it when that slot is free and in the letter
+// its initial is filed under (Letra_Da_Inicial), else in the first free slot (no name and no
+// phone) of that letter, its values as Decide_Contato leaves them, reading the
 // store as it goes. A contact that would make its page one the reader refuses stays out. The
 // caller holds the store. A Falha when a page cannot be read: nothing is planned then.
 Resultado Planeja_Importacao(

@@ -5,6 +5,7 @@
 #include "pagina.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace
 {
@@ -137,4 +138,17 @@ Contato_Decidido Decide_Contato(const Contato_Lido &lido)
     decidido.contato.nome = Limpa_Valor(lido.contato.nome, decidido.retirados, decidido.primeiro_do_nome);
     decidido.contato.telefone = Limpa_Telefones(lido, decidido.retirados);
     return decidido;
+}
+
+std::optional<Lugar_Contato> Le_Lugar_Contato(QStringView letra, QStringView pagina, QStringView posicao)
+{
+    const QStringView l = letra.trimmed();
+    if (l.size() != 1 || std::find(Letras.begin(), Letras.end(), l.front()) == Letras.end())
+        return std::nullopt;
+    bool ok_pagina = false, ok_posicao = false;
+    const int p = pagina.trimmed().toInt(&ok_pagina);
+    const int s = posicao.trimmed().toInt(&ok_posicao);
+    if (!ok_pagina || !ok_posicao || p < 1 || p > Paginas_Por_Letra || s < 1 || s > Posicoes_Por_Pagina)
+        return std::nullopt;
+    return Lugar_Contato { l.front(), p, s };
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
 
 // Contacts leave and enter the store as vCard or CSV files, without a window. The readers and
 // writers (vcard.h, csv.h) work on bytes only; arquivo_contatos.h reads and writes the files;
@@ -25,6 +26,17 @@ struct Contato_Guardado {
     int posicao = 0;
 };
 
+// The slot a file of ours says a contact came from (pagina 1..10, posicao 1..5): our CSV's
+// Letra, Página and Posição, our vCard's X-VARNELO-POSICAO:M;3;2.
+struct Lugar_Contato {
+    QChar letra;
+    int pagina = 0;
+    int posicao = 0;
+};
+// Such a slot from its three texts, when they name one of the store's (a letter of the bar,
+// in upper case; numbers in range); nothing otherwise.
+std::optional<Lugar_Contato> Le_Lugar_Contato(QStringView letra, QStringView pagina, QStringView posicao);
+
 // A contact as a file gives it: name and phone trimmed, or why it cannot be imported at all
 // (no name, a charset we do not know). `numero` counts the cards from 1, or is the line a
 // data row starts on. `telefones` holds every phone of the card or row, the preferred first,
@@ -35,6 +47,7 @@ struct Contato_Lido {
     QString problema;
     int numero = 0;
     bool sem_fim = false; // a card with no END:VCARD, closed by the next BEGIN:VCARD or the file's end
+    std::optional<Lugar_Contato> lugar; // where the file says it was kept
 };
 
 struct Leitura_Contatos {

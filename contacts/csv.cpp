@@ -316,6 +316,9 @@ struct Coluna_Telefone {
 struct Colunas {
     QList<qsizetype> completos, primeiros, meios, ultimos, organizacoes;
     QList<Coluna_Telefone> telefones;
+    // Our own export's slot: Letra, Página and Posição, all three or none.
+    qsizetype letra = -1, pagina = -1, posicao = -1;
+    bool Tem_Lugar() const { return letra >= 0 && pagina >= 0 && posicao >= 0; }
     // How many of a row's fields the contact needs: the rest are not kept.
     qsizetype Usadas() const
     {
@@ -325,6 +328,8 @@ struct Colunas {
                 usadas = std::max(usadas, c + 1);
         for (const Coluna_Telefone &telefone : telefones)
             usadas = std::max({ usadas, telefone.indice + 1, telefone.rotulo + 1 });
+        if (Tem_Lugar())
+            usadas = std::max({ usadas, letra + 1, pagina + 1, posicao + 1 });
         return usadas;
     }
     bool Tem_Nome() const
@@ -358,6 +363,10 @@ Colunas Le_Cabecalho(const QStringList &cabecalho)
 
     Colunas colunas;
     for (qsizetype c = 0; c < nomes.size(); ++c) {
+        for (auto [nome, coluna] : { std::pair("letra", &colunas.letra), std::pair("pagina", &colunas.pagina),
+                 std::pair("posicao", &colunas.posicao) })
+            if (*coluna < 0 && nomes[c] == QLatin1String(nome))
+                *coluna = c;
         switch (papeis[c]) {
         case Papel::Completo:
             (partes && nomes[c] == QLatin1String("nome") ? colunas.primeiros : colunas.completos).append(c);
@@ -513,6 +522,9 @@ Leitura_Contatos Le_Texto_Csv(const Texto_Csv &texto)
         lido.contato.nome = Nome_Da_Linha(campos, colunas);
         lido.telefones = Telefones_Da_Linha(campos, colunas);
         lido.contato.telefone = Junta_Telefones(lido.telefones);
+        if (colunas.Tem_Lugar())
+            lido.lugar = Le_Lugar_Contato(
+                Campo(campos, colunas.letra), Campo(campos, colunas.pagina), Campo(campos, colunas.posicao));
         if (lido.contato.nome.isEmpty())
             lido.problema = QStringLiteral("sem nome");
         leitura.contatos.append(std::move(lido));

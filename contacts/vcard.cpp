@@ -75,6 +75,13 @@ public:
             n = std::move(propriedade);
         else if (propriedade.nome == "TEL")
             Acrescenta_Telefone(propriedade);
+        else if (propriedade.nome == "X-VARNELO-POSICAO" && !lugar) {
+            // Our own export's slot: letter, page and position.
+            const Texto_Valor valor = Texto_Propriedade(propriedade);
+            const QList<QStringView> partes = QStringView(valor.texto).split(u';');
+            if (valor.problema.isEmpty() && partes.size() == 3)
+                lugar = Le_Lugar_Contato(partes[0], partes[1], partes[2]);
+        }
     }
 
     Contato_Lido Fecha(int numero)
@@ -105,6 +112,7 @@ public:
             telefones.move(preferido, 0);
         lido.telefones = std::move(telefones);
         lido.contato.telefone = Junta_Telefones(lido.telefones);
+        lido.lugar = lugar;
         *this = Cartao();
         return lido;
     }
@@ -141,6 +149,7 @@ private:
     QSet<QString> vistos;
     qsizetype preferido = -1; // in telefones: the first marked preferred
     QString problema_telefone;
+    std::optional<Lugar_Contato> lugar;
 };
 
 } // namespace
@@ -240,6 +249,12 @@ QByteArray Formata_Vcard(const QList<Contato_Guardado> &contatos)
         Acrescenta_Dobrada(saida, Linha_N(guardado.contato.nome, false));
         for (const QString &telefone : Telefones_Do_Cartao(guardado.contato.telefone, Uso_Cartao::Arquivo))
             Acrescenta_Dobrada(saida, (QStringLiteral("TEL:") + Escapa(telefone, false)).toUtf8());
+        // Where it was kept, for an import back into a phone book of ours.
+        saida += QStringLiteral("X-VARNELO-POSICAO:%1;%2;%3\r\n")
+                     .arg(guardado.letra)
+                     .arg(guardado.pagina)
+                     .arg(guardado.posicao)
+                     .toUtf8();
         saida += "END:VCARD\r\n";
     }
     return saida;

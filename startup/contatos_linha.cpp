@@ -7,6 +7,7 @@
 #include "historico_linha.h"
 #include "letras.h"
 #include "loja.h"
+#include "outra_agenda.h"
 #include "pagina.h"
 #include "terminal.h"
 
@@ -94,6 +95,22 @@ QString Texto_Retirados(const Colocacao &colocacao, const Contato_Lido &lido)
     return QStringLiteral("importado sem %1, como %2").arg(o_que.join(QStringLiteral(" e ")), como);
 }
 
+// A slot the file named that the contact could not have, and where it went instead.
+QString Texto_Pedido(const Colocacao &colocacao, const Leitura_Contatos &leitura)
+{
+    const Lugar_Contato &pedido = *leitura.contatos[colocacao.indice].lugar;
+    const QString por_que = colocacao.pedido == Colocacao::Pedido::Ocupado
+        ? QStringLiteral("está ocupada")
+        : QStringLiteral("não é da letra do nome");
+    return QStringLiteral("a posição %1 da página %2 da letra %3 %4; foi para a posição %5 da página %6")
+        .arg(pedido.posicao)
+        .arg(pedido.pagina)
+        .arg(pedido.letra)
+        .arg(por_que)
+        .arg(colocacao.posicao)
+        .arg(colocacao.pagina);
+}
+
 // One line about one contact of the file: the report lists them in the file's order.
 struct Linha_Relato {
     qsizetype indice = 0;
@@ -121,6 +138,12 @@ int Relata_Importacao(const Leitura_Contatos &leitura, Formato_Contatos formato,
     QList<qsizetype> nao_gravados;
     for (const Nao_Importado &nao : gravacao.nao_gravados)
         nao_gravados << nao.indice;
+    for (const Colocacao &colocacao : plano.colocacoes)
+        if ((colocacao.pedido == Colocacao::Pedido::Ocupado
+                || colocacao.pedido == Colocacao::Pedido::Outra_Letra)
+            && !nao_gravados.contains(colocacao.indice))
+            linhas.append(
+                { colocacao.indice, identifica(colocacao.indice) + Texto_Pedido(colocacao, leitura) });
     for (const Colocacao &colocacao : plano.colocacoes)
         if (colocacao.retirados.Algum() && !nao_gravados.contains(colocacao.indice))
             linhas.append({ colocacao.indice,
@@ -172,15 +195,34 @@ int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &er
 namespace
 {
 
-int Importa(const QString &arquivo, QTextStream &saida, QTextStream &erros, bool agenda_tomada)
+// What an import reads: a contacts file, or another copy's Dat folder, slot by slot.
+int Le_Para_Importar(const QString &arquivo, Leitura_Contatos &leitura,
+    std::optional<Formato_Contatos> &formato, QTextStream &erros)
 {
-    const std::optional<Formato_Contatos> formato = Formato_Do_Arquivo(arquivo);
+    // A folder named as a contacts file is a mistake for that file, and said so as before.
+    if (!Formato_Do_Arquivo(arquivo) && E_Pasta_Agenda(arquivo)) {
+        // Its entries all have names: the report names them so, as a CSV's rows.
+        formato = Formato_Contatos::Csv;
+        if (const Resultado falha = Le_Outra_Agenda(arquivo, leitura))
+            return Falha_Final(erros, Mensagem_Terminal(*falha));
+        return 0;
+    }
+    formato = Formato_Do_Arquivo(arquivo);
     if (!formato)
         return Falha_Final(erros, Mensagem_Extensao(arquivo));
     QByteArray bytes;
     if (const Resultado falha = Le_Arquivo_Contatos(arquivo, bytes))
         return Falha_Final(erros, Mensagem_Terminal(*falha));
-    const Leitura_Contatos leitura = Le_Contatos(*formato, std::move(bytes));
+    leitura = Le_Contatos(*formato, std::move(bytes));
+    return 0;
+}
+
+int Importa(const QString &arquivo, QTextStream &saida, QTextStream &erros, bool agenda_tomada)
+{
+    Leitura_Contatos leitura;
+    std::optional<Formato_Contatos> formato;
+    if (const int status = Le_Para_Importar(arquivo, leitura, formato, erros))
+        return status;
     if (!leitura.erro.isEmpty()) {
         const QString tipo
             = *formato == Formato_Contatos::Vcard ? QStringLiteral("vCard") : QStringLiteral("CSV");

@@ -75,7 +75,9 @@ const std::vector<Opcao> &Opcoes()
             QStringLiteral("Grava todos os contatos em ARQUIVO (.vcf: vCard; .csv: planilha) e termina."),
             Exporta_Contatos, true },
         { { QStringLiteral("importar") }, QStringLiteral("ARQUIVO"),
-            QStringLiteral("Junta à agenda os contatos de ARQUIVO (.vcf ou .csv) e termina."),
+            QStringLiteral(
+                "Junta à agenda os contatos de ARQUIVO (.vcf, .csv ou a pasta Dat de outra cópia) e "
+                "termina."),
             Importa_Contatos, true },
         { { QStringLiteral("configurar-sincronia") }, QStringLiteral("URL USUARIO"),
             QStringLiteral("Liga a agenda a um catálogo CardDAV (a senha vem da entrada padrão e fica "

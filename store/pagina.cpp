@@ -34,7 +34,6 @@ namespace
 
 constexpr Falha::Operacao Abrir = Falha::Operacao::Abrir_Arquivo;
 constexpr Falha::Operacao Ler = Falha::Operacao::Ler_Arquivo;
-constexpr Falha::Operacao Gravar = Falha::Operacao::Gravar_Arquivo;
 
 std::string_view Apara(std::string_view texto)
 {

@@ -298,6 +298,8 @@ void Tst_Cartao::le_como_a_importacao()
     const QByteArray novo = Cria_Cartao(QStringLiteral("u-1"), nome, telefone);
     QStringList do_export = Linhas(exportado), do_novo = Linhas(novo);
     do_novo.removeAll(QStringLiteral("UID:u-1"));
+    // The file's card says where the entry was kept, for an import back; the server's does not.
+    QCOMPARE(do_export.removeAll(QStringLiteral("X-VARNELO-POSICAO:A;1;1")), 1);
     QCOMPARE(do_novo, do_export);
     QVERIFY(do_export.contains(QString::fromUtf8(linha_n)));
     for (const QByteArray &escrito : { exportado, novo }) {

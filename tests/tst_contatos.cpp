@@ -238,6 +238,13 @@ private slots:
     void exporta_na_ordem_da_agenda();
     void ida_e_volta_data();
     void ida_e_volta();
+    void ida_e_volta_guarda_lugares_data();
+    void ida_e_volta_guarda_lugares();
+    void lugar_pedido_data();
+    void lugar_pedido();
+    void importa_outra_copia_data();
+    void importa_outra_copia();
+    void importa_outra_copia_incompleta();
     void exportacao_substitui_so_quando_completa_data();
     void exportacao_substitui_so_quando_completa();
 
@@ -304,19 +311,22 @@ void tst_Contatos::exporta_na_ordem_da_agenda_data()
                                 "Clara,5 / 5,C,1,2\r\n"
                                 "Z\xC3\xA9,,Z,1,1\r\n"
                                 "Wagner; Filho,99 / 98-7,W,3,4\r\n");
-    QTest::newRow("vcf") << QStringLiteral("agenda.VCF")
-                         << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Abc\\\\Def\r\nN:;Abc\\\\Def;;;\r\n"
-                                       "TEL:2\r\nEND:VCARD\r\n"
-                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\\, \"Nina\"\r\n"
-                                       "N:\"Nina\";Ana\\,;;;\r\nTEL:11 11\r\nEND:VCARD\r\n"
-                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cid\r\nN:;Cid;;;\r\nEND:VCARD\r\n"
-                                       // A number twice would not come back the same from two TELs.
-                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Clara\r\nN:;Clara;;;\r\n"
-                                       "TEL:5 / 5\r\nEND:VCARD\r\n"
-                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Z\xC3\xA9\r\nN:;Z\xC3\xA9;;;\r\n"
-                                       "END:VCARD\r\n"
-                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Wagner\\; Filho\r\n"
-                                       "N:Filho;Wagner\\;;;;\r\nTEL:99\r\nTEL:98-7\r\nEND:VCARD\r\n");
+    QTest::newRow("vcf")
+        << QStringLiteral("agenda.VCF")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Abc\\\\Def\r\nN:;Abc\\\\Def;;;\r\n"
+                      "TEL:2\r\nX-VARNELO-POSICAO:A;1;2\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\\, \"Nina\"\r\n"
+                      "N:\"Nina\";Ana\\,;;;\r\nTEL:11 11\r\nX-VARNELO-POSICAO:A;10;5\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Cid\r\nN:;Cid;;;\r\n"
+                      "X-VARNELO-POSICAO:C;1;1\r\nEND:VCARD\r\n"
+                      // A number twice would not come back the same from two TELs.
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Clara\r\nN:;Clara;;;\r\n"
+                      "TEL:5 / 5\r\nX-VARNELO-POSICAO:C;1;2\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Z\xC3\xA9\r\nN:;Z\xC3\xA9;;;\r\n"
+                      "X-VARNELO-POSICAO:Z;1;1\r\nEND:VCARD\r\n"
+                      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Wagner\\; Filho\r\n"
+                      "N:Filho;Wagner\\;;;;\r\nTEL:99\r\nTEL:98-7\r\nX-VARNELO-POSICAO:W;3;4\r\n"
+                      "END:VCARD\r\n");
 }
 
 // Letters as on the bar (Z before W), pages 1 to 10, slots 1 to 5; names as the window
@@ -339,6 +349,177 @@ void tst_Contatos::exporta_na_ordem_da_agenda()
     QCOMPARE(execucao.status, 0);
     QCOMPARE(execucao.saida, QStringLiteral("6 contatos exportados para %1.\n").arg(Arquivo(nome_arquivo)));
     QCOMPARE(Le_Bytes(Arquivo(nome_arquivo)), esperado);
+}
+
+void tst_Contatos::ida_e_volta_guarda_lugares_data()
+{
+    QTest::addColumn<QString>("nome_arquivo");
+    QTest::newRow("vCard") << QStringLiteral("lugares.vcf");
+    QTest::newRow("CSV") << QStringLiteral("lugares.csv");
+}
+
+// Entries spread over their letters, with free slots before them: exported and imported into
+// a new phone book, each comes back to its own slot, not to the first free one.
+void tst_Contatos::ida_e_volta_guarda_lugares()
+{
+    QFETCH(QString, nome_arquivo);
+    const Agenda agenda = {
+        { u'A', 5, 1, QStringLiteral("Ana"), QStringLiteral("1") },
+        { u'A', 5, 3, QStringLiteral("Abel"), QString() },
+        { u'J', 3, 2, QStringLiteral("João"), QStringLiteral("+55 11 3333-4444 / 9999") },
+        { u'M', 10, 5, QStringLiteral("Marta Souza"), QStringLiteral("333") },
+        { u'E', 2, 4, QStringLiteral("Érica"), QStringLiteral("4") },
+        { u'Y', 1, 5, QStringLiteral("Yara"), QStringLiteral("5") },
+    };
+    QVERIFY(!Cria_Armazenamento());
+    QVERIFY(Grava_Agenda(agenda));
+    const QString arquivo = Arquivo(nome_arquivo);
+    QCOMPARE(Executa(Exporta_Contatos, arquivo).status, 0);
+
+    QTemporaryDir outra;
+    QVERIFY(outra.isValid());
+    Define_Pasta_Programa(outra.path());
+    const Execucao importacao = Executa(Importa_Contatos, arquivo);
+    QCOMPARE(importacao.erros, QString());
+    QCOMPARE(importacao.saida, QStringLiteral("6 importados, 0 já existentes, 0 não importados\n"));
+    const QString diferenca = Diferenca_Agenda(agenda);
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+}
+
+void tst_Contatos::lugar_pedido_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("vcard");
+    QTest::addColumn<QString>("relato");
+    QTest::addColumn<Agenda>("depois");
+
+    const Guardada joana { u'J', 3, 2, QStringLiteral("Joana"), QStringLiteral("7") };
+    QTest::newRow("livre e da letra") << QByteArray("Joao,1,J,3,3\r\n") << QByteArray("João;1;J;3;3")
+                                      << QString() << Agenda { joana, { u'J', 3, 3, "João", "1" } };
+    QTest::newRow("ocupado")
+        << QByteArray("Joao,1,J,3,2\r\n") << QByteArray("João;1;J;3;2")
+        << "João: a posição 2 da página 3 da letra J está ocupada; foi para a posição 1 da "
+           "página 1\n"
+        << Agenda { joana, { u'J', 1, 1, "João", "1" } };
+    QTest::newRow("de outra letra")
+        << QByteArray("Joao,1,M,3,3\r\n") << QByteArray("João;1;M;3;3")
+        << "João: a posição 3 da página 3 da letra M não é da letra do nome; foi para a "
+           "posição 1 da página 1\n"
+        << Agenda { joana, { u'J', 1, 1, "João", "1" } };
+    // What names no slot of ours is no slot: the first free one, as for another program's file.
+    QTest::newRow("página 11") << QByteArray("Joao,1,J,11,1\r\n") << QByteArray("João;1;J;11;1") << QString()
+                               << Agenda { joana, { u'J', 1, 1, "João", "1" } };
+    QTest::newRow("K") << QByteArray("Joao,1,K,1,2\r\n") << QByteArray("João;1;K;1;2") << QString()
+                       << Agenda { joana, { u'J', 1, 1, "João", "1" } };
+    QTest::newRow("letra minúscula") << QByteArray("Joao,1,j,3,3\r\n") << QByteArray("João;1;j;3;3")
+                                     << QString() << Agenda { joana, { u'J', 1, 1, "João", "1" } };
+}
+
+// A file that names the slot of each contact, into a phone book that already has entries:
+// the named slot when it is free and of the name's letter, else the first free one, said in
+// the report. The same for our CSV's columns and our vCard's X-VARNELO-POSICAO.
+void tst_Contatos::lugar_pedido()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, vcard);
+    QFETCH(QString, relato);
+    QFETCH(Agenda, depois);
+    const QStringList partes = QString::fromUtf8(vcard).split(u';');
+    const QByteArray cartao = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + partes[0].toUtf8()
+        + "\r\nTEL:" + partes[1].toUtf8() + "\r\nX-VARNELO-POSICAO:"
+        + (partes[2] + u';' + partes[3] + u';' + partes[4]).toUtf8() + "\r\nEND:VCARD\r\n";
+    const QByteArray tabela
+        = "Nome,Telefone,Letra,P\xC3\xA1gina,Posi\xC3\xA7\xC3\xA3o\r\n" + csv.replace("Joao", "Jo\xC3\xA3o");
+    for (const auto &[nome, bytes] : { std::pair(QStringLiteral("pedido.csv"), tabela),
+             std::pair(QStringLiteral("pedido.vcf"), cartao) }) {
+        QTemporaryDir outra;
+        QVERIFY(outra.isValid());
+        Define_Pasta_Programa(outra.path());
+        QVERIFY(!Cria_Armazenamento());
+        QVERIFY(Grava_Agenda({ depois.front() }));
+        const QString arquivo = outra.filePath(nome);
+        QVERIFY(Escreve_Bytes(arquivo, bytes));
+        const Execucao importacao = Executa(Importa_Contatos, arquivo);
+        QCOMPARE(
+            importacao.saida, relato + QStringLiteral("1 importado, 0 já existentes, 0 não importados\n"));
+        QCOMPARE(importacao.status, 0);
+        const QString diferenca = Diferenca_Agenda(depois);
+        QVERIFY2(diferenca.isEmpty(), qPrintable(nome + u' ' + diferenca));
+    }
+}
+
+void tst_Contatos::importa_outra_copia_data()
+{
+    QTest::addColumn<QString>("dada"); // what --importar is given: "Dat" or the folder that holds it
+    QTest::addColumn<bool>("ocupada"); // the phone book it goes into already holds J 3 2
+    QTest::newRow("a pasta Dat, numa agenda nova") << "Dat" << false;
+    QTest::newRow("a pasta que a tem") << "" << false;
+    QTest::newRow("numa agenda com um lugar ocupado") << "Dat" << true;
+}
+
+// A portable copy's phone book moved into another (the installed one): --importar of its Dat
+// puts every entry in the slot it had, the first free one where that is taken (said so).
+void tst_Contatos::importa_outra_copia()
+{
+    QFETCH(QString, dada);
+    QFETCH(bool, ocupada);
+    const Agenda portatil = {
+        { u'A', 5, 1, QStringLiteral("Ana"), QStringLiteral("1 / 2 / 1") },
+        { u'J', 3, 2, QStringLiteral("João"), QStringLiteral("+55 11 3333-4444") },
+        { u'M', 10, 5, QStringLiteral("Marta Souza"), QString() },
+        { u'Y', 1, 5, QStringLiteral("Yara"), QStringLiteral("5") },
+    };
+    QVERIFY(!Cria_Armazenamento());
+    QVERIFY(Grava_Agenda(portatil));
+    const QString origem = QDir(pasta->path()).filePath(dada);
+
+    QTemporaryDir instalada;
+    QVERIFY(instalada.isValid());
+    Define_Pasta_Programa(instalada.path());
+    const Guardada joana { u'J', 3, 2, QStringLiteral("Joana"), QStringLiteral("7") };
+    if (ocupada) {
+        QVERIFY(!Cria_Armazenamento());
+        QVERIFY(Grava_Agenda({ joana }));
+    }
+    const Execucao importacao = Executa(Importa_Contatos, origem);
+    QCOMPARE(importacao.erros, QString());
+    QCOMPARE(importacao.saida,
+        (ocupada ? QStringLiteral(
+             "João: a posição 2 da página 3 da letra J está ocupada; foi para a posição 1 "
+             "da página 1\n")
+                 : QString())
+            + QStringLiteral("4 importados, 0 já existentes, 0 não importados\n"));
+    QCOMPARE(importacao.status, 0);
+    Agenda depois = portatil;
+    if (ocupada) {
+        depois[1].pagina = depois[1].posicao = 1;
+        depois.append(joana);
+    }
+    const QString diferenca = Diferenca_Agenda(depois);
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+
+    // Once more: everything is there already.
+    QCOMPARE(Executa(Importa_Contatos, origem).saida,
+        QStringLiteral("0 importados, 4 já existentes, 0 não importados\n"));
+}
+
+// A store with a page missing is not half imported.
+void tst_Contatos::importa_outra_copia_incompleta()
+{
+    QVERIFY(!Cria_Armazenamento());
+    QVERIFY(Grava_Agenda({ { u'A', 1, 1, QStringLiteral("Ana"), QStringLiteral("1") } }));
+    QVERIFY(QFile::remove(Caminho_Completo(Caminho_Relativo(u'Q', 7))));
+    const QString origem = QDir(pasta->path()).filePath(QStringLiteral("Dat"));
+    QTemporaryDir instalada;
+    QVERIFY(instalada.isValid());
+    Define_Pasta_Programa(instalada.path());
+    QVERIFY(!Cria_Armazenamento());
+    const Execucao importacao = Executa(Importa_Contatos, origem);
+    QCOMPARE(importacao.status, 1);
+    QVERIFY2(importacao.erros.contains(QStringLiteral("7.dat")), qPrintable(importacao.erros));
+    QCOMPARE(importacao.saida, QString());
+    const QString diferenca = Diferenca_Agenda({});
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
 }
 
 void tst_Contatos::ida_e_volta_data()
@@ -974,10 +1155,11 @@ void tst_Contatos::importa_arquivos_de_outros_programas_data()
         << QStringLiteral("5 importados, 0 já existentes, 0 não importados")
         << Agenda { { u'J', 1, 1, QStringLiteral("José Araújo"),
                         QStringLiteral("+55 11 3333-4444 / +55 11 98888-0000") },
-               { u'L', 1, 1, QStringLiteral("Lima; Filhos & Cia"), QStringLiteral("99") },
+               // Our own columns: each back in the slot the file names.
+               { u'L', 1, 2, QStringLiteral("Lima; Filhos & Cia"), QStringLiteral("99") },
                { u'M', 1, 1, QStringLiteral("Maria da Conceição"), QStringLiteral("(21) 2222-3333") },
                { u'H', 1, 1, QStringLiteral("Helena"), QStringLiteral("-1") },
-               { u'R', 1, 1, QStringLiteral("Rui"), QString() } };
+               { u'R', 2, 1, QStringLiteral("Rui"), QString() } };
     QTest::newRow("texto Unicode do Excel: UTF-16 e tabulação")
         << QStringLiteral("excel_unicode_utf16le.csv")
         << QStringLiteral("2 importados, 0 já existentes, 0 não importados")
