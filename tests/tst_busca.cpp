@@ -273,7 +273,7 @@ private slots:
             QCOMPARE(janela.txtNome[s]->text(), nomes[s]);
         Confere_Visualizacao(janela);
         QCOMPARE(Molduras(janela), Moldura_Em(moldura));
-        QCOMPARE(janela.Posicao_Achada, std::max(moldura, 0));
+        QCOMPARE(janela.Posicao_Encontrada(), std::max(moldura, 0));
         QCOMPARE(janela.Tmr_Mostra_Label->isActive(), moldura >= 0);
         QCOMPARE(janela.Modelo().Letra_Guardada(), origem.front());
         QCOMPARE(janela.Modelo().Pagina_Guardada(), origem.mid(1).toInt());

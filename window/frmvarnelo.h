@@ -94,7 +94,8 @@ public:
     // Search by name (frmvarnelo_busca.cpp).
     void lblPesquisar_MouseDown(Qt::MouseButton botao);
     void Tmr_Mostra_Label_Timer();
-    int Posicao_Achada = 0;
+    // The row of the last hit, whose frame the timer's tick clears.
+    int Posicao_Encontrada() const { return Posicao_Achada; }
 
     // "Localizar" (frmvarnelo_localizar.cpp): Ctrl+L and the menu open its box; F3 shows the
     // next entry that holds the text last looked for (the box when there is none).
@@ -193,6 +194,7 @@ private:
     void Liga_Eventos();
 
     Modelo_Pagina modelo;
+    int Posicao_Achada = 0;
     // What the open row's boxes hold: what a save writes into its slot.
     Entrada Edicao_Aberta() const;
     // Back to viewing mode after a save or a delete, the page shown as stored.
