@@ -1,6 +1,7 @@
 #include "csv.h"
 
 #include "cp1252.h"
+#include "letras.h"
 
 #include <QHash>
 #include <QSet>
@@ -245,13 +246,7 @@ QString Cita_Campo(const QString &texto)
 // A column's name as compared: spaces simplified, case folded, accents taken off.
 QString Normaliza(const QString &nome)
 {
-    const QString decomposto = nome.simplified().toCaseFolded().normalized(QString::NormalizationForm_D);
-    QString limpo;
-    limpo.reserve(decomposto.size());
-    for (const QChar c : decomposto)
-        if (c.category() != QChar::Mark_NonSpacing)
-            limpo.append(c);
-    return limpo;
+    return Sem_Acentos(nome.simplified().toCaseFolded());
 }
 
 enum class Papel { Outro, Completo, Primeiro, Meio, Ultimo, Organizacao, Telefone, Rotulo };

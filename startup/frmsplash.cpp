@@ -6,6 +6,7 @@
 #include "historico.h"
 #include "imagem_splash.h"
 #include "letras.h"
+#include "linha_comando.h"
 #include "nome_arquivo.h"
 #include "pagina.h"
 #include "pastas.h"
@@ -201,6 +202,7 @@ void frmSplash::tmrSplash_Timer()
     auto *principal = new frmVarnelo;
     Liga_Contatos(*principal);
     principal->show();
+    principal->Define_Sincronia(QFile::decodeName(Ajudante_Sincronia()), Executavel_Programa());
 }
 
 // The window's menu imports and exports as the command line does, on the store the window

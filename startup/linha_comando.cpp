@@ -427,29 +427,15 @@ char **argumentos_originais = nullptr;
 // after exec.
 int Passa_Ao_Ajudante(QTextStream &erros)
 {
-    // In bytes from the kernel, as the store rule reads it: a folder name need not be UTF-8.
-    QByteArray ajudante(PATH_MAX, '\0');
-    const ssize_t n = ::readlink("/proc/self/exe", ajudante.data(), size_t(ajudante.size()));
-    int erro = n < 0 ? errno : ENAMETOOLONG;
-    if (n > 0 && n < ajudante.size()) {
-        ajudante.truncate(n);
+    const QByteArray programa = Executavel_Programa();
+    int erro = errno;
+    QByteArray ajudante = "varnelo-sincronia";
+    if (!programa.isEmpty()) {
         // The helper takes this program's store, wherever its own file really is.
-        ::setenv("VARNELO_PROGRAMA", ajudante.constData(), 1);
-        ajudante.truncate(ajudante.lastIndexOf('/') + 1);
-        const QByteArray pasta = ajudante;
-        ajudante += "varnelo-sincronia";
+        ::setenv("VARNELO_PROGRAMA", programa.constData(), 1);
+        ajudante = Ajudante_Sincronia();
         ::execv(ajudante.constData(), argumentos_originais);
         erro = errno;
-        if (erro == ENOENT && pasta.endsWith("/bin/")) {
-            const QByteArray instalado = pasta.chopped(4) + "libexec/varnelo/varnelo-sincronia";
-            ::execv(instalado.constData(), argumentos_originais);
-            if (errno != ENOENT) {
-                erro = errno;
-                ajudante = instalado;
-            }
-        }
-    } else {
-        ajudante = "varnelo-sincronia";
     }
     Escreve_Mensagem(erros,
         QStringLiteral("a sincronia não está disponível: não foi possível executar %1. %2")
@@ -507,6 +493,32 @@ bool Da_Sincronia(const Opcao &opcao)
 }
 
 } // namespace
+
+QByteArray Executavel_Programa()
+{
+    // In bytes from the kernel, as the store rule reads it: a folder name need not be UTF-8.
+    QByteArray executavel(PATH_MAX, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", executavel.data(), size_t(executavel.size()));
+    if (n <= 0 || n >= executavel.size()) {
+        errno = n < 0 ? errno : ENAMETOOLONG;
+        return {};
+    }
+    executavel.truncate(n);
+    return executavel;
+}
+
+QByteArray Ajudante_Sincronia()
+{
+    const QByteArray programa = Executavel_Programa();
+    if (programa.isEmpty())
+        return {};
+    const QByteArray pasta = programa.left(programa.lastIndexOf('/') + 1);
+    const QByteArray ao_lado = pasta + "varnelo-sincronia";
+    if (::access(ao_lado.constData(), F_OK) == 0 || !pasta.endsWith("/bin/"))
+        return ao_lado;
+    const QByteArray instalado = pasta.chopped(4) + "libexec/varnelo/varnelo-sincronia";
+    return ::access(instalado.constData(), F_OK) == 0 ? instalado : ao_lado;
+}
 
 QStringList Nomes_Opcoes()
 {

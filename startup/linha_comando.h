@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
 
 class QString;
@@ -42,6 +43,13 @@ int Executa(int argc, char *argv[], Acao_Janela janela, const Acoes_Sincronia *s
 // write past the file size limit fails like any other (EFBIG) and is reported, instead of
 // SIGXFSZ ending the program without a word.
 void Prepara_Processo();
+
+// This program's executable, its real native path (links resolved); empty, errno set, when
+// the system does not say.
+QByteArray Executavel_Programa();
+// The sync's helper of this program: beside this executable's real file in a portable folder
+// (and a build), in the prefix's libexec/varnelo in the installed layout. Native path.
+QByteArray Ajudante_Sincronia();
 
 // The long name of every option of the program, as the help lists them ("--version").
 QStringList Nomes_Opcoes();

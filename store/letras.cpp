@@ -26,11 +26,17 @@ std::optional<QChar> Letra_Da_Inicial(QStringView nome)
     const QString maiuscula = nome.left(tamanho).toString().toUpper();
     if (maiuscula.size() == 1 && E_Letra(maiuscula.front()))
         return maiuscula.front();
-    QString base = maiuscula.normalized(QString::NormalizationForm_D);
-    base.removeIf([](QChar c) { return c.isMark(); });
+    const QString base = Sem_Acentos(maiuscula);
     if (base.size() == 1 && E_Letra(base.front()))
         return base.front();
     return std::nullopt;
+}
+
+QString Sem_Acentos(QStringView texto)
+{
+    QString base = texto.toString().normalized(QString::NormalizationForm_D);
+    base.removeIf([](QChar c) { return c.isMark(); });
+    return base;
 }
 
 QString Pasta_Dados_Relativa()

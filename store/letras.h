@@ -24,6 +24,9 @@ bool E_Letra(QChar c);
 // decomposition, stay without a letter. The save check, the search and the import all
 // ask this one function.
 std::optional<QChar> Letra_Da_Inicial(QStringView nome);
+// A text without its accents, by that same rule: its canonical decomposition less the
+// combining marks ("Érica" as "Erica"). What compares names with accents aside asks this.
+QString Sem_Acentos(QStringView texto);
 inline constexpr int Entradas_Por_Letra = Paginas_Por_Letra * Posicoes_Por_Pagina;
 inline constexpr int Total_Paginas = int(Letras.size()) * Paginas_Por_Letra;
 inline constexpr int Total_Entradas = int(Letras.size()) * Entradas_Por_Letra;

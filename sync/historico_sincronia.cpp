@@ -1,26 +1,13 @@
 #include "historico_sincronia.h"
 
-#include "agenda_local.h"
-#include "mensagens.h"
-#include "terminal.h"
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextStream>
-#include <QTimeZone>
 
 namespace
 {
 
 constexpr int Versao_Formato = 1;
-
-QString Linha_Limitada(QString linha)
-{
-    if (linha.size() > Maximo_Caracteres_Linha)
-        linha = linha.left(Maximo_Caracteres_Linha - 1) + QChar(0x2026);
-    return linha;
-}
 
 // "2 recebidos, 1 enviado": only what happened, in the singular where it is one.
 QString Contagens(const Relatorio_Sincronia &r)
@@ -45,6 +32,13 @@ QString Contagens(const Relatorio_Sincronia &r)
 }
 
 } // namespace
+
+QString Linha_Limitada(QString linha)
+{
+    if (linha.size() > Maximo_Caracteres_Linha)
+        linha = linha.left(Maximo_Caracteres_Linha - 1) + QChar(0x2026);
+    return linha;
+}
 
 QByteArray Formata_Relatorios(const QList<Relatorio_Sincronia> &relatorios)
 {
@@ -94,36 +88,6 @@ std::optional<QList<Relatorio_Sincronia>> Interpreta_Relatorios(const QByteArray
     return relatorios;
 }
 
-bool Registra_Relatorio(Relatorio_Sincronia relatorio, QString &erro)
-{
-    QByteArray bytes;
-    if (const Resultado falha = Le_Arquivo_Sincronia(Arquivo_Relatorios, bytes)) {
-        erro = falha->Mensagem();
-        return false;
-    }
-    // A damaged record starts again: it is a history, nothing depends on it.
-    QList<Relatorio_Sincronia> relatorios
-        = Interpreta_Relatorios(bytes).value_or(QList<Relatorio_Sincronia> {});
-    QStringList linhas;
-    for (const QString &linha : relatorio.linhas) {
-        if (linhas.size() == Maximo_Linhas_Relatorio - 1
-            && relatorio.linhas.size() > Maximo_Linhas_Relatorio) {
-            linhas << QStringLiteral("(e mais %1 linhas)").arg(relatorio.linhas.size() - linhas.size());
-            break;
-        }
-        linhas << Linha_Limitada(linha);
-    }
-    relatorio.linhas = linhas;
-    relatorios << relatorio;
-    while (relatorios.size() > Maximo_Relatorios)
-        relatorios.removeFirst();
-    if (const Resultado falha = Grava_Arquivo_Sincronia(Arquivo_Relatorios, Formata_Relatorios(relatorios))) {
-        erro = falha->Mensagem();
-        return false;
-    }
-    return true;
-}
-
 QString Resume_Relatorio(const Relatorio_Sincronia &relatorio)
 {
     const QString hora = relatorio.quando.toLocalTime().toString(QStringLiteral("HH:mm"));
@@ -133,26 +97,4 @@ QString Resume_Relatorio(const Relatorio_Sincronia &relatorio)
     if (motivo.startsWith(QLatin1String("varnelo: ")))
         motivo = motivo.mid(9);
     return QStringLiteral("A sincronia falhou às %1: %2").arg(hora, motivo);
-}
-
-int Mostra_Relatorios(const QString &, QTextStream &saida, QTextStream &erros)
-{
-    QByteArray bytes;
-    if (const Resultado falha = Le_Arquivo_Sincronia(Arquivo_Relatorios, bytes))
-        return Avisa_Falha(erros, falha->Mensagem());
-    const std::optional<QList<Relatorio_Sincronia>> relatorios = Interpreta_Relatorios(bytes);
-    if (!relatorios)
-        return Avisa_Falha(erros, QStringLiteral("O arquivo \\%1 está danificado.").arg(Arquivo_Relatorios));
-    if (relatorios->isEmpty()) {
-        Escreve_Linhas(saida, QStringLiteral("Nenhuma sincronia foi feita ainda."));
-        return 0;
-    }
-    for (const Relatorio_Sincronia &r : *relatorios) {
-        saida << r.quando.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "  "
-              << Para_Terminal(Resume_Relatorio(r)) << '\n';
-        for (const QString &linha : r.linhas)
-            saida << "    " << Para_Terminal(linha) << '\n';
-    }
-    saida.flush();
-    return 0;
 }

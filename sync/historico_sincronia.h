@@ -29,9 +29,14 @@ inline constexpr int Maximo_Caracteres_Linha = 300;
 
 inline const QString Arquivo_Relatorios = QStringLiteral("sincronia-relatorios.json");
 
+// A line as the record keeps it: at most Maximo_Caracteres_Linha characters.
+QString Linha_Limitada(QString linha);
 QByteArray Formata_Relatorios(const QList<Relatorio_Sincronia> &relatorios);
 // Nothing when the bytes are not such a file; a list (empty for none) otherwise.
 std::optional<QList<Relatorio_Sincronia>> Interpreta_Relatorios(const QByteArray &bytes);
+
+// The file's reading and writing, and the option, are the sync's (registro_sincronia.cpp); the
+// window links only the format.
 
 // Adds `relatorio` as the newest, dropping the oldest past the bound; the lines are bounded here.
 bool Registra_Relatorio(Relatorio_Sincronia relatorio, QString &erro);

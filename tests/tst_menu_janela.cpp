@@ -54,7 +54,7 @@ QPoint Global(frmVarnelo &janela, const QString &onde)
 
 // Nothing saved yet: nothing to undo.
 const QStringList Em_Visualizacao { "Localizar...", "-", "Importar contatos...", "Exportar contatos...", "-",
-    "Desfazer (off)", "Histórico..." };
+    "Desfazer (off)", "Histórico...", "-", "Sincronizar agora" };
 
 // The window as the program starts it: the menu's import and export wired to the command line's.
 frmVarnelo &Abre(Cena &cena)
@@ -157,8 +157,9 @@ private slots:
         Pressiona_Em(janela, QStringLiteral("forma"), Qt::RightButton);
         QVERIFY(janela.Menu());
         QCOMPARE(Entradas_Do_Menu(janela.Menu()),
-            QStringList({ "Localizar... (off)", "-", "Importar contatos... (off)",
-                "Exportar contatos... (off)", "-", "Desfazer (off)", "Histórico... (off)" }));
+            QStringList(
+                { "Localizar... (off)", "-", "Importar contatos... (off)", "Exportar contatos... (off)", "-",
+                    "Desfazer (off)", "Histórico... (off)", "-", "Sincronizar agora (off)" }));
         janela.Menu()->close();
     }
 

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QProcess>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -43,6 +44,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 class Anuncio;
 class Arraste_Janela;
@@ -117,6 +119,21 @@ public:
     void Define_Comandos_Contatos(Comando_Contatos importa, Comando_Contatos exporta);
     void Importa_Pelo_Menu();
     void Exporta_Pelo_Menu();
+
+    // The sync (frmvarnelo_sincronia.cpp). With a sync configured, the window runs `ajudante`
+    // (varnelo-sincronia --sincronizar) as a child that writes under the window's own hold on the
+    // store: once the window is up, every 15 minutes while no panel is open, on F5 and the menu's
+    // "Sincronizar agora", and when it closes. While it runs no row opens; when it ends the page
+    // on screen is read again and the status line says what it did. A failure the user asked
+    // for is shown in a box, any other in the status line. `programa` is this executable.
+    void Define_Sincronia(const QString &ajudante, const QByteArray &programa);
+    void Sincroniza_Agora();
+    bool Sincronizando() const;
+    // Sair: with a sync configured, one more sync first; true when the window waits for it.
+    bool Sincroniza_Ao_Sair();
+    // What "Sobre" tells of the last sync (the record beside the store); empty when none.
+    QString Texto_Sobre_Sincronia() const;
+    static constexpr int Intervalo_Sincronia_Ms = 15 * 60 * 1000;
 
     // Pointer feedback, window drag, About and Exit (frmvarnelo_eventos.cpp).
     // Every clickable label lights itself alike: the letters, the arrows and the commands.
@@ -240,6 +257,17 @@ private:
     void Roda_Comando_Contatos(const Comando_Contatos &comando, const QString &arquivo);
     QPointer<QMenu> menu;
     Comando_Contatos importa_contatos, exporta_contatos;
+
+    void Inicia_Sincronia(bool pedida);
+    void Termina_Sincronia(int status, bool normal);
+    bool Sincronia_Configurada() const;
+    QPointer<QProcess> processo_sincronia;
+    QTimer *tmrSincronia = nullptr;
+    QString ajudante_sincronia;
+    QByteArray programa_sincronia;
+    bool sincronia_pedida = false;
+    bool sair_apos_sincronia = false;
+    std::vector<QPointer<QWidget>> desligados_na_sincronia;
 
     // Search, feedback and drag: their connections, and the drag of the window.
     void Liga_Pesquisa();

@@ -79,11 +79,17 @@ void frmVarnelo::lblSobre_MouseDown(Qt::MouseButton)
         + QStringLiteral("\r\nDesenvolvido pela equipe do Varnelo"
                          "\r\nContato: contato@varnelo.example"
                          "\r\nTodos os direitos reservados.");
-    Plataforma::Atual().Mostra_Mensagem(this, texto, Plataforma::Icone::Informacao);
+    const QString sincronia = Texto_Sobre_Sincronia();
+    Plataforma::Atual().Mostra_Mensagem(this,
+        sincronia.isEmpty() ? texto : texto + QStringLiteral("\r\n\r\n") + sincronia,
+        Plataforma::Icone::Informacao);
 }
 
 void frmVarnelo::lblSair_MouseDown(Qt::MouseButton)
 {
-    // Nothing is asked and nothing saved: an open edit is dropped.
+    // Nothing is asked and nothing saved: an open edit is dropped. A sync configured runs once
+    // more first, and the window ends when it does.
+    if (Sincroniza_Ao_Sair())
+        return;
     Plataforma::Atual().Encerra(0);
 }

@@ -39,6 +39,10 @@ void frmVarnelo::Monta_Menu(QMenu &menu)
     acao->setEnabled(visualizando && Pode_Desfazer());
     acao = menu.addAction(QStringLiteral("Histórico..."), this, &frmVarnelo::Mostra_Historico);
     acao->setEnabled(visualizando);
+    menu.addSeparator();
+    acao = menu.addAction(QStringLiteral("Sincronizar agora"), this, &frmVarnelo::Sincroniza_Agora);
+    acao->setShortcut(QKeySequence(Qt::Key_F5));
+    acao->setEnabled(visualizando && !Sincronizando());
 }
 
 void frmVarnelo::Mostra_Menu(QPoint global)

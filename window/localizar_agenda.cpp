@@ -1,33 +1,13 @@
 #include "localizar_agenda.h"
 
-namespace
-{
-
-// Compatibility decomposition parts "ﬁ" and "²" as well as accents; the marks then go.
-QString Sem_Marcas(QStringView texto)
-{
-    const QString decomposto = texto.toString().normalized(QString::NormalizationForm_KD);
-    QString limpo;
-    limpo.reserve(decomposto.size());
-    for (const QChar c : decomposto) {
-        const QChar::Category categoria = c.category();
-        if (categoria != QChar::Mark_NonSpacing && categoria != QChar::Mark_SpacingCombining
-            && categoria != QChar::Mark_Enclosing)
-            limpo.append(c);
-    }
-    return limpo.toCaseFolded();
-}
-
-} // namespace
-
 QString Chave_Nome(QStringView texto)
 {
-    return Sem_Marcas(texto);
+    return Sem_Acentos(texto).toCaseFolded();
 }
 
 QString Chave_Fone(QStringView texto)
 {
-    QString chave = Sem_Marcas(texto);
+    QString chave = Chave_Nome(texto);
     chave.removeIf([](QChar c) { return !c.isLetterOrNumber(); });
     return chave;
 }

@@ -630,6 +630,31 @@ class Automatica(Base):
             self.assertEqual(f.read(), "[Timer]\nOnCalendar=daily\n")
 
 
+class Janela(Base):
+    def test_janela_sincroniza_ao_abrir(self):
+        # The real window with the real helper: once it is up it syncs, under its own hold.
+        self.configura_ok()
+        self.programa.poe("A", 1, 0, "Ana Lima", "1")
+        self.telefone.poe("b.vcf", vcard("Bia Reis", "2", uid="b"))
+        janela = self.programa.inicia(env=dict(self.chaveiro.env, QT_QPA_PLATFORM="offscreen"))
+        self.addCleanup(lambda: (janela.kill(), janela.wait()))
+        prazo = time.time() + 60
+        while ("Bia Reis", "2") not in self.lado_local():
+            self.assertIsNone(janela.poll(), "the window ended")
+            self.assertLess(time.time(), prazo, "the window never synced")
+            time.sleep(0.1)
+        self.assertEqual(self.lado_servidor(), [("Ana Lima", "1"), ("Bia Reis", "2")])
+        self.assertTrue(self.programa.agenda_ocupada())
+        self.assertIsNone(janela.poll())
+        with open(os.path.join(self.programa.pasta, "sincronia-relatorios.json"), "rb") as f:
+            ultimo = json.load(f)["relatorios"][-1]
+        self.assertEqual((ultimo["status"], ultimo["recebidos"], ultimo["enviados"]), (0, 1, 1))
+        # Another program is told that Varnelo is open, not that a sync has it.
+        status, saida, erros = self.roda("--sincronizar")
+        self.assertEqual(status, 1)
+        self.assertIn("já está aberto", erros)
+
+
 class Dois_Sentidos(Base):
     def test_dois_sentidos(self):
         self.configura_ok()
