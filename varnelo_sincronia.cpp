@@ -43,10 +43,9 @@ QByteArray Programa_Chamador(QString &erro)
     if (real.isEmpty() && pasta.endsWith("/libexec/varnelo/"))
         real = Caminho_Real(pasta.chopped(int(sizeof("libexec/varnelo/")) - 1) + "bin/varnelo");
     if (proprio.isEmpty() || real.isEmpty() || ::access(real.constData(), X_OK) != 0) {
-        erro
-            = QStringLiteral("varnelo-sincronia: não há um varnelo ao lado de %1, e é dele a agenda que esta "
-                             "sincronia usa. Rode a sincronia pelo varnelo (varnelo --sincronizar).")
-                  .arg(Para_Terminal(Nome_De_Bytes(proprio)));
+        erro = QStringLiteral("não há um varnelo ao lado de %1, e é dele a agenda que esta "
+                              "sincronia usa. Rode a sincronia pelo varnelo (varnelo --sincronizar).")
+                   .arg(Para_Terminal(Nome_De_Bytes(proprio)));
         return {};
     }
     return real;

@@ -2,6 +2,7 @@
 // phones' punctuation aside; the box as the keyboard and the mouse use it, and where the
 // window goes with the entry chosen.
 
+#include "acessibilidade.h"
 #include "frmlocalizar.h"
 #include "frmvarnelo.h"
 #include "janela_teste.h"
@@ -182,8 +183,15 @@ private slots:
         QCOMPARE(caixa->lblContagem->text(),
             linhas.size() == 1 ? QStringLiteral("1 encontrado")
                                : QStringLiteral("%1 encontrados").arg(linhas.size()));
-        for (int i = 0; i < descidas; ++i)
+        // A screen reader is told the count and the first match as it is typed, and each match
+        // the arrows select.
+        const Anuncio *anuncio = caixa->findChild<Anuncio *>();
+        QVERIFY(anuncio);
+        QCOMPARE(anuncio->Texto(), caixa->lblContagem->text() + QStringLiteral(". ") + linhas.front());
+        for (int i = 0; i < descidas; ++i) {
             QTest::keyClick(caixa->txtLocalizar, Qt::Key_Down);
+            QCOMPARE(anuncio->Texto(), linhas[i + 1]);
+        }
         QTest::keyClick(caixa->txtLocalizar, Qt::Key_Return);
 
         QTRY_VERIFY(!janela.Caixa_Localizar());

@@ -54,10 +54,10 @@ frmLocalizar::frmLocalizar(const Agenda_Localizavel &agenda_lida, const QString 
     connect(txtLocalizar, &QLineEdit::returnPressed, this, &frmLocalizar::Escolhe);
     connect(lstAchados, &QListWidget::itemActivated, this, &frmLocalizar::Escolhe);
     connect(lstAchados, &QListWidget::itemDoubleClicked, this, &frmLocalizar::Escolhe);
+    // Up and Down from the field: the entry now selected is said, as the list would say it
+    // with the focus (a new text says the count with its first entry, in Atualiza).
     connect(lstAchados, &QListWidget::currentRowChanged, this, [this](int linha) {
-        if (linha >= 0 && lstAchados->hasFocus())
-            return; // the list's own focus tells a screen reader
-        if (linha >= 0)
+        if (linha >= 0 && !atualizando && !lstAchados->hasFocus())
             anuncio->Diz(lstAchados->item(linha)->text());
     });
     // Up and Down in the field walk the list, as in any search box.
@@ -76,6 +76,7 @@ QString frmLocalizar::Texto() const
 void frmLocalizar::Atualiza()
 {
     achadas = agenda.Localiza(txtLocalizar->text());
+    atualizando = true;
     lstAchados->setUpdatesEnabled(false);
     lstAchados->clear();
     QStringList linhas;
@@ -90,10 +91,12 @@ void frmLocalizar::Atualiza()
     if (!achadas.isEmpty()) {
         // Said with the count: the focus stays in the field while typing.
         lstAchados->setCurrentRow(0);
+        atualizando = false;
         anuncio->Diz(contagem + QStringLiteral(". ") + linhas.front());
     } else if (!txtLocalizar->text().trimmed().isEmpty()) {
         anuncio->Diz(contagem);
     }
+    atualizando = false;
 }
 
 void frmLocalizar::Escolhe()

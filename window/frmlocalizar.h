@@ -40,5 +40,6 @@ private:
     const Agenda_Localizavel &agenda;
     QList<qsizetype> achadas;
     qsizetype escolhida = -1;
+    bool atualizando = false;
     Anuncio *anuncio = nullptr;
 };
