@@ -220,6 +220,20 @@ void Gravacao_Varnelo(benchmark::State &estado)
             return void(estado.SkipWithError("gravação falhou"));
 }
 
+// The same page write through the same replacement, without the history's record: what a
+// save cost before the history (it may cost at most 1.2 times this with it).
+void Gravacao_Sem_Historico(benchmark::State &estado)
+{
+    Acervo acervo;
+    const QString relativo = Caminho_Relativo(u'M', 3);
+    const QByteArray conteudos[]
+        = { *Formata_Pagina(3, Pagina_Cheia(0)), *Formata_Pagina(3, Pagina_Cheia(1)) };
+    int vez = 0;
+    for (auto _ : estado)
+        if (Substitui_Arquivo(relativo, conteudos[vez++ % 2], Tamanho_Maximo_Pagina))
+            return void(estado.SkipWithError("gravação falhou"));
+}
+
 void Gravacao_Piso(benchmark::State &estado)
 {
     Acervo acervo;
@@ -306,6 +320,7 @@ void Registra_Operacoes()
     Registra("leitura/varnelo", Leitura_Varnelo);
     Registra("leitura/piso", Leitura_Piso);
     Registra("gravacao/varnelo", Gravacao_Varnelo);
+    Registra("gravacao/sem_historico", Gravacao_Sem_Historico);
     Registra("gravacao/piso", Gravacao_Piso);
     Registra("busca/varnelo", Busca_Varnelo);
     Registra("busca/piso", Busca_Piso);

@@ -939,6 +939,52 @@ class Estado_Perdido(Base):
         self.assertNotEqual(self.estado()["token"], estado["token"])
 
 
+class Historia(Base):
+    def test_restaura_o_que_a_sincronia_apagou(self):
+        """The phone deletes cards, the sync deletes their entries here and says how to take that
+        back; the history names the sync; a restore to that moment brings the entries back, and the
+        next sync sends them to the server as ordinary changes."""
+        self.configura_ok()
+        self.programa.poe("M", 1, 0, "Marta", "333")
+        self.programa.poe("M", 1, 1, "Mario", "1")
+        self.programa.poe("A", 2, 3, "Ana", "2")
+        self.assertIn("0 recebidos, 3 enviados", self.sincroniza())
+        self.assertIguais()
+        # Filling free slots here takes nothing away: no way back is offered.
+        self.telefone.poe("bia.vcf", vcard("Bia", "9", uid="bia"))
+        saida = self.sincroniza()
+        self.assertIn("1 recebidos, 0 enviados", saida)
+        self.assertNotIn("Para desfazer", saida)
+
+        for nome, (texto, etag) in self.telefone.cartoes().items():
+            if valores(texto, "FN")[0] in ("Marta", "Mario"):
+                self.telefone.apaga(nome, etag)
+        saida = self.sincroniza()
+        self.assertIn("2 apagados aqui", saida)
+        desfazer = [linha for linha in saida.splitlines() if linha.startswith("Para desfazer: varnelo --restaurar ")]
+        self.assertEqual(len(desfazer), 1, saida)
+        self.assertEqual(self.programa.pagina("M", 1)[:2], [("", ""), ("", "")])
+
+        status, lista, erros = self.roda("--historico")
+        self.assertEqual(status, 0, lista + erros)
+        self.assertIn(" sincronia: M, página 1, posição 1: Marta (333) → vazia\n", lista)
+        self.assertIn(" sincronia: M, página 1, posição 2: Mario (1) → vazia\n", lista)
+        self.assertIn(" sincronia: B, página 1, posição 1: vazia → Bia (9)\n", lista)
+
+        status, restaura, erros = self.roda("--restaurar", desfazer[0].split()[-1], "--sim")
+        self.assertEqual(status, 0, restaura + erros)
+        self.assertIn("2 posições restauradas.", restaura)
+        self.assertEqual(self.programa.pagina("M", 1)[:2], [("Marta", "333"), ("Mario", "1")])
+        self.assertEqual(self.programa.pagina("B", 1)[0], ("Bia", "9"))
+        status, lista, _ = self.roda("--historico", "1")
+        self.assertIn(" restauração: M, página 1, posição 1: vazia → Marta (333)\n", lista)
+
+        saida = self.sincroniza()
+        self.assertIn("0 recebidos, 2 enviados, 0 apagados aqui", saida)
+        self.assertIguais()
+        self.assertIn(("Marta", "333"), self.lado_servidor())
+
+
 class Https(Base):
     tls = True
 

@@ -318,6 +318,41 @@ class Cenarios(unittest.TestCase):
                 self.assertEqual(s.le(letra, pagina), bytes_pagina(pagina), f"{letra}\\{pagina}.dat")
 
     @cenario()
+    def test_desfazer(self, s):
+        # Ctrl+Z takes the window's saves back, the last first; one over a slot that another
+        # writer changed since is refused with a box, and the page stays as that writer left it.
+        mara, marcos = ("Mara", "111"), ("Marcos", "5")
+        s.cria_loja(paginas={("M", 1): {0: mara}})
+        self.inicia_janela(s)
+        self.vai_para(s, "M", 1)
+        self.abre(s, 1)
+        s.escreve_campo("nome:1", "Marcos")
+        s.escreve_campo("fone:1", "5")
+        self.grava(s, "M", 1, {0: mara, 1: marcos})
+        self.abre(s, 0)
+        s.clica("Excluir")
+        s.espera_arquivo("M", 1, bytes_pagina(1, {1: marcos}))
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+        s.tecla("ctrl+z")
+        s.espera_arquivo("M", 1, bytes_pagina(1, {0: mara, 1: marcos}))
+        s.tecla("ctrl+z")
+        s.espera_arquivo("M", 1, bytes_pagina(1, {0: mara}))
+        s.espera_habilitados({**VISUALIZACAO, **setas(1)})
+
+        self.abre(s, 2)
+        s.escreve_campo("nome:2", "Mia")
+        self.grava(s, "M", 1, {0: mara, 2: ("Mia", "")})
+        outro = bytes_pagina(1, {0: mara, 2: ("Mia Souza", "")})
+        with open(s.arquivo("M", 1), "wb") as arquivo:
+            arquivo.write(outro)
+        s.tecla("ctrl+z")
+        caixa = s.espera_caixa("the refused undo")
+        s.guarda(s.captura_estavel(janela=caixa), "x11_desfazer_recusado.png")
+        s.tecla("Return")
+        s.espera_sem_caixa(caixa)
+        self.assertEqual(s.le("M", 1), outro, "a refused undo wrote the page")
+
+    @cenario()
     def test_gravacao_recusada(self, s):
         s.cria_loja()
         self.inicia_janela(s)
