@@ -357,11 +357,19 @@ private slots:
             tempos << relogio.nsecsElapsed();
         }
         QCOMPARE(caixa->lstAchados->count(), 1250);
+        caixa->reject();
+        // The sanitized build runs several times slower: its times say nothing of the program's.
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("a build with AddressSanitizer is not timed");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        QSKIP("a build with AddressSanitizer is not timed");
+#endif
+#endif
         std::sort(tempos.begin(), tempos.end());
         const qint64 mediana = tempos[tempos.size() / 2];
         qInfo("1,250 entries: median %.2f ms a key, slowest %.2f ms", mediana / 1e6, tempos.back() / 1e6);
         QVERIFY2(mediana < 16'000'000, qPrintable(QStringLiteral("median %1 ms a key").arg(mediana / 1e6)));
-        caixa->reject();
     }
 };
 
