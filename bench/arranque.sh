@@ -67,6 +67,13 @@ cp "$construcao/varnelo" "$trabalho/programa/varnelo"
 varnelo="$trabalho/programa/varnelo"
 "$espera" "$varnelo" >/dev/null
 [ -f "$trabalho/programa/Dat/A/1.dat" ] || { echo "a primeira execução não criou o acervo" >&2; exit 1; }
+# VARNELO_ARRANQUE_SINCRONIA=1: the same starts with a sync configured (to a port where nothing
+# answers), its helper beside the program, as a user who syncs has them.
+if [ "${VARNELO_ARRANQUE_SINCRONIA:-}" = 1 ]; then
+    cp "$construcao/varnelo-sincronia" "$trabalho/programa/varnelo-sincronia"
+    printf '{"versao": 1, "livro": "http://127.0.0.1:9/ana/agenda/", "usuario": "ana", "certificado": ""}\n' \
+        >"$trabalho/programa/sincronia.json"
+fi
 "$espera" "$nua" >/dev/null
 "$espera" "$nua" --texto >/dev/null
 

@@ -234,8 +234,8 @@ QByteArray Linha_N(const QString &nome, bool versao_21)
 QStringList Telefones_Do_Cartao(const QString &telefone, Uso_Cartao uso)
 {
     QStringList telefones = Divide_Telefone(telefone);
-    if (uso == Uso_Cartao::Arquivo
-        && (Junta_Telefones(telefones) != telefone || telefones.removeDuplicates() > 0))
+    const bool repetido = telefones.removeDuplicates() > 0;
+    if (uso == Uso_Cartao::Arquivo && (repetido || Junta_Telefones(telefones) != telefone))
         telefones = QStringList { telefone };
     return telefones;
 }

@@ -39,7 +39,7 @@ QByteArray Linha_N(const QString &nome, bool versao_21);
 // back exactly, being a copy of the phone book: so a phone that two TELs would not join back
 // the same (a number twice, odd spacing around " / ") stays one TEL there. The sync compares
 // phones without spaces and punctuation, and a phone on the server should dial each number, so
-// it always splits.
+// it always splits, each number once (as the reader keeps it).
 enum class Uso_Cartao { Arquivo, Sincronia };
 QStringList Telefones_Do_Cartao(const QString &telefone, Uso_Cartao uso);
 

@@ -1,5 +1,6 @@
 #include "automatica.h"
 
+#include "arquivo.h"
 #include "mensagens.h"
 #include "nome_arquivo.h"
 #include "pastas.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace
@@ -24,6 +24,8 @@ QByteArray &programa_automatica()
 
 // Every unit of ours says so, and a file without the mark is never replaced or removed.
 const QByteArray Marca = "X-Varnelo-Sincronia=true";
+// A unit of ours is a few hundred bytes; a bigger file there is someone else's.
+constexpr qint64 Maximo_Unidade = 1 << 16;
 
 // $XDG_CONFIG_HOME/systemd/user, or ~/.config/systemd/user, as systemd looks for a user's units.
 QString Pasta_Unidades()
@@ -66,8 +68,9 @@ bool Nossa_Ou_Ausente(const QString &caminho)
         return true;
     if (info.isSymLink() || !info.isFile())
         return false;
-    QFile arquivo(caminho);
-    return arquivo.open(QIODevice::ReadOnly) && arquivo.read(1 << 16).contains(Marca);
+    QByteArray bytes;
+    return !Le_Arquivo_Limitado(QFile::encodeName(caminho), caminho, Maximo_Unidade, bytes)
+        && bytes.contains(Marca);
 }
 
 // systemctl --user, its output kept for a message.
@@ -159,11 +162,14 @@ int Ativa_Sincronia_Automatica(const QString &, QTextStream &saida, QTextStream 
     const std::pair<QString, QByteArray> unidades[]
         = { { servico, Texto_Servico(programa) }, { timer, Texto_Timer() } };
     for (const auto &[caminho, texto] : unidades) {
-        QSaveFile arquivo(caminho);
-        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(texto) != texto.size() || !arquivo.commit())
+        Substituicao substituicao;
+        substituicao.nativo = QFile::encodeName(caminho);
+        substituicao.nome = caminho;
+        substituicao.limite = Maximo_Unidade;
+        if (const Resultado falha = Substitui_Por_Temporario(substituicao, texto))
             return Avisa_Falha(erros,
                 QStringLiteral("Não foi possível gravar %1: %2")
-                    .arg(Para_Terminal(caminho), arquivo.errorString()));
+                    .arg(Para_Terminal(caminho), falha->Texto_Motivo()));
     }
     const QString nome = Nome_Unidade_Automatica() + QStringLiteral(".timer");
     QString erro;

@@ -21,6 +21,17 @@ USUARIO = "ana"
 SENHA = "segredo-ana-7731"
 
 
+def para_processo(processo):
+    """Ends a server the test started: politely, then for good."""
+    if processo and processo.poll() is None:
+        processo.terminate()
+        try:
+            processo.wait(10)
+        except subprocess.TimeoutExpired:
+            processo.kill()
+            processo.wait()
+
+
 def porta_livre():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -84,13 +95,7 @@ class Servidor:
         raise RuntimeError("radicale did not answer")
 
     def para(self):
-        if self.processo and self.processo.poll() is None:
-            self.processo.terminate()
-            try:
-                self.processo.wait(10)
-            except subprocess.TimeoutExpired:
-                self.processo.kill()
-                self.processo.wait()
+        para_processo(self.processo)
         self.processo = None
 
 
@@ -204,13 +209,7 @@ class Xandikos:
             self.http.shutdown()
             self.http.server_close()
             self.http = None
-        if self.processo and self.processo.poll() is None:
-            self.processo.terminate()
-            try:
-                self.processo.wait(10)
-            except subprocess.TimeoutExpired:
-                self.processo.kill()
-                self.processo.wait()
+        para_processo(self.processo)
         self.processo = None
 
 

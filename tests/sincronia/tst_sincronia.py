@@ -86,6 +86,16 @@ class Base(unittest.TestCase):
     def lado_local(self):
         return sorted(self.programa.entradas().values())
 
+    def abre_janela(self):
+        """The window, offscreen, once it holds the store."""
+        janela = self.programa.inicia(env=dict(self.chaveiro.env, QT_QPA_PLATFORM="offscreen"))
+        self.addCleanup(lambda: (janela.kill(), janela.wait()))
+        prazo = time.time() + 30
+        while not self.programa.agenda_ocupada():
+            self.assertLess(time.time(), prazo, "the window never took the store")
+            time.sleep(0.05)
+        return janela
+
     def assertIguais(self):
         servidor, local = self.lado_servidor(), self.lado_local()
         self.assertEqual(servidor, local)
@@ -301,12 +311,7 @@ class Configuracao(Base):
         sem_chaveiro = erros.replace(" Nada foi guardado.", "")
         self.assertFalse(os.path.exists(os.path.join(self.programa.pasta, "sincronia.json")))
         # While the window holds the store, nothing is done.
-        janela = self.programa.inicia(env=dict(self.chaveiro.env, QT_QPA_PLATFORM="offscreen"))
-        self.addCleanup(lambda: (janela.kill(), janela.wait()))
-        prazo = time.time() + 30
-        while not self.programa.agenda_ocupada():
-            self.assertLess(time.time(), prazo, "the window never took the store")
-            time.sleep(0.05)
+        janela = self.abre_janela()
         status, _, erros = self.configura()
         self.assertEqual(status, 1)
         self.assertIn("já está aberto", erros)
@@ -578,12 +583,7 @@ class Automatica(Base):
         self.assertEqual(comando, [self.programa.exe, "--sincronizar", "--se-livre"])
         # With the window open the timer's sync does nothing and says nothing.
         self.programa.poe("A", 1, 0, "Ana Lima", "1")
-        janela = self.programa.inicia(env=dict(self.chaveiro.env, QT_QPA_PLATFORM="offscreen"))
-        self.addCleanup(lambda: (janela.kill(), janela.wait()))
-        prazo = time.time() + 30
-        while not self.programa.agenda_ocupada():
-            self.assertLess(time.time(), prazo, "the window never took the store")
-            time.sleep(0.05)
+        janela = self.abre_janela()
         relatados = len(self.relatorios())
         r = subprocess.run(comando, capture_output=True, env=self.chaveiro.env, timeout=60)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
