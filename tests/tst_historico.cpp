@@ -663,6 +663,14 @@ void tst_Historico::programa_100_mil_registros()
         QCOMPARE(lidas, paginas[0]);
     }
     qInfo("--historico 90: %lld ms; --restaurar 90d: %lld ms", listar, restaurar);
+    // The sanitized build runs several times slower: its times say nothing of the program's.
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("a build with AddressSanitizer is not timed");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("a build with AddressSanitizer is not timed");
+#endif
+#endif
     QVERIFY2(listar < 1000, qPrintable(QString::number(listar)));
     QVERIFY2(restaurar < 1000, qPrintable(QString::number(restaurar)));
 }
