@@ -1285,7 +1285,9 @@ class Protocolo(Base):
         self.assertIn("redirecionou", erros)
 
 
-if __name__ == "__main__":
+def principal():
+    """The tools from the command line, then the scenarios named there, of the module run
+    (this one, or tst_motor.py)."""
     leitor = argparse.ArgumentParser()
     ferramentas = ("varnelo", "radicale", "htpasswd", "dbus-daemon", "gnome-keyring-daemon", "openssl")
     for nome in ferramentas:
@@ -1295,4 +1297,8 @@ if __name__ == "__main__":
     args, resto = leitor.parse_known_args()
     for nome in ferramentas + ("xandikos", "servidor"):
         FERRAMENTAS[nome] = getattr(args, nome.replace("-", "_"))
-    unittest.main(argv=[sys.argv[0]] + resto, verbosity=2)
+    unittest.main(module="__main__", argv=[sys.argv[0]] + resto, verbosity=2)
+
+
+if __name__ == "__main__":
+    principal()
