@@ -239,11 +239,15 @@ private:
             if (desfecho != Desfecho::Feito) {
                 nao_feitos.insert(envio.href);
                 mudou_la = mudou_la || desfecho == Desfecho::Mudou_La;
-                if (desfecho == Desfecho::Recusado)
+                const QString nome = envio.nome.isEmpty() ? envio.href : envio.nome;
+                if (desfecho == Desfecho::Recusado && !motivo.isEmpty())
+                    notas_da_rodada.append({ Nota::Tipo::Aviso, envio.href,
+                        QStringLiteral("%1: não foi enviado ao servidor: %2"), { nome, motivo } });
+                else if (desfecho == Desfecho::Recusado)
                     notas_da_rodada.append({ Nota::Tipo::Aviso, envio.href,
                         QStringLiteral(
                             "%1: o servidor recusou o cartão (%2); tentado de novo na próxima sincronia"),
-                        { envio.nome.isEmpty() ? envio.href : envio.nome, QString::number(status) } });
+                        { nome, QString::number(status) } });
                 continue;
             }
             ++feitos;

@@ -8,8 +8,6 @@ import os
 import re
 import shutil
 import subprocess
-import sys
-import unittest
 import urllib.parse
 import xml.etree.ElementTree as ET
 
@@ -335,13 +333,4 @@ class Queda_Construcao(Base):
 
 
 if __name__ == "__main__":
-    leitor = tst_sincronia.argparse.ArgumentParser()
-    ferramentas = ("varnelo", "radicale", "htpasswd", "dbus-daemon", "gnome-keyring-daemon", "openssl")
-    for nome in ferramentas:
-        leitor.add_argument("--" + nome, required=True)
-    leitor.add_argument("--xandikos")
-    leitor.add_argument("--servidor", choices=("radicale", "xandikos"), default="radicale")
-    args, resto = leitor.parse_known_args()
-    for nome in ferramentas + ("xandikos", "servidor"):
-        tst_sincronia.FERRAMENTAS[nome] = getattr(args, nome.replace("-", "_"))
-    unittest.main(argv=[sys.argv[0]] + resto, verbosity=2)
+    tst_sincronia.principal()

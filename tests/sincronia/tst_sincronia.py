@@ -638,11 +638,14 @@ class Janela(Base):
         self.telefone.poe("b.vcf", vcard("Bia Reis", "2", uid="b"))
         janela = self.programa.inicia(env=dict(self.chaveiro.env, QT_QPA_PLATFORM="offscreen"))
         self.addCleanup(lambda: (janela.kill(), janela.wait()))
+        # The record is the sync's last write: once it is there, the sync has ended.
+        registro = os.path.join(self.programa.pasta, "sincronia-relatorios.json")
         prazo = time.time() + 60
-        while ("Bia Reis", "2") not in self.lado_local():
+        while not os.path.exists(registro):
             self.assertIsNone(janela.poll(), "the window ended")
             self.assertLess(time.time(), prazo, "the window never synced")
             time.sleep(0.1)
+        self.assertIn(("Bia Reis", "2"), self.lado_local())
         self.assertEqual(self.lado_servidor(), [("Ana Lima", "1"), ("Bia Reis", "2")])
         self.assertTrue(self.programa.agenda_ocupada())
         self.assertIsNone(janela.poll())
@@ -1285,7 +1288,9 @@ class Protocolo(Base):
         self.assertIn("redirecionou", erros)
 
 
-if __name__ == "__main__":
+def principal():
+    """The tools from the command line, then the scenarios named there, of the module run
+    (this one, or tst_motor.py)."""
     leitor = argparse.ArgumentParser()
     ferramentas = ("varnelo", "radicale", "htpasswd", "dbus-daemon", "gnome-keyring-daemon", "openssl")
     for nome in ferramentas:
@@ -1295,4 +1300,8 @@ if __name__ == "__main__":
     args, resto = leitor.parse_known_args()
     for nome in ferramentas + ("xandikos", "servidor"):
         FERRAMENTAS[nome] = getattr(args, nome.replace("-", "_"))
-    unittest.main(argv=[sys.argv[0]] + resto, verbosity=2)
+    unittest.main(module="__main__", argv=[sys.argv[0]] + resto, verbosity=2)
+
+
+if __name__ == "__main__":
+    principal()

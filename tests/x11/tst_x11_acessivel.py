@@ -331,6 +331,23 @@ class Acessibilidade(unittest.TestCase):
 
 
     @cenario
+    def test_desfazer(self, s, ponte, j):
+        # Ctrl+Z after a delete: the entry is back, and a screen reader is told what came back.
+        s._foca(s.principal)
+        s.tecla("m", "Next", "Next")
+        ponte.espera(lambda: j.linhas[2].name == "Nome: Marta, Fone: 333", "row 2 read as Marta's")
+        pressiona(j.linhas[2])
+        ponte.espera(lambda: acoes(j.comandos["Excluir"]) == ["Press"], "Excluir pressable while editing")
+        pressiona(j.comandos["Excluir"])
+        ponte.espera(lambda: j.linhas[2].name == "Linha vazia", "row 2 empty after the delete")
+        del ponte.anuncios[:]
+        s._foca(s.principal)
+        s.tecla("ctrl+z")
+        ponte.espera(lambda: ("object:state-changed:showing", "Desfeito: Marta (333) voltou para M, página 3")
+                     in ponte.anuncios, "the undo announced")
+        ponte.espera(lambda: j.linhas[2].name == "Nome: Marta, Fone: 333", "row 2 read as Marta's again")
+
+    @cenario
     def test_localizar(self, s, ponte, j):
         # The Localizar box: its results are a list, which says how many there are, and each
         # text typed tells the count and the first match, which is selected.
