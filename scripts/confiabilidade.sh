@@ -43,7 +43,8 @@ etapa_sanitizers() {
 
 # The fuzzers and their corpora in tests/fuzz, and how many inputs the fixed stage runs of each
 # (about 10 to 20 s a fuzzer on one core of this machine).
-fuzzers=(pagina:corpus:10000 vcard:corpus_vcard:60000 csv:corpus_csv:40000 sincronia:corpus_sincronia:10000)
+fuzzers=(pagina:corpus:10000 vcard:corpus_vcard:60000 csv:corpus_csv:40000 sincronia:corpus_sincronia:10000
+    historico:corpus_historico:10000)
 
 # The corpus's files as libFuzzer's -seed_inputs, in the order of their names: a folder's listing
 # comes in the file system's own order, and libFuzzer would start from another order elsewhere.
