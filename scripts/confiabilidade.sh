@@ -43,7 +43,8 @@ etapa_sanitizers() {
 
 # The fuzzers and their corpora in tests/fuzz, and how many inputs the fixed stage runs of each
 # (about 10 to 20 s a fuzzer on one core of this machine).
-fuzzers=(pagina:corpus:10000 vcard:corpus_vcard:60000 csv:corpus_csv:40000 sincronia:corpus_sincronia:10000)
+fuzzers=(pagina:corpus:10000 vcard:corpus_vcard:60000 csv:corpus_csv:40000 sincronia:corpus_sincronia:10000
+    historico:corpus_historico:10000)
 
 # The corpus's files as libFuzzer's -seed_inputs, in the order of their names: a folder's listing
 # comes in the file system's own order, and libFuzzer would start from another order elsewhere.
@@ -64,9 +65,15 @@ constroi_fuzz() {
 
 etapa_fuzz() {
     local construcao="$fontes/build-fuzz"
-    # Qt seeds its hashes at random in each process, which changes the paths a fuzzer takes; with
-    # a fixed seed, the same inputs, seed and number of runs give the same run.
+    # Qt seeds its hashes at random in each process, and the kernel places the program at random
+    # (libFuzzer learns from the values compared, addresses among them): both change the paths a
+    # fuzzer takes. With them fixed, the same inputs, seed and number of runs give the same run.
     export QT_HASH_SEED=0
+    local fixo=(setarch "$(uname -m)" -R)
+    if ! "${fixo[@]}" true 2>/dev/null; then
+        echo "== fuzz: aviso: este sistema não deixa desligar a posição aleatória (setarch -R); as execuções podem variar" >&2
+        fixo=()
+    fi
     rm -f "$construcao/testes.junit.xml"
     constroi_fuzz
     echo "== fuzz: cada entrada dos corpora uma vez"
@@ -83,7 +90,7 @@ etapa_fuzz() {
         rm -rf "$achados"
         mkdir -p "$achados"
         local status=0 registro="$construcao/$alvo.log"
-        "$construcao/tests/fuzz/$alvo" -seed=1 -runs="$execucoes" -seed_inputs="$(sementes "$corpus")" \
+        "${fixo[@]}" "$construcao/tests/fuzz/$alvo" -seed=1 -runs="$execucoes" -seed_inputs="$(sementes "$corpus")" \
             -max_len=40000 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$achados/" >"$registro" 2>&1 \
             || status=$?
         echo "== fuzz: $alvo, $execucoes execuções da semente 1: $(grep -o 'DONE .*corp: [^ ]*' "$registro" || echo 'não terminou')"

@@ -116,6 +116,7 @@ private slots:
     void momento();
     void programa_restaura_importacao();
     void programa_pergunta_e_recusa();
+    void programa_restauracao_morta();
     void programa_100_mil_registros();
 
 private:
@@ -592,6 +593,73 @@ void tst_Historico::programa_pergunta_e_recusa()
     const Resposta lista = Roda(varnelo, { QStringLiteral("--historico"), QStringLiteral("1") });
     QCOMPARE(lista.status, 0);
     QVERIFY(lista.saida.contains(QStringLiteral("restauração: M, página 1, posição 1: Marta (333) → vazia")));
+}
+
+// A restore killed with SIGKILL at random moments, its letter folders written side by side:
+// every page is whole old or whole new, each of its records is applied exactly when its page
+// is new, and walking back over every record still reaches the store as it began.
+void tst_Historico::programa_restauracao_morta()
+{
+    const QString varnelo = Programa();
+    QVERIFY(!varnelo.isEmpty());
+    QList<Pagina_Nova> cheias;
+    for (int letra = 0; letra < 6; ++letra)
+        for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
+            Entradas entradas;
+            for (int s = 0; s < Posicoes_Por_Pagina; ++s)
+                entradas[size_t(s)]
+                    = { QStringLiteral("%1 %2.%3").arg(Letras[size_t(letra)]).arg(pagina).arg(s),
+                          QString::number(s) };
+            cheias.append({ Letras[size_t(letra)], pagina, entradas });
+        }
+    const QString inicio = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int cortadas = 0;
+    for (int vez = 0; vez < 15; ++vez) {
+        for (const Pagina_Nova &pagina : cheias)
+            QVERIFY(!Grava_Pagina(pagina.letra, pagina.pagina, pagina.entradas));
+        const qint64 rodada = QDateTime::currentMSecsSinceEpoch();
+        QProcess restauracao;
+        restauracao.start(varnelo, { QStringLiteral("--restaurar"), inicio, QStringLiteral("--sim") });
+        QVERIFY(restauracao.waitForStarted());
+        std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(15, 60)));
+        ::kill(pid_t(restauracao.processId()), SIGKILL);
+        QVERIFY(restauracao.waitForFinished(10000));
+
+        QMap<int, bool> nova; // by page: emptied by the restore
+        for (qsizetype i = 0; i < cheias.size(); ++i) {
+            Entradas lidas;
+            QVERIFY(!Le_Pagina(cheias[i].letra, cheias[i].pagina, lidas));
+            nova[int(i)] = lidas == Entradas {};
+            QVERIFY2(nova[int(i)] || lidas == cheias[i].entradas, "a page neither old nor new");
+            cortadas += nova[int(i)] ? 0 : 1;
+        }
+        // This round's restore: its records, the newest (a page already full is not written again,
+        // so an earlier round's cut records may lie right below them).
+        Vagas_Historico vagas;
+        bool no_topo = true;
+        int discordantes = 0;
+        QMap<int, int> aplicadas;
+        QVERIFY(!Percorre_Historico(
+            [&](const Mudanca &m) {
+                no_topo = no_topo && m.origem == Origem::Restauracao && m.momento >= rodada;
+                if (no_topo) {
+                    const int i = int(std::find_if(cheias.begin(), cheias.end(), [&](const Pagina_Nova &p) {
+                        return p.letra == m.letra && p.pagina == m.pagina;
+                    }) - cheias.begin());
+                    discordantes += m.aplicada == nova[i] ? 0 : 1;
+                    aplicadas[i] += m.aplicada ? 1 : 0;
+                }
+                return true;
+            },
+            &vagas));
+        QCOMPARE(discordantes, 0);
+        for (qsizetype i = 0; i < cheias.size(); ++i)
+            QCOMPARE(aplicadas.value(int(i)), nova[int(i)] ? Posicoes_Por_Pagina : 0);
+        for (const Vagas_Historico::Pagina_Mudada &pagina : vagas.Paginas_Diferentes())
+            QVERIFY2(pagina.entao == Entradas {}, "a change without its record");
+    }
+    qInfo("%d pages of 900 left as they were by a kill", cortadas);
 }
 
 // 90 days of heavy use: 100,000 records over every slot. Listing them all and restoring the

@@ -638,11 +638,14 @@ class Janela(Base):
         self.telefone.poe("b.vcf", vcard("Bia Reis", "2", uid="b"))
         janela = self.programa.inicia(env=dict(self.chaveiro.env, QT_QPA_PLATFORM="offscreen"))
         self.addCleanup(lambda: (janela.kill(), janela.wait()))
+        # The record is the sync's last write: once it is there, the sync has ended.
+        registro = os.path.join(self.programa.pasta, "sincronia-relatorios.json")
         prazo = time.time() + 60
-        while ("Bia Reis", "2") not in self.lado_local():
+        while not os.path.exists(registro):
             self.assertIsNone(janela.poll(), "the window ended")
             self.assertLess(time.time(), prazo, "the window never synced")
             time.sleep(0.1)
+        self.assertIn(("Bia Reis", "2"), self.lado_local())
         self.assertEqual(self.lado_servidor(), [("Ana Lima", "1"), ("Bia Reis", "2")])
         self.assertTrue(self.programa.agenda_ocupada())
         self.assertIsNone(janela.poll())
