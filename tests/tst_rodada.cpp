@@ -427,6 +427,18 @@ void Tst_Rodada::grupos()
     QCOMPARE(s.relatorio.Conta(Nota::Tipo::Nao_Colocado), 0);
     QCOMPARE(m.livro.cartoes["g.vcf"].texto, grupo);
     VERIFICA_ESTAVEL(m);
+
+    // A group an earlier version took for an entry: clearing that entry here leaves the group.
+    Mundo antigo;
+    antigo.livro.Poe("t.vcf", Cria_Cartao("t", "Trabalho", ""));
+    antigo.Sincroniza();
+    antigo.livro.cartoes["t.vcf"].texto = grupo;
+    antigo.local.agenda[Vaga('T')] = {};
+    s = antigo.Sincroniza();
+    QCOMPARE(s.relatorio.apagados_no_servidor, 0);
+    QCOMPARE(s.relatorio.Conta(Nota::Tipo::Grupo), 1);
+    QCOMPARE(antigo.livro.cartoes["t.vcf"].texto, grupo);
+    VERIFICA_ESTAVEL(antigo);
 }
 
 // Both sides changed at random, each sync stopped at random after some action or let run; after
