@@ -192,6 +192,17 @@ int Sincroniza_Uma_Vez(
     return status;
 }
 
+// The record is read, added to and replaced whole: only the store's holder writes it, or two
+// syncs at once could each keep a list without the other's report. A sync that failed before
+// it took the store takes it now; one that found it held leaves the record to the holder.
+bool Segura_Para_Registrar()
+{
+    Trava trava = Trava::Ocupada;
+    if (!Segura_Dados() && Trava_Dados(trava))
+        return false;
+    return Segura_Dados();
+}
+
 } // namespace
 
 int Sincroniza(const QStringList &valores, QTextStream &saida, QTextStream &erros)
@@ -222,7 +233,8 @@ int Sincroniza(const QStringList &valores, QTextStream &saida, QTextStream &erro
         registro.linhas = (texto_erros + texto_saida).split(u'\n', Qt::SkipEmptyParts);
         // The record is a history: failing to keep it does not undo or fail the sync.
         QString ignorado;
-        Registra_Relatorio(registro, ignorado);
+        if (Segura_Para_Registrar())
+            Registra_Relatorio(registro, ignorado);
     }
     return status;
 }

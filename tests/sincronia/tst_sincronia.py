@@ -547,6 +547,20 @@ class Automatica(Base):
         status, saida, erros = self.roda("--relatorio-sincronia")
         self.assertRegex(saida, r"A sincronia falhou às \d\d:\d\d: .*recusou a conexão")
         self.assertEqual(self.relatorios()[-1]["status"], 1)
+        # A sync that finds the store held leaves the record to the holder, whose own sync may be
+        # rewriting it: a second writer would drop one of the two reports.
+        with open(os.path.join(self.programa.pasta, "sincronia-relatorios.json"), "rb") as f:
+            antes = f.read()
+        with self.programa.agenda_segura():
+            status, _, erros = self.roda("--sincronizar")
+        self.assertEqual(status, 1)
+        self.assertIn("já está aberto", erros)
+        with open(os.path.join(self.programa.pasta, "sincronia-relatorios.json"), "rb") as f:
+            self.assertEqual(f.read(), antes)
+        # A sync that failed before it took the store takes it to keep its report.
+        status, _, _ = self.roda("--sincronizar", env=self.chaveiro.sem_chaveiro())
+        self.assertEqual(status, 1)
+        self.assertIn("chaveiro", self.relatorios()[-1]["linhas"][0])
         # Bounded: the newest 20.
         for _ in range(21):
             self.sincroniza(1)
