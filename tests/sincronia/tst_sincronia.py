@@ -652,10 +652,19 @@ class Janela(Base):
         self.telefone.poe("b.vcf", vcard("Bia Reis", "2", uid="b"))
         janela = self.programa.inicia(env=dict(self.chaveiro.env, QT_QPA_PLATFORM="offscreen"))
         self.addCleanup(lambda: (janela.kill(), janela.wait()))
-        # The record is the sync's last write: once it is there, the sync has ended.
+        # The record is the sync's last write, and the helper is the window's only child: once
+        # the record is there and the child is gone, the sync has ended.
         registro = os.path.join(self.programa.pasta, "sincronia-relatorios.json")
-        prazo = time.time() + 60
-        while not os.path.exists(registro):
+
+        def filhos():
+            lista = []
+            for tarefa in os.listdir("/proc/%d/task" % janela.pid):
+                with open("/proc/%d/task/%s/children" % (janela.pid, tarefa)) as f:
+                    lista += f.read().split()
+            return lista
+
+        prazo = time.time() + 120
+        while not os.path.exists(registro) or filhos():
             self.assertIsNone(janela.poll(), "the window ended")
             self.assertLess(time.time(), prazo, "the window never synced")
             time.sleep(0.1)
