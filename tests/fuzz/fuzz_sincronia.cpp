@@ -9,6 +9,7 @@
 #include "pagina.h"
 #include "vcard.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho)
         Exige(relido2.nome == QStringLiteral("Ana") && relido2.telefone == QStringLiteral("2 / 3 / 1"),
             "um segundo remendo volta");
     }
-    if (!lido.nome.isEmpty()) {
+    // A phone that holds " / " itself is, here, two phones: it goes back as two TELs.
+    const bool telefone_inteiro
+        = Junta_Telefones(Telefones_Do_Cartao(lido.telefone, Uso_Cartao::Sincronia)) == lido.telefone;
+    if (!lido.nome.isEmpty() && telefone_inteiro) {
         // The card's own values change nothing that reads.
         const Dados_Cartao igual = Le_Cartao(Remenda_Cartao(bytes, lido.nome, lido.telefone, agora));
         Exige(igual.nome == lido.nome && igual.telefone == lido.telefone, "um remendo sem mudança lê igual");
@@ -72,6 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho)
     entradas[0] = { QStringLiteral("Zé Teste"), lido.telefone };
     if (Confere_Entradas(entradas))
         return 0;
+    // The card's own phones the other way round, one of them changed: the kept lines, the
+    // parameters kept in place and the preference moved must still read back as asked.
+    QStringList invertidos = Telefones_Do_Cartao(lido.telefone, Uso_Cartao::Sincronia);
+    std::reverse(invertidos.begin(), invertidos.end());
+    if (!invertidos.isEmpty() && !invertidos.contains(QStringLiteral("9")))
+        invertidos.last() = QStringLiteral("9");
+    const QString pedido = Junta_Telefones(invertidos);
+    if (!lido.nome.isEmpty() && Telefones_Do_Cartao(pedido, Uso_Cartao::Sincronia) == invertidos) {
+        const Dados_Cartao virado = Le_Cartao(Remenda_Cartao(bytes, lido.nome, pedido, agora));
+        Exige(virado.nome == lido.nome && virado.telefone == pedido,
+            "os telefones de um remendo em outra ordem voltam");
+    }
     const QByteArray novo = Cria_Cartao(lido.uid, QStringLiteral("Zé Teste"), lido.telefone);
     const Dados_Cartao relido = Le_Cartao(novo);
     Exige(relido.nome == QStringLiteral("Zé Teste"), "o nome de um cartão novo volta");

@@ -9,6 +9,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import urllib.parse
 import xml.etree.ElementTree as ET
 
@@ -269,7 +270,8 @@ class Tamanhos(Com_Meio):
 
 
 class Queda_Construcao(Base):
-    """A kill at every rename and every file sync of a round, in turn, through strace."""
+    """A kill at every rename, every file sync and every request of a round, in turn, through
+    strace."""
 
     def setUp(self):
         if not shutil.which("strace"):
@@ -310,7 +312,9 @@ class Queda_Construcao(Base):
         return r.returncode
 
     def test_morte_em_cada_passo(self):
-        for chamada in ("rename", "fsync"):
+        # Each rename ends a file's replacement, each fsync comes before one, and each sendto is a
+        # request to the server (the kill lands before it goes, so after the one before it).
+        for chamada in ("rename", "fsync", "sendto"):
             vez = 1
             while True:
                 self.tearDown_parcial()
@@ -325,6 +329,8 @@ class Queda_Construcao(Base):
                 if status == 0:
                     break
                 vez += 1
+            if os.environ.get("VARNELO_DEPURA"):
+                print(chamada, vez, file=sys.stderr)
             self.assertGreater(vez, 2, chamada)
 
     def tearDown_parcial(self):
