@@ -87,9 +87,11 @@ QString Caminho_Terminal(const QString &relativo)
 
 QString Mensagem_Terminal(Falha falha)
 {
-    if (falha.relativo.startsWith(Pasta_Dados_Relativa()) && !Pasta_Agenda().isEmpty())
-        falha.relativo = Caminho_Terminal(falha.relativo);
-    else
-        falha.relativo = Para_Terminal(falha.relativo);
-    return falha.Mensagem().replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // Every path the message names, the failure's and those of its reason, the same way.
+    const auto nomeia = [](const QString &caminho) {
+        if (caminho.startsWith(Pasta_Dados_Relativa()) && !Pasta_Agenda().isEmpty())
+            return Caminho_Terminal(caminho);
+        return Para_Terminal(caminho);
+    };
+    return falha.Mensagem(nomeia).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }

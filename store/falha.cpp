@@ -84,7 +84,7 @@ Falha Falha::Das_Entradas(QString relativo, const Recusa &recusa)
     return falha;
 }
 
-QString Falha::Texto_Motivo() const
+QString Falha::Texto_Motivo(Nomeia_Caminho nomeia) const
 {
     switch (causa) {
     case Causa::Sistema:
@@ -129,21 +129,21 @@ QString Falha::Texto_Motivo() const
         return QStringLiteral(
             "A pasta %1 não deixa criar nela o arquivo temporário da gravação: %2 O arquivo "
             "ficou como estava; ele só é trocado inteiro, nunca escrito por cima.")
-            .arg(Pasta_Do_Nome(Caminho_Para_Mensagem(relativo)), Texto_Erro(erro));
+            .arg(Pasta_Do_Nome(nomeia(relativo)), Texto_Erro(erro));
     case Causa::Trava_Perdida:
         return QStringLiteral("O arquivo de trava %1 foi removido ou trocado depois que o Varnelo abriu a "
                               "agenda, e outro programa pode ter mudado a página. Nada foi gravado; feche o "
                               "Varnelo e abra-o de novo.")
-            .arg(Caminho_Para_Mensagem(Pasta_Dados_Relativa() + u'\\' + Nome_Arquivo_Trava));
+            .arg(nomeia(Pasta_Dados_Relativa() + u'\\' + Nome_Arquivo_Trava));
     case Causa::Agenda_Trocada:
         return QStringLiteral(
             "A pasta %1 não é mais a agenda que o Varnelo abriu: ela foi trocada ou movida. "
             "Nada foi gravado; feche o Varnelo e abra-o de novo.")
-            .arg(Caminho_Para_Mensagem(Pasta_Dados_Relativa()));
+            .arg(nomeia(Pasta_Dados_Relativa()));
     case Causa::Nao_E_Agenda:
         return QStringLiteral("A pasta %1 não é uma agenda do Varnelo: ela não tem nenhuma página. Nada foi "
                               "gravado nela.")
-            .arg(Caminho_Para_Mensagem(Pasta_Dados_Relativa()));
+            .arg(nomeia(Pasta_Dados_Relativa()));
     case Causa::Texto:
         return texto;
     }
@@ -157,18 +157,18 @@ QString Caminho_Para_Mensagem(const QString &relativo)
     return relativo;
 }
 
-QString Falha::Mensagem() const
+QString Falha::Mensagem(Nomeia_Caminho nomeia) const
 {
     if (pagina_gravada && operacao == Operacao::Criar_Pasta)
         return QStringLiteral(
             "A agenda %1 foi criada, mas não foi possível confirmar que ela está no disco:\r\n%2")
-            .arg(Caminho_Para_Mensagem(relativo), Texto_Motivo());
+            .arg(nomeia(relativo), Texto_Motivo(nomeia));
     if (pagina_gravada)
         return QStringLiteral(
             "A página %1 foi gravada, mas não foi possível confirmar que ela está no disco:\r\n%2")
-            .arg(Caminho_Para_Mensagem(relativo), Texto_Motivo());
+            .arg(nomeia(relativo), Texto_Motivo(nomeia));
     return QStringLiteral("Não foi possível %1 %2:\r\n%3")
-        .arg(Texto_Operacao(operacao), Caminho_Para_Mensagem(relativo), Texto_Motivo());
+        .arg(Texto_Operacao(operacao), nomeia(relativo), Texto_Motivo(nomeia));
 }
 
 int Numero_Erro(const std::error_code &erro)

@@ -17,6 +17,10 @@ struct Recusa {
     qint64 tamanho = 0; // the page's bytes as it would be written (Pagina_Grande)
 };
 
+// A store path ("\\Dat\\A\\1.dat") as a message names it: as it is for a portable copy, and
+// as the full path in the user's data folder for an installed one.
+QString Caminho_Para_Mensagem(const QString &relativo);
+
 // A file or folder operation that failed, as data: which one, on what, and why (the system's
 // error number, or a case of ours). Words are chosen only where a person reads them: the
 // window's message boxes and the terminal, through Mensagem().
@@ -91,11 +95,16 @@ struct Falha {
     static Falha Com_Texto(Operacao operacao, QString relativo, QString texto);
     static Falha Das_Entradas(QString relativo, const Recusa &recusa);
 
-    // The reason in words: Texto_Erro of the error number, or the sentence of our case.
-    QString Texto_Motivo() const;
+    // How an edge names a path: a store path ("\Dat\A\1.dat") as its reader knows it, any
+    // other as it is fit to show. Caminho_Para_Mensagem is the window's.
+    using Nomeia_Caminho = QString (*)(const QString &caminho);
+
+    // The reason in words: Texto_Erro of the error number, or the sentence of our case (the
+    // paths it names as `nomeia` names them).
+    QString Texto_Motivo(Nomeia_Caminho nomeia = Caminho_Para_Mensagem) const;
     // "Não foi possível gravar o arquivo \Dat\B\3.dat:" CR LF + the reason; an installed
     // copy names a path of its store in full ("/home/ana/.local/share/varnelo/Dat/B/3.dat").
-    QString Mensagem() const;
+    QString Mensagem(Nomeia_Caminho nomeia = Caminho_Para_Mensagem) const;
 };
 
 // The outcome of an operation that can fail: false when it succeeded, true (and `*`, `->`
@@ -130,7 +139,3 @@ QString Texto_Erro(const std::error_code &erro);
 
 // A count as a reader of Portuguese writes it ("16.777.216"), whatever the locale.
 QString Texto_Numero(qint64 numero);
-
-// A store path ("\\Dat\\A\\1.dat") as a message names it: as it is for a portable copy, and
-// as the full path in the user's data folder for an installed one.
-QString Caminho_Para_Mensagem(const QString &relativo);

@@ -2,6 +2,7 @@
 #include "livro_memoria.h"
 #include "rodada.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 #include <algorithm>
 
@@ -169,6 +170,7 @@ private slots:
     void cartao_que_nao_vem();
     void tamanhos();
     void grupos();
+    void ao_acaso();
 };
 
 void Tst_Rodada::aplica()
@@ -425,6 +427,100 @@ void Tst_Rodada::grupos()
     QCOMPARE(s.relatorio.Conta(Nota::Tipo::Nao_Colocado), 0);
     QCOMPARE(m.livro.cartoes["g.vcf"].texto, grupo);
     VERIFICA_ESTAVEL(m);
+
+    // A group an earlier version took for an entry: clearing that entry here leaves the group.
+    Mundo antigo;
+    antigo.livro.Poe("t.vcf", Cria_Cartao("t", "Trabalho", ""));
+    antigo.Sincroniza();
+    antigo.livro.cartoes["t.vcf"].texto = grupo;
+    antigo.local.agenda[Vaga('T')] = {};
+    s = antigo.Sincroniza();
+    QCOMPARE(s.relatorio.apagados_no_servidor, 0);
+    QCOMPARE(s.relatorio.Conta(Nota::Tipo::Grupo), 1);
+    QCOMPARE(antigo.livro.cartoes["t.vcf"].texto, grupo);
+    VERIFICA_ESTAVEL(antigo);
+}
+
+// Both sides changed at random, each sync stopped at random after some action or let run; after
+// every sync that runs whole, both sides hold the same entries, none twice, and the next sync
+// has nothing to do (vdirsyncer's state machine, with a fixed seed).
+void Tst_Rodada::ao_acaso()
+{
+    QRandomGenerator acaso(20270103);
+    Mundo m;
+    int nomes = 0;
+    const auto novo_nome = [&] {
+        return QString(Letra_Da_Barra(int(acaso.bounded(Total_Vagas / Vagas_Por_Letra))))
+            + QStringLiteral("nome %1").arg(++nomes);
+    };
+    const auto telefone = [&] { return QString::number(acaso.bounded(1000, 9999)); };
+    for (int passo = 0; passo < 60; ++passo) {
+        for (int n = int(acaso.bounded(1, 5)); n > 0; --n) {
+            const QStringList hrefs = m.livro.cartoes.keys();
+            switch (acaso.bounded(8)) {
+            case 0: {
+                const QString uid = QStringLiteral("p%1").arg(passo * 10 + n);
+                m.livro.Poe(uid + QStringLiteral(".vcf"), Cria_Cartao(uid, novo_nome(), telefone()));
+                break;
+            }
+            case 1:
+                if (!hrefs.isEmpty()) {
+                    const QString href = hrefs[int(acaso.bounded(hrefs.size()))];
+                    const Dados_Cartao d = Le_Cartao(m.livro.cartoes[href].texto);
+                    m.livro.Poe(href, Remenda_Cartao(m.livro.cartoes[href].texto, d.nome, telefone()));
+                }
+                break;
+            case 2: // never the last card: an emptied book is refused on purpose (servidor_vazio)
+                if (hrefs.size() > 1)
+                    m.livro.Tira(hrefs[int(acaso.bounded(hrefs.size()))]);
+                break;
+            case 3:
+            case 4:
+            case 5: {
+                const QString nome = novo_nome();
+                const int primeira = Vaga(nome[0].toLatin1());
+                for (int vaga = primeira; vaga < primeira + Vagas_Por_Letra; ++vaga)
+                    if (m.local.agenda[vaga].Vazia()) {
+                        m.local.agenda[vaga] = { nome, telefone() };
+                        break;
+                    }
+                break;
+            }
+            default: {
+                const int vaga = int(acaso.bounded(Total_Vagas));
+                for (int i = 0; i < Total_Vagas; ++i) {
+                    Valores &v = m.local.agenda[(vaga + i) % Total_Vagas];
+                    if (!v.nome.isEmpty()) {
+                        if (acaso.bounded(2))
+                            v.telefone = telefone();
+                        else
+                            v = {};
+                        break;
+                    }
+                }
+            }
+            }
+        }
+        if (acaso.bounded(2)) {
+            m.acoes.feitas = 0;
+            m.acoes.parada = int(acaso.bounded(1, 8));
+            try {
+                m.Sincroniza();
+            } catch (const Parada &) {
+            }
+            m.acoes.parada = -1;
+        }
+        const Sincronia s = m.Sincroniza();
+        QVERIFY2(s.fim.tipo == Fim_Rodada::Tipo::Feita,
+            qPrintable(QStringLiteral("passo %1: %2 %3 %4")
+                           .arg(passo)
+                           .arg(int(s.fim.tipo))
+                           .arg(int(s.fim.motivo))
+                           .arg(s.fim.detalhe)));
+        VERIFICA_IGUAIS(m);
+        VERIFICA_ESTAVEL(m);
+    }
+    QVERIFY(m.livro.cartoes.size() > 5);
 }
 
 QTEST_GUILESS_MAIN(Tst_Rodada)

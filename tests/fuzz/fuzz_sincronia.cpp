@@ -63,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho)
         Exige(relido2.nome == QStringLiteral("Ana") && relido2.telefone == QStringLiteral("2 / 3 / 1"),
             "um segundo remendo volta");
     }
-    if (!lido.nome.isEmpty()) {
+    // A phone that holds " / " itself is, here, two phones: it goes back as two TELs.
+    const bool telefone_inteiro
+        = Junta_Telefones(Telefones_Do_Cartao(lido.telefone, Uso_Cartao::Sincronia)) == lido.telefone;
+    if (!lido.nome.isEmpty() && telefone_inteiro) {
         // The card's own values change nothing that reads.
         const Dados_Cartao igual = Le_Cartao(Remenda_Cartao(bytes, lido.nome, lido.telefone, agora));
         Exige(igual.nome == lido.nome && igual.telefone == lido.telefone, "um remendo sem mudança lê igual");
