@@ -1327,9 +1327,12 @@ def principal():
     for nome in ferramentas:
         leitor.add_argument("--" + nome, required=True)
     leitor.add_argument("--xandikos")
+    # The second client on the same book (tst_segundo_cliente.py).
+    leitor.add_argument("--vdirsyncer")
+    leitor.add_argument("--khard")
     leitor.add_argument("--servidor", choices=("radicale", "xandikos"), default="radicale")
     args, resto = leitor.parse_known_args()
-    for nome in ferramentas + ("xandikos", "servidor"):
+    for nome in ferramentas + ("xandikos", "servidor", "vdirsyncer", "khard"):
         FERRAMENTAS[nome] = getattr(args, nome.replace("-", "_"))
     unittest.main(module="__main__", argv=[sys.argv[0]] + resto, verbosity=2)
 
