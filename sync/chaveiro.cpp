@@ -2,7 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
@@ -45,11 +45,14 @@ bool Chaveiro_Trancado()
 {
     if (!Ha_Chaveiro())
         return false;
-    QDBusInterface propriedades(QStringLiteral("org.freedesktop.secrets"),
+    // A plain call, not a QDBusInterface: that one introspects the object first, and Qt keeps
+    // the parsed description, which it loses (LeakSanitizer finds it) once a QtKeychain job has
+    // used the connection.
+    QDBusMessage pergunta = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
         QStringLiteral("/org/freedesktop/secrets/aliases/default"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
-    const QDBusMessage resposta = propriedades.call(
-        QStringLiteral("Get"), QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Locked"));
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    pergunta << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusMessage resposta = QDBusConnection::sessionBus().call(pergunta);
     if (resposta.type() != QDBusMessage::ReplyMessage || resposta.arguments().isEmpty())
         return false;
     return resposta.arguments().constFirst().value<QDBusVariant>().variant().toBool();

@@ -7,6 +7,7 @@ import gzip
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import urllib.parse
@@ -300,9 +301,14 @@ class Queda_Construcao(Base):
                 ("Gabriel Alves", "6"), ("Gil Prado", "7")]
 
     def mata(self, chamada, vez):
+        # LeakSanitizer cannot run under ptrace and fails every traced run, which would never end
+        # the walk: only the traced run goes without it, the syncs after it are still checked.
+        env = dict(self.chaveiro.env)
+        env["ASAN_OPTIONS"] = ":".join(o for o in (env.get("ASAN_OPTIONS"), "detect_leaks=0") if o)
         r = subprocess.run(["strace", "-f", "-o", "/dev/null", "-e", "inject=%s:signal=KILL:when=%d" % (chamada, vez),
-                            self.programa.exe, "--sincronizar"], cwd=self.programa.pasta, env=self.chaveiro.env,
+                            self.programa.exe, "--sincronizar"], cwd=self.programa.pasta, env=env,
                            capture_output=True, timeout=120)
+        self.assertIn(r.returncode, (0, -signal.SIGKILL), "%s %d: %s" % (chamada, vez, (r.stdout + r.stderr).decode(errors="replace")))
         return r.returncode
 
     def test_morte_em_cada_passo(self):
