@@ -149,6 +149,7 @@ def principal():
                 shutil.rmtree(outro.cartoes)
                 shutil.rmtree(os.path.join(os.path.dirname(outro.cartoes), "estado"))
                 os.makedirs(outro.cartoes)
+                assert outro.roda("discover")[0] == 0
                 outros.append(cronometra(vdirsyncer))
                 assert len(os.listdir(outro.cartoes)) == 1250
         linhas.append(("primeira sincronia de 1.250 cartões", statistics.median(nossos), statistics.median(pisos),
