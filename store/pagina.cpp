@@ -278,8 +278,19 @@ Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem)
         return falha;
     }
     const bool uma = preparadas.size() == 1;
+    std::vector<QByteArray> nativos;
+    for (const Preparada &preparada : preparadas)
+        nativos.push_back(QFile::encodeName(Caminho_Completo(preparada.relativo)));
     Anotacao anotacao;
     if (!uma) {
+        // A page that would be refused is found before any other is written.
+        for (qsizetype i = 0; i < preparadas.size(); ++i) {
+            Substituicao substituicao;
+            substituicao.nativo = nativos[size_t(i)];
+            substituicao.nome = preparadas[i].relativo;
+            if (Resultado falha = Confere_Substituicao(substituicao))
+                return falha;
+        }
         if (Resultado falha = anotacao.Anota(todas))
             return falha;
         if (Resultado falha = anotacao.Confirma())
@@ -297,9 +308,6 @@ Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem)
             pastas.push_back({ i, i });
         pastas.back().second = i + 1;
     }
-    std::vector<QByteArray> nativos;
-    for (const Preparada &preparada : preparadas)
-        nativos.push_back(QFile::encodeName(Caminho_Completo(preparada.relativo)));
     // Which pages are in place, each set by the one thread that writes it.
     std::vector<char> gravadas(size_t(preparadas.size()), 0);
     std::atomic<size_t> proxima { 0 };

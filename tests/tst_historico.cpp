@@ -112,6 +112,7 @@ private slots:
     void quedas_entre_registro_e_pagina();
     void compacta_90_dias();
     void compacta_pelo_tamanho();
+    void restauracao_recusada_antes_de_gravar();
     void historico_que_nao_e_arquivo_data();
     void historico_que_nao_e_arquivo();
     void momento_data();
@@ -454,6 +455,26 @@ void tst_Historico::compacta_pelo_tamanho()
     const QList<Mudanca> mudancas = Todas();
     QCOMPARE(mudancas.first().depois.nome, QStringLiteral("Marta"));
     QCOMPARE(mudancas.size(), (tamanho - Formata_Registro(mudancas.first()).size()) / linha.size() + 1);
+}
+
+// Several pages, one of which would be refused (a folder in its place): none is written and
+// nothing is recorded, instead of the pages before it changing alone.
+void tst_Historico::restauracao_recusada_antes_de_gravar()
+{
+    Entradas marta;
+    marta[0] = { QStringLiteral("Marta"), QStringLiteral("333") };
+    QVERIFY(!Grava_Pagina(u'M', 1, marta));
+    const QByteArray antes = Bytes_Historico();
+    const QMap<QString, QByteArray> pagina = Retrato(pasta->filePath(QStringLiteral("Dat")));
+    QVERIFY(QFile::remove(pasta->filePath(QStringLiteral("Dat/M/2.dat"))));
+    QVERIFY(QDir(pasta->path()).mkpath(QStringLiteral("Dat/M/2.dat")));
+    const Resultado falha = Grava_Paginas({ { u'M', 1, {} }, { u'M', 2, marta } }, Origem::Restauracao);
+    QVERIFY(falha);
+    QVERIFY2(falha->relativo.endsWith(QStringLiteral("2.dat")), qPrintable(falha->relativo));
+    QCOMPARE(Retrato(pasta->filePath(QStringLiteral("Dat"))).value(QStringLiteral("M/1.dat")),
+        pagina.value(QStringLiteral("M/1.dat")));
+    QCOMPARE(Bytes_Historico(), antes);
+    QVERIFY(Ultimas_Mudancas().isEmpty());
 }
 
 // A FIFO or a link in the history's place: read, compacted and written without waiting for a
