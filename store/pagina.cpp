@@ -242,6 +242,18 @@ Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas, Origem
     return Grava_Paginas({ { letra, pagina, entradas } }, origem);
 }
 
+Resultado Confere_Paginas(const QList<Pagina_Nova> &paginas)
+{
+    for (const Pagina_Nova &nova : paginas) {
+        Substituicao substituicao;
+        substituicao.nome = Caminho_Relativo(nova.letra, nova.pagina);
+        substituicao.nativo = QFile::encodeName(Caminho_Completo(substituicao.nome));
+        if (Resultado falha = Confere_Substituicao(substituicao))
+            return falha;
+    }
+    return std::nullopt;
+}
+
 // The history's records are on the disk before the first rename (historico.h). A page that
 // cannot be read was empty to the history; its save goes on as it always did. For one page the
 // lines are appended once the page's temporary is written, so that both syncs that follow reach
@@ -278,19 +290,8 @@ Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem)
         return falha;
     }
     const bool uma = preparadas.size() == 1;
-    std::vector<QByteArray> nativos;
-    for (const Preparada &preparada : preparadas)
-        nativos.push_back(QFile::encodeName(Caminho_Completo(preparada.relativo)));
     Anotacao anotacao;
     if (!uma) {
-        // A page that would be refused is found before any other is written.
-        for (qsizetype i = 0; i < preparadas.size(); ++i) {
-            Substituicao substituicao;
-            substituicao.nativo = nativos[size_t(i)];
-            substituicao.nome = preparadas[i].relativo;
-            if (Resultado falha = Confere_Substituicao(substituicao))
-                return falha;
-        }
         if (Resultado falha = anotacao.Anota(todas))
             return falha;
         if (Resultado falha = anotacao.Confirma())
@@ -308,6 +309,9 @@ Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem)
             pastas.push_back({ i, i });
         pastas.back().second = i + 1;
     }
+    std::vector<QByteArray> nativos;
+    for (const Preparada &preparada : preparadas)
+        nativos.push_back(QFile::encodeName(Caminho_Completo(preparada.relativo)));
     // Which pages are in place, each set by the one thread that writes it.
     std::vector<char> gravadas(size_t(preparadas.size()), 0);
     std::atomic<size_t> proxima { 0 };

@@ -457,24 +457,33 @@ void tst_Historico::compacta_pelo_tamanho()
     QCOMPARE(mudancas.size(), (tamanho - Formata_Registro(mudancas.first()).size()) / linha.size() + 1);
 }
 
-// Several pages, one of which would be refused (a folder in its place): none is written and
-// nothing is recorded, instead of the pages before it changing alone.
+// A restore with a page that would be refused (a folder in its place): nothing is written,
+// instead of the pages before it changing alone, and it says so.
 void tst_Historico::restauracao_recusada_antes_de_gravar()
 {
+    const QString varnelo = Programa();
+    QVERIFY(!varnelo.isEmpty());
     Entradas marta;
     marta[0] = { QStringLiteral("Marta"), QStringLiteral("333") };
+    QVERIFY(!Grava_Pagina(u'M', 2, marta));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const QString momento = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     QVERIFY(!Grava_Pagina(u'M', 1, marta));
-    const QByteArray antes = Bytes_Historico();
-    const QMap<QString, QByteArray> pagina = Retrato(pasta->filePath(QStringLiteral("Dat")));
+    QVERIFY(!Grava_Pagina(u'M', 2, {}));
     QVERIFY(QFile::remove(pasta->filePath(QStringLiteral("Dat/M/2.dat"))));
     QVERIFY(QDir(pasta->path()).mkpath(QStringLiteral("Dat/M/2.dat")));
-    const Resultado falha = Grava_Paginas({ { u'M', 1, {} }, { u'M', 2, marta } }, Origem::Restauracao);
-    QVERIFY(falha);
-    QVERIFY2(falha->relativo.endsWith(QStringLiteral("2.dat")), qPrintable(falha->relativo));
-    QCOMPARE(Retrato(pasta->filePath(QStringLiteral("Dat"))).value(QStringLiteral("M/1.dat")),
-        pagina.value(QStringLiteral("M/1.dat")));
+    const QByteArray antes = Bytes_Historico();
+    const QByteArray pagina
+        = Retrato(pasta->filePath(QStringLiteral("Dat"))).value(QStringLiteral("M/1.dat"));
+    const Resposta restaura
+        = Roda(varnelo, { QStringLiteral("--restaurar"), momento, QStringLiteral("--sim") });
+    QCOMPARE(restaura.status, 1);
+    QVERIFY2(restaura.erros.contains(QStringLiteral("2.dat"))
+            && restaura.erros.contains(QStringLiteral("Nada mudou")),
+        qPrintable(restaura.erros));
+    QCOMPARE(Retrato(pasta->filePath(QStringLiteral("Dat"))).value(QStringLiteral("M/1.dat")), pagina);
     QCOMPARE(Bytes_Historico(), antes);
-    QVERIFY(Ultimas_Mudancas().isEmpty());
 }
 
 // A FIFO or a link in the history's place: read, compacted and written without waiting for a
