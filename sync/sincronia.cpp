@@ -175,6 +175,11 @@ int Sincroniza_Uma_Vez(
     // Each line names what a server sent: one line each, whatever the name holds.
     for (const Nota &nota : relatorio.notas)
         saida << Formata_Nota(nota) << '\n';
+    for (const Relatorio::Limpo &limpo : relatorio.limpos)
+        saida << Resume_Para_Terminal(limpo.nome_lido) << QStringLiteral(": ")
+              << Descreve_Retirados(limpo.retirados, Resume_Para_Terminal(limpo.nome),
+                     limpo.telefone != limpo.telefone_lido ? Resume_Para_Terminal(limpo.telefone) : QString())
+              << '\n';
     if (fim.tipo == Fim_Rodada::Tipo::De_Novo)
         saida << QStringLiteral("O servidor mudou cartões durante a sincronia: sincronize de novo.") << '\n';
     const QString resumo = QStringList {
@@ -238,9 +243,8 @@ int Sincroniza(const QStringList &valores, QTextStream &saida, QTextStream &erro
         registro.nao_colocados = relatorio.Conta(Nota::Tipo::Nao_Colocado);
         registro.linhas = (texto_erros + texto_saida).split(u'\n', Qt::SkipEmptyParts);
         // The record is a history: failing to keep it does not undo or fail the sync.
-        QString ignorado;
         if (Segura_Para_Registrar())
-            Registra_Relatorio(registro, ignorado);
+            (void)Registra_Relatorio(registro);
     }
     return status;
 }
