@@ -3,6 +3,7 @@
 #include "frmsplash.h"
 #include "frmvarnelo.h"
 #include "letras.h"
+#include "loja.h"
 #include "pagina.h"
 #include "pastas.h"
 #include "plataforma.h"
@@ -262,7 +263,7 @@ void Busca_Varnelo(benchmark::State &estado)
     Acervo acervo;
     Acervo::Preenche(u'M');
     Plataforma_Da_Bench().resposta = QStringLiteral("Marta Inexistente");
-    frmVarnelo janela;
+    frmVarnelo janela(Loja::Do_Programa());
     janela.show();
     QApplication::processEvents();
     janela.Letra_MouseDown(2, Qt::LeftButton);
@@ -293,7 +294,7 @@ void Janela_Varnelo(benchmark::State &estado)
     Acervo acervo;
     Acervo::Preenche(u'A');
     for (auto _ : estado) {
-        auto janela = std::make_unique<frmVarnelo>();
+        auto janela = std::make_unique<frmVarnelo>(Loja::Do_Programa());
         janela->show();
         QApplication::processEvents();
         estado.PauseTiming();
