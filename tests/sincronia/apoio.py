@@ -34,9 +34,24 @@ def para_processo(processo):
 
 
 def porta_livre():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    # Below the kernel's ephemeral range, so that no client socket of a test running beside
+    # this one is handed the port between our choice and the server's bind; each process
+    # starts at a place of its own in that range, so two scenarios rarely try the same port.
+    base, fim = 20000, 32000
+    inicio = base + (os.getpid() * 97 + porta_livre.vez * 13) % (fim - base)
+    porta_livre.vez += 1
+    for i in range(fim - base):
+        porta = base + (inicio - base + i) % (fim - base)
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", porta))
+            except OSError:
+                continue
+            return porta
+    raise RuntimeError("no free port on 127.0.0.1 below 32000")
+
+
+porta_livre.vez = 0
 
 
 class Servidor:
