@@ -67,13 +67,13 @@ qint64 Bytes_Das_Paginas(const QString &pasta)
     return total;
 }
 
-struct Loja {
+struct Acervo_Medido {
     QString pasta;
     qint64 bytes = 0;
     QList<Contato_Guardado> contatos;
 };
 
-void Formata(benchmark::State &estado, const Loja *loja, bool vcard)
+void Formata(benchmark::State &estado, const Acervo_Medido *loja, bool vcard)
 {
     qsizetype saida = 0;
     for (auto _ : estado) {
@@ -85,7 +85,7 @@ void Formata(benchmark::State &estado, const Loja *loja, bool vcard)
     estado.counters["saida_MiB"] = double(saida) / (1 << 20);
 }
 
-void Exporta(benchmark::State &estado, const Loja *loja, const char *extensao)
+void Exporta(benchmark::State &estado, const Acervo_Medido *loja, const char *extensao)
 {
     const QString arquivo = loja->pasta + QStringLiteral("/agenda.") + QLatin1String(extensao);
     for (auto _ : estado) {
@@ -152,10 +152,10 @@ int main(int argc, char *argv[])
 
     // One store a size, each in a folder of its own, made before anything is timed.
     std::vector<std::unique_ptr<QTemporaryDir>> pastas;
-    std::vector<std::unique_ptr<Loja>> lojas;
+    std::vector<std::unique_ptr<Acervo_Medido>> lojas;
     for (const int mib : Tamanhos_Mib) {
         pastas.push_back(std::make_unique<QTemporaryDir>());
-        auto loja = std::make_unique<Loja>();
+        auto loja = std::make_unique<Acervo_Medido>();
         loja->pasta = pastas.back()->path();
         Define_Pasta_Programa(loja->pasta);
         if (!Cria_Acervo() || !Enche_Acervo(mib) || Le_Contatos_Guardados(loja->contatos)) {
@@ -167,7 +167,7 @@ int main(int argc, char *argv[])
     }
     // Exporta_Contatos works on the store of the program folder set: each size's runs set theirs.
     for (std::size_t i = 0; i < lojas.size(); ++i) {
-        const Loja *loja = lojas[i].get();
+        const Acervo_Medido *loja = lojas[i].get();
         const auto registra = [&](const char *nome, auto &&funcao) {
             benchmark::RegisterBenchmark(nome, funcao)
                 ->Arg(Tamanhos_Mib[i])
