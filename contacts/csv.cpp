@@ -100,6 +100,7 @@ public:
     bool Proximo(QStringList &campos, int &inicio, qsizetype guardados)
     {
         campos.clear();
+        campos_lidos = 0;
         em_branco = true;
         const qsizetype n = texto.size();
         if (i >= n || aspas_abertas != 0)
@@ -145,6 +146,7 @@ public:
                 return std::all_of(parte.begin(), parte.end(), [](char c) { return c == ' '; });
             };
             em_branco = em_branco && espacos(citado) && espacos(fora);
+            ++campos_lidos;
             if (campos.size() < guardados) {
                 if (!entre_aspas) {
                     campos.append(decodificador.Decodifica(texto.sliced(comeco, i - comeco)));
@@ -167,6 +169,8 @@ public:
     int Aspas_Abertas() const { return aspas_abertas; }
     // Whether every field of the last record, kept or not, is empty or spaces.
     bool Em_Branco() const { return em_branco; }
+    // The fields of the last record, kept or not.
+    qsizetype Campos_Lidos() const { return campos_lidos; }
 
 private:
     // CR LF, LF or a lone CR at i: skips it and counts the line.
@@ -184,6 +188,7 @@ private:
     qsizetype i = 0;
     int linha = 1;
     int aspas_abertas = 0;
+    qsizetype campos_lidos = 0;
     bool em_branco = true;
 };
 
@@ -399,7 +404,7 @@ Colunas Le_Cabecalho(const QStringList &cabecalho)
 
 // The columns a header that names no contact holds, for the message: the first ten, each
 // cut short, so that a hostile header does not become a page of text.
-QString Lista_Colunas(const QStringList &cabecalho)
+QString Lista_Colunas(const QStringList &cabecalho, qsizetype colunas)
 {
     constexpr qsizetype Colunas_Mostradas = 10;
     constexpr qsizetype Tamanho_Mostrado = 40;
@@ -409,8 +414,8 @@ QString Lista_Colunas(const QStringList &cabecalho)
         mostradas.append(
             u'"' + (nome.size() > Tamanho_Mostrado ? nome.first(Tamanho_Mostrado) + u'…' : nome) + u'"');
     }
-    if (cabecalho.size() > Colunas_Mostradas)
-        mostradas.append(QStringLiteral("e mais %1").arg(cabecalho.size() - Colunas_Mostradas));
+    if (colunas > Colunas_Mostradas)
+        mostradas.append(QStringLiteral("e mais %1").arg(colunas - Colunas_Mostradas));
     return mostradas.join(QLatin1String(", "));
 }
 
@@ -498,7 +503,7 @@ Leitura_Contatos Le_Texto_Csv(const Texto_Csv &texto)
     if (tem_cabecalho && !colunas.Tem_Nome()) {
         leitura.erro = QStringLiteral("a primeira linha não tem uma coluna de nome (tem %1); "
                                       "exporte os contatos do outro programa como vCard (.vcf)")
-                           .arg(Lista_Colunas(cabecalho));
+                           .arg(Lista_Colunas(cabecalho, registros.Campos_Lidos()));
         return leitura;
     }
 

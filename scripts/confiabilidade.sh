@@ -63,6 +63,28 @@ constroi_fuzz() {
     cmake --build --preset fuzz --parallel "$nucleos"
 }
 
+# Runs one fuzzer, $3 and its arguments after it (behind the caller's `fixo`), its output to the
+# file $2 (or here when empty), and fails when it found a fault: the input is then in the folder
+# $1, named after the corpus (tests/fuzz/corpus_*) it is to join.
+roda_fuzzer() {
+    local achados=$1 registro=$2 status=0
+    shift 2
+    rm -rf "$achados"
+    mkdir -p "$achados"
+    if [ -n "$registro" ]; then
+        "${fixo[@]}" "$@" -max_len=40000 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$achados/" \
+            >"$registro" 2>&1 || status=$?
+    else
+        "${fixo[@]}" "$@" -max_len=40000 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$achados/" || status=$?
+    fi
+    [ "$status" -ne 0 ] || [ -n "$(ls -A "$achados")" ] || return 0
+    [ -z "$registro" ] || tail -n 40 "$registro" >&2
+    echo "== fuzz: achado (status $status) em $achados:" >&2
+    ls -l "$achados" >&2
+    echo "   repita com: $1 ARQUIVO; corrija e copie $achados/* para tests/fuzz/$(basename "$achados")" >&2
+    return 1
+}
+
 etapa_fuzz() {
     local construcao="$fontes/build-fuzz"
     # Qt seeds its hashes at random in each process, and the kernel places the program at random
@@ -86,21 +108,10 @@ etapa_fuzz() {
     for item in "${fuzzers[@]}"; do
         IFS=: read -r alvo corpus execucoes <<<"$item"
         alvo=fuzz_$alvo
-        local achados="$construcao/achados/$corpus"
-        rm -rf "$achados"
-        mkdir -p "$achados"
-        local status=0 registro="$construcao/$alvo.log"
-        "${fixo[@]}" "$construcao/tests/fuzz/$alvo" -seed=1 -runs="$execucoes" -seed_inputs="$(sementes "$corpus")" \
-            -max_len=40000 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$achados/" >"$registro" 2>&1 \
-            || status=$?
+        local registro="$construcao/$alvo.log"
+        roda_fuzzer "$construcao/achados/$corpus" "$registro" "$construcao/tests/fuzz/$alvo" -seed=1 \
+            -runs="$execucoes" -seed_inputs="$(sementes "$corpus")" || falhou=1
         echo "== fuzz: $alvo, $execucoes execuções da semente 1: $(grep -o 'DONE .*corp: [^ ]*' "$registro" || echo 'não terminou')"
-        if [ "$status" -ne 0 ] || [ -n "$(ls -A "$achados")" ]; then
-            tail -n 40 "$registro" >&2
-            echo "== fuzz: achado (status $status) em $achados:" >&2
-            ls -l "$achados" >&2
-            echo "   repita com: $construcao/tests/fuzz/$alvo ARQUIVO; corrija e junte-o a tests/fuzz/$corpus" >&2
-            falhou=1
-        fi
     done
     [ "$falhou" -eq 0 ] || return 1
     echo "== fuzz: nada encontrado"
@@ -111,26 +122,18 @@ etapa_fuzz() {
 # inputs it kept to build-fuzz/busca/novos/corpus_*: each folder is ready to be copied into
 # tests/fuzz/corpus_* of the same name, where the fixed stage replays it from then on.
 etapa_busca() {
-    local construcao="$fontes/build-fuzz" segundos=${VARNELO_FUZZ_SEGUNDOS:-60}
+    local construcao="$fontes/build-fuzz" segundos=${VARNELO_FUZZ_SEGUNDOS:-60} fixo=()
     constroi_fuzz
     local falhou=0 item alvo corpus execucoes
     for item in "${fuzzers[@]}"; do
         IFS=: read -r alvo corpus execucoes <<<"$item"
         alvo=fuzz_$alvo
-        local novos="$construcao/busca/novos/$corpus" achados="$construcao/busca/achados/$corpus"
-        rm -rf "$novos" "$achados"
-        mkdir -p "$novos" "$achados"
+        local novos="$construcao/busca/novos/$corpus"
+        rm -rf "$novos"
+        mkdir -p "$novos"
         echo "== busca: $alvo, $segundos s a partir de tests/fuzz/$corpus"
-        local status=0
-        "$construcao/tests/fuzz/$alvo" "$novos" "$fontes/tests/fuzz/$corpus" -max_total_time="$segundos" \
-            -max_len=40000 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$achados/" -print_final_stats=1 \
-            || status=$?
-        if [ "$status" -ne 0 ] || [ -n "$(ls -A "$achados")" ]; then
-            echo "== busca: achado (status $status) em $achados:" >&2
-            ls -l "$achados" >&2
-            echo "   repita com: $construcao/tests/fuzz/$alvo ARQUIVO; corrija e copie $achados/* para tests/fuzz/$corpus" >&2
-            falhou=1
-        fi
+        roda_fuzzer "$construcao/busca/achados/$corpus" "" "$construcao/tests/fuzz/$alvo" "$novos" \
+            "$fontes/tests/fuzz/$corpus" -max_total_time="$segundos" -print_final_stats=1 || falhou=1
     done
     [ "$falhou" -eq 0 ] || return 1
     echo "== busca: nada encontrado; entradas novas em $construcao/busca/novos"

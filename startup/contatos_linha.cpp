@@ -19,9 +19,9 @@ namespace
 {
 
 // Every refusal and failure of an export or an import is status 1: 2 is a command line not understood.
-int Falha_Final(QTextStream &erros, const QString &mensagem)
+int Falha_Final(QTextStream &erros, Leitor leitor, const QString &mensagem)
 {
-    Escreve_Mensagem(erros, mensagem);
+    Escreve_Mensagem(erros, mensagem, leitor);
     return 1;
 }
 
@@ -118,12 +118,13 @@ struct Linha_Relato {
 };
 
 int Relata_Importacao(const Leitura_Contatos &leitura, Formato_Contatos formato,
-    const Plano_Importacao &plano, const Gravacao_Plano &gravacao, QTextStream &saida, QTextStream &erros)
+    const Plano_Importacao &plano, const Gravacao_Plano &gravacao, QTextStream &saida, QTextStream &erros,
+    Leitor leitor)
 {
     for (const Falha &aviso : gravacao.sem_confirmacao)
-        Escreve_Mensagem(erros, Mensagem_Terminal(aviso));
+        Escreve_Mensagem(erros, Mensagem_Terminal(aviso), leitor);
     if (gravacao.falha)
-        Escreve_Mensagem(erros, Mensagem_Terminal(*gravacao.falha));
+        Escreve_Mensagem(erros, Mensagem_Terminal(*gravacao.falha), leitor);
 
     const auto identifica = [&](qsizetype indice) {
         return Identifica_Contato(leitura.contatos[indice], formato) + QStringLiteral(": ");
@@ -170,19 +171,24 @@ int Relata_Importacao(const Leitura_Contatos &leitura, Formato_Contatos formato,
 
 int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros)
 {
+    return Exporta_Contatos_Para(arquivo, saida, erros, Leitor::Terminal);
+}
+
+int Exporta_Contatos_Para(const QString &arquivo, QTextStream &saida, QTextStream &erros, Leitor leitor)
+{
     const std::optional<Formato_Contatos> formato = Formato_Do_Arquivo(arquivo);
     if (!formato)
-        return Falha_Final(erros, Mensagem_Extensao(arquivo));
+        return Falha_Final(erros, leitor, Mensagem_Extensao(arquivo));
     if (!Existe_Armazenamento())
-        return Falha_Final(erros,
+        return Falha_Final(erros, leitor,
             QStringLiteral("Não há agenda para exportar: o arquivo %1 não existe.")
                 .arg(Caminho_Terminal(Caminho_Relativo(u'A', 1))));
 
     QList<Contato_Guardado> contatos;
     if (const Resultado falha = Le_Contatos_Guardados(contatos))
-        return Falha_Final(erros, Mensagem_Terminal(*falha));
+        return Falha_Final(erros, leitor, Mensagem_Terminal(*falha));
     if (const Resultado falha = Grava_Arquivo_Contatos(arquivo, Formata_Contatos(*formato, contatos)))
-        return Falha_Final(erros, Mensagem_Terminal(*falha));
+        return Falha_Final(erros, leitor, Mensagem_Terminal(*falha));
 
     const QString nome = Para_Terminal(arquivo);
     Escreve_Linhas(saida,
@@ -197,36 +203,36 @@ namespace
 
 // What an import reads: a contacts file, or another copy's Dat folder, slot by slot.
 int Le_Para_Importar(const QString &arquivo, Leitura_Contatos &leitura,
-    std::optional<Formato_Contatos> &formato, QTextStream &erros)
+    std::optional<Formato_Contatos> &formato, QTextStream &erros, Leitor leitor)
 {
     // A folder named as a contacts file is a mistake for that file, and said so as before.
     if (!Formato_Do_Arquivo(arquivo) && E_Pasta_Agenda(arquivo)) {
         // Its entries all have names: the report names them so, as a CSV's rows.
         formato = Formato_Contatos::Csv;
         if (const Resultado falha = Le_Outra_Agenda(arquivo, leitura))
-            return Falha_Final(erros, Mensagem_Terminal(*falha));
+            return Falha_Final(erros, leitor, Mensagem_Terminal(*falha));
         return 0;
     }
     formato = Formato_Do_Arquivo(arquivo);
     if (!formato)
-        return Falha_Final(erros, Mensagem_Extensao(arquivo));
+        return Falha_Final(erros, leitor, Mensagem_Extensao(arquivo));
     QByteArray bytes;
     if (const Resultado falha = Le_Arquivo_Contatos(arquivo, bytes))
-        return Falha_Final(erros, Mensagem_Terminal(*falha));
+        return Falha_Final(erros, leitor, Mensagem_Terminal(*falha));
     leitura = Le_Contatos(*formato, std::move(bytes));
     return 0;
 }
 
-int Importa(const QString &arquivo, QTextStream &saida, QTextStream &erros, bool agenda_tomada)
+int Importa(const QString &arquivo, QTextStream &saida, QTextStream &erros, Leitor leitor, bool agenda_tomada)
 {
     Leitura_Contatos leitura;
     std::optional<Formato_Contatos> formato;
-    if (const int status = Le_Para_Importar(arquivo, leitura, formato, erros))
+    if (const int status = Le_Para_Importar(arquivo, leitura, formato, erros, leitor))
         return status;
     if (!leitura.erro.isEmpty()) {
         const QString tipo
             = *formato == Formato_Contatos::Vcard ? QStringLiteral("vCard") : QStringLiteral("CSV");
-        return Falha_Final(erros,
+        return Falha_Final(erros, leitor,
             QStringLiteral("O arquivo %1 não é um arquivo %2: %3.")
                 .arg(Para_Terminal(arquivo), tipo, Para_Terminal(leitura.erro)));
     }
@@ -234,18 +240,18 @@ int Importa(const QString &arquivo, QTextStream &saida, QTextStream &erros, bool
     Trava trava = Trava::Ocupada;
     if (!agenda_tomada)
         if (const Resultado falha = Loja::Do_Programa().Abre(trava))
-            return Falha_Final(erros, Mensagem_Terminal(*falha));
+            return Falha_Final(erros, leitor, Mensagem_Terminal(*falha));
     if (!agenda_tomada && trava == Trava::Ocupada)
-        return Falha_Final(erros,
+        return Falha_Final(erros, leitor,
             Mensagem_Agenda_Aberta()
                 + QStringLiteral(" Feche a agenda e importe de novo: nada foi importado."));
 
     Plano_Importacao plano;
     if (const Resultado falha = Planeja_Importacao(leitura, plano))
-        return Falha_Final(erros, Mensagem_Terminal(*falha));
+        return Falha_Final(erros, leitor, Mensagem_Terminal(*falha));
     const qint64 inicio = QDateTime::currentMSecsSinceEpoch();
     const Gravacao_Plano gravacao = Grava_Plano(plano);
-    const int status = Relata_Importacao(leitura, *formato, plano, gravacao, saida, erros);
+    const int status = Relata_Importacao(leitura, *formato, plano, gravacao, saida, erros, leitor);
     if (const QString desfazer = Linha_Para_Desfazer(inicio); !desfazer.isEmpty())
         saida << desfazer << '\n';
     saida.flush();
@@ -256,10 +262,11 @@ int Importa(const QString &arquivo, QTextStream &saida, QTextStream &erros, bool
 
 int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros)
 {
-    return Importa(arquivo, saida, erros, false);
+    return Importa(arquivo, saida, erros, Leitor::Terminal, false);
 }
 
-int Importa_Contatos_Na_Agenda_Tomada(const QString &arquivo, QTextStream &saida, QTextStream &erros)
+int Importa_Contatos_Na_Agenda_Tomada(
+    const QString &arquivo, QTextStream &saida, QTextStream &erros, Leitor leitor)
 {
-    return Importa(arquivo, saida, erros, true);
+    return Importa(arquivo, saida, erros, leitor, true);
 }

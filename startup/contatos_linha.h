@@ -1,6 +1,7 @@
 #pragma once
 
 #include "falha.h"
+#include "terminal.h"
 #include "trava.h"
 
 class QString;
@@ -12,5 +13,8 @@ class QTextStream;
 // as set for a normal start.
 int Exporta_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros);
 int Importa_Contatos(const QString &arquivo, QTextStream &saida, QTextStream &erros);
-// The same, into a store the caller (the window) already holds.
-int Importa_Contatos_Na_Agenda_Tomada(const QString &arquivo, QTextStream &saida, QTextStream &erros);
+// The same, into a store the caller (the window) already holds, with the messages worded for
+// the one who reads them.
+int Importa_Contatos_Na_Agenda_Tomada(
+    const QString &arquivo, QTextStream &saida, QTextStream &erros, Leitor leitor);
+int Exporta_Contatos_Para(const QString &arquivo, QTextStream &saida, QTextStream &erros, Leitor leitor);

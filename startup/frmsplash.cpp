@@ -212,9 +212,9 @@ void Liga_Contatos(frmVarnelo &janela)
     const auto nome = [](const QString &caminho) { return Nome_De_Bytes(QFile::encodeName(caminho)); };
     janela.Define_Comandos_Contatos(
         [nome](const QString &arquivo, QTextStream &saida, QTextStream &erros) {
-            return Importa_Contatos_Na_Agenda_Tomada(nome(arquivo), saida, erros);
+            return Importa_Contatos_Na_Agenda_Tomada(nome(arquivo), saida, erros, Leitor::Janela);
         },
         [nome](const QString &arquivo, QTextStream &saida, QTextStream &erros) {
-            return Exporta_Contatos(nome(arquivo), saida, erros);
+            return Exporta_Contatos_Para(nome(arquivo), saida, erros, Leitor::Janela);
         });
 }

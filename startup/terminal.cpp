@@ -75,9 +75,9 @@ void Escreve_Linhas(QTextStream &saida, QString texto)
     saida.flush();
 }
 
-void Escreve_Mensagem(QTextStream &erros, const QString &texto)
+void Escreve_Mensagem(QTextStream &erros, const QString &texto, Leitor leitor)
 {
-    Escreve_Linhas(erros, QStringLiteral("varnelo: ") + texto);
+    Escreve_Linhas(erros, leitor == Leitor::Terminal ? QStringLiteral("varnelo: ") + texto : texto);
 }
 
 QString Caminho_Terminal(const QString &relativo)

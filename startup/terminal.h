@@ -24,10 +24,15 @@ QString Resume_Para_Terminal(QStringView texto);
 // with LF line ends and a final LF.
 void Escreve_Linhas(QTextStream &saida, QString texto);
 
-// A message for the user on standard error. Every one starts with the program's name, as a
-// terminal's tools write theirs ("varnelo: não foi possível ..."); its other lines follow as
-// they are. The text is ours: what came from outside in it is escaped already.
-void Escreve_Mensagem(QTextStream &erros, const QString &texto);
+// Who reads a message: the terminal's user, or a box of the window, whose title already
+// names the program.
+enum class Leitor { Terminal, Janela };
+
+// A message for the user on standard error. On the terminal every one starts with the
+// program's name, as a terminal's tools write theirs ("varnelo: não foi possível ..."); its
+// other lines follow as they are. The text is ours: what came from outside in it is escaped
+// already.
+void Escreve_Mensagem(QTextStream &erros, const QString &texto, Leitor leitor = Leitor::Terminal);
 
 // A store path ("\\Dat\\B\\3.dat") as the terminal names it: in full, for every copy.
 QString Caminho_Terminal(const QString &relativo);

@@ -830,6 +830,12 @@ void tst_Contatos::le_csv_data()
                              "erro: a primeira linha não tem uma coluna de nome (tem \"Phone\", \"")
                + QString(40, u'x') + QStringLiteral("…\", ") + QStringLiteral("\"c\", ").repeated(8)
                + QStringLiteral("e mais 3); exporte os contatos do outro programa como vCard (.vcf)") };
+    // Past the columns the reader keeps, the count still tells how many the file has.
+    QTest::newRow("cabeçalho sem nome, de 100.000 colunas")
+        << (QByteArray("Phone") + QByteArray(",c").repeated(99999) + "\r\n1\r\n")
+        << QStringList { QStringLiteral("erro: a primeira linha não tem uma coluna de nome (tem \"Phone\", ")
+               + QStringLiteral("\"c\", ").repeated(9)
+               + QStringLiteral("e mais 99990); exporte os contatos do outro programa como vCard (.vcf)") };
     QTest::newRow("vazio") << QByteArray()
                            << QStringList { QStringLiteral("erro: o arquivo não tem linha de cabeçalho") };
     QTest::newRow("só linhas em branco") << QByteArray(

@@ -198,6 +198,8 @@ private slots:
         QCOMPARE(cena.loja.plataforma.mensagens.size(), 1);
         const Plataforma_Teste::Mensagem &mensagem = cena.loja.plataforma.mensagens.front();
         QVERIFY2(mensagem.texto.contains(relato), qPrintable(mensagem.texto));
+        // A box has a title of its own: no line starts with the terminal's name of the program.
+        QVERIFY2(!mensagem.texto.contains(QStringLiteral("varnelo: ")), qPrintable(mensagem.texto));
         QCOMPARE(mensagem.icone, erro ? Plataforma::Icone::Erro : Plataforma::Icone::Informacao);
         QCOMPARE(janela.lblMostraNome[0]->text(), linha0);
         Confere_Visualizacao(janela);
