@@ -71,37 +71,10 @@ Resultado Loja::Le_Pagina(QChar letra, int pagina, Entradas &entradas) const
 
 Resultado Loja::Grava_Pagina(QChar letra, int pagina, const Entradas &entradas, Origem origem)
 {
-    if (!observador)
-        return ::Grava_Pagina(letra, pagina, entradas, origem);
-    // The page as it was, read only when someone looks: a page that cannot be read counts as empty.
-    Mudanca_Pagina mudanca { letra, pagina, {}, entradas, origem };
-    (void)::Le_Pagina(letra, pagina, mudanca.antes);
-    if (Resultado falha = ::Grava_Pagina(letra, pagina, entradas, origem)) {
-        // In place all the same: only the folder's sync failed.
-        if (falha->pagina_gravada)
-            observador(mudanca);
-        return falha;
-    }
-    observador(mudanca);
-    return std::nullopt;
-}
-
-void Loja::Observa(std::function<void(const Mudanca_Pagina &)> novo)
-{
-    observador = std::move(novo);
+    return ::Grava_Pagina(letra, pagina, entradas, origem);
 }
 
 Resultado Loja::Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem)
 {
-    QList<Mudanca_Pagina> mudancas;
-    if (observador)
-        for (const Pagina_Nova &nova : paginas) {
-            mudancas.append({ nova.letra, nova.pagina, {}, nova.entradas, origem });
-            (void)::Le_Pagina(nova.letra, nova.pagina, mudancas.last().antes);
-        }
-    Resultado falha = ::Grava_Paginas(paginas, origem);
-    if (!falha || falha->pagina_gravada)
-        for (const Mudanca_Pagina &mudanca : mudancas)
-            observador(mudanca);
-    return falha;
+    return ::Grava_Paginas(paginas, origem);
 }

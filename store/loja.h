@@ -10,25 +10,16 @@
 
 #include <QChar>
 #include <QString>
-#include <functional>
 
 // The store as one object: its folder, its lock and its pages. The window, the import, the
-// export and the sync are handed one and read and write pages only through it, so that its
-// page write is the one place every change of an entry passes (Observa sees each one).
+// export and the sync are handed one and read and write pages only through it. Every change of
+// an entry passes its page write, and the history (historico.h) records it there, before the
+// page is replaced: Ultimas_Mudancas tells what a write changed.
 //
 // The object holds its folder and its lock. One is in use at a time, the one the free functions
 // of pastas.h, trava.h, pagina.h and criacao.h work on: the program's own (Do_Programa), or a
 // Loja made on a folder for as long as it lives (tests make one per test folder; its lock goes
 // with it).
-
-// One page written: what it held before (empty when it could not be read), what it holds now.
-struct Mudanca_Pagina {
-    QChar letra;
-    int pagina = 0;
-    Entradas antes;
-    Entradas depois;
-    Origem origem = Origem::Janela;
-};
 
 class Loja
 {
@@ -48,15 +39,12 @@ public:
     bool Segura() const;
 
     [[nodiscard]] Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas) const;
-    // Le_Pagina's rules; the page is refused when the store is no longer the one held. On
-    // success the observer, when there is one, is told the page's old and new entries.
+    // Grava_Pagina's rules (pagina.h); the page is refused when the store is no longer the one held.
     [[nodiscard]] Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas, Origem origem);
 
-    // Several pages at once, as Grava_Paginas (pagina.h) writes them: a restore's.
+    // Several pages at once, as Grava_Paginas (pagina.h) writes them: a restore's. On a failure
+    // part-way, Ultimas_Mudancas holds the changes of the pages that were written.
     [[nodiscard]] Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem);
-
-    // Called after every page this object writes; one observer at a time, none to stop.
-    void Observa(std::function<void(const Mudanca_Pagina &)> observador);
 
 private:
     Loja() = default;
@@ -66,5 +54,4 @@ private:
     Pastas pastas;
     Posse posse;
     Loja *anterior = nullptr;
-    std::function<void(const Mudanca_Pagina &)> observador;
 };

@@ -248,6 +248,7 @@ Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem)
         QByteArray bytes;
         QList<Mudanca> mudancas;
     };
+    Define_Ultimas_Mudancas({});
     QList<Preparada> preparadas;
     QList<Mudanca> todas;
     for (const Pagina_Nova &nova : paginas) {
@@ -270,7 +271,6 @@ Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem)
         falha.recusada = true;
         return falha;
     }
-    Define_Ultimas_Mudancas({});
     const bool uma = preparadas.size() == 1;
     Anotacao anotacao;
     if (!uma) {
@@ -294,6 +294,8 @@ Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem)
     std::vector<QByteArray> nativos;
     for (const Preparada &preparada : preparadas)
         nativos.push_back(QFile::encodeName(Caminho_Completo(preparada.relativo)));
+    // Which pages are in place, each set by the one thread that writes it.
+    std::vector<char> gravadas(size_t(preparadas.size()), 0);
     std::atomic<size_t> proxima { 0 };
     std::atomic<bool> parou { false };
     std::mutex trava_resultado;
@@ -313,6 +315,8 @@ Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem)
                     substituicao.antes_de_renomear = [&] { return anotacao.Confirma(); };
                 }
                 Resultado falha = Substitui_Por_Temporario(substituicao, preparada.bytes);
+                if (!falha || falha->pagina_gravada)
+                    gravadas[size_t(i)] = 1;
                 if (!falha)
                     continue;
                 const std::lock_guard<std::mutex> guarda(trava_resultado);
@@ -332,8 +336,15 @@ Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem)
     grava_pastas();
     for (std::thread &ajudante : ajudantes)
         ajudante.join();
-    if (parada)
+    if (parada) {
+        // What did change is told all the same: the pages written before the stop are in place.
+        QList<Mudanca> feitas;
+        for (qsizetype i = 0; i < preparadas.size(); ++i)
+            if (gravadas[size_t(i)])
+                feitas += preparadas[i].mudancas;
+        Define_Ultimas_Mudancas(std::move(feitas));
         return parada;
+    }
     Define_Ultimas_Mudancas(std::move(todas));
     return aviso;
 }

@@ -89,8 +89,8 @@ Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas, Origem
 // all of them are synced once before the first is renamed, and each letter folder once after
 // its last page (give the pages in folder order); the folders are written side by side. A
 // failure stops what had not begun, the pages already written stay in place (the history reads
-// the others as not applied); a folder whose sync alone failed is told (Falha::pagina_gravada)
-// once all are written.
+// the others as not applied) and Ultimas_Mudancas (historico.h) holds the records of those
+// alone; a folder whose sync alone failed is told (Falha::pagina_gravada) once all are written.
 struct Pagina_Nova {
     QChar letra;
     int pagina = 1;

@@ -1,19 +1,23 @@
 // The store object: the window's model, the import and the sync write their pages through
-// the store they are handed, and its observer sees every page change once, with what the page
-// held before, what it holds now and who wrote it; a write that is refused is no change.
+// the store they are handed, and the history records every change there once, with what the
+// slot held before, what it holds now and who wrote it; a write that is refused is no change,
+// and a write of several pages that stops part-way tells the changes of those written.
 
 #include "agenda.h"
 #include "agenda_local.h"
 #include "arquivo_contatos.h"
+#include "historico.h"
 #include "loja.h"
 #include "loja_teste.h"
 #include "modelo_pagina.h"
 #include "pastas.h"
 #include "trava.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -28,13 +32,27 @@ private slots:
     void observa_cada_gravacao_data();
     void observa_cada_gravacao();
     void recusada_nao_e_mudanca();
+    void paginas_gravadas_ate_a_falha();
     void cada_loja_com_a_sua_trava();
 
 private:
     std::unique_ptr<QTemporaryDir> pasta;
     std::unique_ptr<Loja> loja;
-    QList<Mudanca_Pagina> vistas;
+    int registros_iniciais = 0;
 };
+
+namespace
+{
+
+int Conta_Registros()
+{
+    int registros = 0;
+    if (Percorre_Historico([&](const Mudanca &) { return ++registros, true; }))
+        qFatal("the history cannot be read");
+    return registros;
+}
+
+} // namespace
 
 void tst_Loja::init()
 {
@@ -48,13 +66,12 @@ void tst_Loja::init()
     Entradas antes;
     antes[3] = { QStringLiteral("Amélia"), QStringLiteral("1") };
     QVERIFY(!loja->Grava_Pagina(u'A', 1, antes, Origem::Janela));
-    vistas.clear();
-    loja->Observa([this](const Mudanca_Pagina &mudanca) { vistas.append(mudanca); });
+    registros_iniciais = Conta_Registros();
+    QCOMPARE(registros_iniciais, 1);
 }
 
 void tst_Loja::cleanup()
 {
-    loja->Observa({});
     loja.reset();
     pasta.reset();
 }
@@ -89,16 +106,23 @@ void tst_Loja::observa_cada_gravacao()
         agenda[Vaga_Da_Entrada(0, 1, 0)] = { QStringLiteral("Ana"), QStringLiteral("2") };
         QVERIFY(!Grava_Pagina_Da_Vaga(Vaga_Da_Entrada(0, 1, 0), agenda, *loja));
     }
-    QCOMPARE(vistas.size(), 1);
-    const Mudanca_Pagina &vista = vistas.first();
+    // Only slot 0 changed: Amélia's slot 3 is no record.
+    QCOMPARE(Ultimas_Mudancas().size(), 1);
+    const Mudanca vista = Ultimas_Mudancas().first();
     QCOMPARE(vista.origem, origem);
     QCOMPARE(vista.letra, QChar(u'A'));
     QCOMPARE(vista.pagina, 1);
-    QCOMPARE(vista.antes[0].nome, QString());
-    QCOMPARE(vista.antes[3].nome, QStringLiteral("Amélia"));
-    QCOMPARE(vista.depois[0].nome, QStringLiteral("Ana"));
-    QCOMPARE(vista.depois[0].telefone, QStringLiteral("2"));
-    QCOMPARE(vista.depois[3].nome, QStringLiteral("Amélia"));
+    QCOMPARE(vista.posicao, 0);
+    QCOMPARE(vista.antes, Entrada {});
+    QCOMPARE(vista.depois.nome, QStringLiteral("Ana"));
+    QCOMPARE(vista.depois.telefone, QStringLiteral("2"));
+    QCOMPARE(Conta_Registros(), registros_iniciais + 1);
+    bool achada = false;
+    QVERIFY(!Percorre_Historico([&](const Mudanca &mudanca) {
+        achada = mudanca.origem == origem && mudanca.depois == vista.depois && mudanca.aplicada;
+        return false;
+    }));
+    QVERIFY(achada);
     Entradas no_disco;
     QVERIFY(!loja->Le_Pagina(u'A', 1, no_disco));
     QCOMPARE(no_disco[0].nome, QStringLiteral("Ana"));
@@ -111,7 +135,45 @@ void tst_Loja::recusada_nao_e_mudanca()
     const Resultado falha = loja->Grava_Pagina(u'A', 1, entradas, Origem::Janela);
     QVERIFY(falha);
     QVERIFY(falha->recusada);
-    QVERIFY(vistas.isEmpty());
+    QVERIFY(Ultimas_Mudancas().isEmpty());
+    QCOMPARE(Conta_Registros(), registros_iniciais);
+}
+
+// A restore's pages, one letter folder's in a row: the second cannot be put in place (a folder
+// has its name), so the third is never begun; only the first's change is told, and the page
+// left as it was is read back as a change not applied.
+void tst_Loja::paginas_gravadas_ate_a_falha()
+{
+    QVERIFY(QFile::remove(Caminho_Completo(Caminho_Relativo(u'C', 2))));
+    QVERIFY(QDir().mkdir(Caminho_Completo(Caminho_Relativo(u'C', 2))));
+    QList<Pagina_Nova> novas;
+    for (int pagina = 1; pagina <= 3; ++pagina) {
+        Entradas entradas;
+        entradas[1] = { QStringLiteral("Cida %1").arg(pagina), QString::number(pagina) };
+        novas.append({ u'C', pagina, entradas });
+    }
+    const Resultado falha = loja->Grava_Paginas(novas, Origem::Restauracao);
+    QVERIFY(falha);
+    QVERIFY(!falha->pagina_gravada);
+    QCOMPARE(falha->relativo, Caminho_Relativo(u'C', 2));
+    QCOMPARE(Ultimas_Mudancas().size(), 1);
+    QCOMPARE(Ultimas_Mudancas().first().pagina, 1);
+    QCOMPARE(Ultimas_Mudancas().first().depois.nome, QStringLiteral("Cida 1"));
+    for (int pagina = 1; pagina <= 3; pagina += 2) {
+        Entradas no_disco;
+        QVERIFY(!loja->Le_Pagina(u'C', pagina, no_disco));
+        QCOMPARE(no_disco[1].nome, pagina == 1 ? QStringLiteral("Cida 1") : QString());
+    }
+    // All three were recorded before the first rename; only the first was applied.
+    QList<std::pair<int, bool>> lidas;
+    QVERIFY(!Percorre_Historico([&](const Mudanca &mudanca) {
+        if (mudanca.origem == Origem::Restauracao)
+            lidas.append({ mudanca.pagina, mudanca.aplicada });
+        return true;
+    }));
+    std::sort(lidas.begin(), lidas.end());
+    const QList<std::pair<int, bool>> esperadas { { 1, true }, { 2, false }, { 3, false } };
+    QCOMPARE(lidas, esperadas);
 }
 
 // A store made on another folder is the one in use while it lives; its lock goes with it, and
