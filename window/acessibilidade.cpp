@@ -4,6 +4,8 @@
 #include "rotulo.h"
 
 #include <QAccessibleWidget>
+#include <QDialog>
+#include <QMenu>
 #include <QMetaObject>
 
 namespace
@@ -110,9 +112,12 @@ QAccessibleInterface *Fabrica(const QString &, QObject *objeto)
     // A frame with a caption groups what it holds, as a group box does.
     if (auto *quadro = qobject_cast<Quadro *>(objeto))
         return new QAccessibleWidget(quadro, QAccessible::Grouping);
-    // Our own windows are plain widgets, which Qt presents as an anonymous client area.
-    if (auto *janela = qobject_cast<QWidget *>(objeto);
-        janela && janela->isWindow() && janela->metaObject()->superClass() == &QWidget::staticMetaObject)
+    // Our own windows are plain widgets, which Qt presents as an anonymous client area. Qt's
+    // own popups derived straight from QWidget (a menu, a bare dialog) keep their roles: a menu
+    // taken for a window is read as an empty frame, without its entries.
+    if (auto *janela = qobject_cast<QWidget *>(objeto); janela && janela->isWindow()
+        && janela->metaObject()->superClass() == &QWidget::staticMetaObject && !qobject_cast<QMenu *>(janela)
+        && !qobject_cast<QDialog *>(janela))
         return new QAccessibleWidget(janela, QAccessible::Window);
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "acessibilidade.h"
 #include "plataforma.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,44 @@ QString Texto_Contagem(qsizetype quantas)
     return quantas == 1 ? QStringLiteral("1 encontrado") : QStringLiteral("%1 encontrados").arg(quantas);
 }
 
+// Qt's list tells assistive tools that its current entry has the focus even while the focus is
+// in the field: Orca then leaves the field for the list at each key typed, reads the list
+// anew and then the count with the same entry again. Without the focus, the field's
+// notification says it once.
+class Lista_Achados : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void currentChanged(const QModelIndex &atual, const QModelIndex &anterior) override
+    {
+        if (hasFocus())
+            QListWidget::currentChanged(atual, anterior);
+        else
+            QAbstractItemView::currentChanged(atual, anterior);
+    }
+
+    // What the list left unsaid while the field had the focus: entering it reads the entry
+    // selected. After the toolkit has told of the list's own focus, or that comes last.
+    void focusInEvent(QFocusEvent *evento) override
+    {
+        QListWidget::focusInEvent(evento);
+        QMetaObject::invokeMethod(this, &Lista_Achados::Diz_Atual, Qt::QueuedConnection);
+    }
+
+private:
+    void Diz_Atual()
+    {
+        if (const QModelIndex atual = currentIndex();
+            atual.isValid() && hasFocus() && QAccessible::isActive()) {
+            QAccessibleEvent foco(this, QAccessible::Focus);
+            foco.setChild(atual.row());
+            QAccessible::updateAccessibility(&foco);
+        }
+    }
+};
+
 } // namespace
 
 frmLocalizar::frmLocalizar(const Agenda_Localizavel &agenda_lida, const QString &texto, QWidget *pai)
@@ -35,7 +74,7 @@ frmLocalizar::frmLocalizar(const Agenda_Localizavel &agenda_lida, const QString 
     txtLocalizar->setObjectName(QStringLiteral("txtLocalizar"));
     txtLocalizar->setMaxLength(std::numeric_limits<int>::max());
     pergunta->setBuddy(txtLocalizar);
-    lstAchados = new QListWidget(this);
+    lstAchados = new Lista_Achados(this);
     lstAchados->setObjectName(QStringLiteral("lstAchados"));
     lstAchados->setAccessibleName(QStringLiteral("Encontrados"));
     lstAchados->setUniformItemSizes(true);

@@ -371,12 +371,40 @@ class Acessibilidade(unittest.TestCase):
         self.assertTrue(tem(item, pyatspi.STATE_SELECTED))
         ponte.espera(lambda: ("object:state-changed:showing", "1 encontrado. Marta — 333 (M, página 3)")
                      in ponte.anuncios, "the count and the match announced")
+        # The focus stays in the field while typing: a list entry that claimed it made Orca
+        # leave the field and read the list and the match again at every key.
+        focos = [e for e in ponte.eventos if e[0] == "object:state-changed:focused" and e[4] == 1]
+        self.assertNotIn("list item", [e[2] for e in focos], f"a match took the focus while typing: {focos}")
+        # Tab into the list: the match selected is read after the list itself.
+        del ponte.eventos[:]
+        s.tecla("Tab")
+
+        def ultimo_foco():
+            focos = [e for e in ponte.eventos if e[0] == "object:state-changed:focused" and e[4] == 1]
+            return focos and focos[-1][2] == "list item" and focos[-1]
+        foco = ponte.espera(ultimo_foco, "the focus told on the match after Tab into the list")
+        self.assertEqual(foco[1], "Marta — 333 (M, página 3)")
         s.tecla("Return")
         s.espera_sem_caixa(caixa)
         s._foca(s.principal)  # no window manager gives it back
         ponte.espera(lambda: j.pagina.name == "Letra M, página 3", "page 3 of M after Return")
         ponte.espera(lambda: tem(j.linhas[2], pyatspi.STATE_FOCUSED), "the focus on Marta's row")
 
+    @cenario
+    def test_menu(self, s, ponte, j):
+        # Shift+F10 and Down: the window's menu tells the entry that has the focus, as a menu
+        # item; a menu taken for a window of ours was an empty frame whose entries said nothing.
+        s._foca(s.principal)
+        del ponte.eventos[:]
+        s.tecla("shift+F10")
+        s.espera(lambda: next((j for j in s.janelas() if j.sobreposta), None), "the menu")
+        s.tecla("Down")
+        ponte.espera(lambda: ("object:state-changed:focused", "Localizar...", "menu item")
+                     in [e[:3] for e in ponte.eventos if e[4] == 1], "Localizar... focused as a menu item")
+        s.tecla("Down")
+        ponte.espera(lambda: ("object:state-changed:focused", "Importar contatos...", "menu item")
+                     in [e[:3] for e in ponte.eventos if e[4] == 1], "Importar contatos... focused as a menu item")
+        s.tecla("Escape")
 
 def _termina(sinal, quadro):
     raise KeyboardInterrupt(f"signal {sinal}")
