@@ -69,7 +69,6 @@ int main(int argc, char *argv[])
             erros, erro.isEmpty() ? QStringLiteral("a pasta do programa não foi encontrada.") : erro);
         return 1;
     }
-    Define_Programa_Automatica(programa);
     // The window that started this sync holds the store and lends its hold: one lock, one writer.
     if (!trava.isEmpty()) {
         bool numero = false;

@@ -33,10 +33,12 @@ pacotes=(g++ cmake ninja-build pkg-config qt6-base-dev libxcb1-dev qt6-qpa-plugi
 # the validators of the Debian package (dpkg-shlibdeps, appstreamcli, man, lintian), the benchmark library;
 # for the sync, two CardDAV servers (Radicale, and Xandikos, which reads sync-collection its own
 # way), Radicale's password file's tool, a keyring, openssl for a self-signed certificate and
-# strace to kill a sync at each of its renames in turn.
+# strace to kill a sync at each of its renames in turn, vdirsyncer and khard as a second client on
+# the same book, and systemd's tools that check and name the automatic sync's units.
 [ "$acao" = test ] && pacotes+=(git xvfb xdotool openbox imagemagick x11-utils x11-xserver-utils python3 python3-pyatspi
     at-spi2-core dbus-daemon desktop-file-utils clang clang-format libclang-rt-14-dev libbenchmark-dev
-    dpkg-dev appstream man-db file lintian radicale xandikos apache2-utils gnome-keyring openssl strace)
+    dpkg-dev appstream man-db file lintian radicale xandikos apache2-utils gnome-keyring openssl strace
+    vdirsyncer khard systemd)
 
 # The search needs only the fuzzers' compiler and its libFuzzer.
 [ "$acao" = fuzz ] && pacotes+=(clang libclang-rt-14-dev)

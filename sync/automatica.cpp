@@ -2,25 +2,18 @@
 
 #include "arquivo.h"
 #include "mensagens.h"
-#include "nome_arquivo.h"
 #include "pastas.h"
 #include "terminal.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
+#include <algorithm>
 
 namespace
 {
-
-QByteArray &programa_automatica()
-{
-    static QByteArray programa;
-    return programa;
-}
 
 // Every unit of ours says so, and a file without the mark is never replaced or removed.
 const QByteArray Marca = "X-Varnelo-Sincronia=true";
@@ -38,26 +31,30 @@ QString Pasta_Unidades()
         + QStringLiteral("/.config/systemd/user");
 }
 
-QString Caminho_Unidade(const QString &sufixo)
+// The portable copy's template, beside its program; the package's is in systemd's own folder.
+const QString Modelo_Portatil = QStringLiteral("varnelo-portatil@");
+const QString Modelo_Instalado = QStringLiteral("varnelo-sincronia@");
+
+QString Modelo()
 {
-    return Pasta_Unidades() + u'/' + Nome_Unidade_Automatica() + sufixo;
+    return E_Copia_Instalada() ? Modelo_Instalado : Modelo_Portatil;
 }
 
-// A path as a systemd command line takes it: quoted, with its backslashes, quotes and
-// specifiers escaped; nothing when it holds what no unit line can (a line break, a control).
-std::optional<QByteArray> Para_Systemd(const QByteArray &caminho)
+// What `systemctl enable` links, where a user's enabled timers are.
+QString Ligacao_Timer()
 {
-    QByteArray saida = "\"";
-    for (const char c : caminho) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return std::nullopt;
-        if (c == '\\' || c == '"')
-            saida += '\\';
-        if (c == '%')
-            saida += '%';
-        saida += c;
-    }
-    return saida + '"';
+    return Pasta_Unidades() + QStringLiteral("/timers.target.wants/") + Nome_Unidade_Automatica()
+        + QStringLiteral(".timer");
+}
+
+// Another portable store's timer still uses the copied template.
+bool Outro_Portatil_Ativo()
+{
+    const QDir ligacoes(Pasta_Unidades() + QStringLiteral("/timers.target.wants"));
+    const QString nosso = Nome_Unidade_Automatica() + QStringLiteral(".timer");
+    const QStringList nomes
+        = ligacoes.entryList({ Modelo_Portatil + u'*' }, QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(nomes.begin(), nomes.end(), [&](const QString &nome) { return nome != nosso; });
 }
 
 // Ours, or nothing there at all: only then is the file written or removed.
@@ -95,91 +92,87 @@ bool Systemctl(const QStringList &argumentos, QString &erro)
 
 } // namespace
 
-void Define_Programa_Automatica(const QByteArray &executavel)
-{
-    programa_automatica() = executavel;
-}
-
 QString Nome_Unidade_Automatica()
 {
     const QString agenda = QFileInfo(Pasta_Agenda()).canonicalFilePath();
-    const QByteArray resumo = QCryptographicHash::hash(
-        QFile::encodeName(agenda.isEmpty() ? Pasta_Agenda() : agenda), QCryptographicHash::Sha256)
-                                  .toHex()
-                                  .left(12);
-    return QStringLiteral("varnelo-sincronia-") + QString::fromLatin1(resumo);
+    return Modelo()
+        + QString::fromLatin1(
+            Escapa_Caminho_Systemd(QFile::encodeName(agenda.isEmpty() ? Pasta_Agenda() : agenda)));
 }
 
-QByteArray Texto_Servico(const QByteArray &programa)
+QByteArray Escapa_Caminho_Systemd(const QByteArray &caminho)
 {
-    return "[Unit]\n"
-           "Description=Varnelo: sincronia da agenda com o catálogo de endereços\n"
-           "\n"
-           "[Service]\n"
-           "Type=oneshot\n"
-           "ExecStart="
-        + Para_Systemd(programa).value_or(QByteArray())
-        + " --sincronizar --se-livre\n"
-          "Nice=10\n"
-          "\n"
-          "[X-Varnelo]\n"
-        + Marca + '\n';
-}
-
-QByteArray Texto_Timer()
-{
-    return "[Unit]\n"
-           "Description=Varnelo: sincronia da agenda a cada 15 minutos\n"
-           "\n"
-           "[Timer]\n"
-           "OnActiveSec=2min\n"
-           "OnUnitActiveSec=15min\n"
-           "\n"
-           "[Install]\n"
-           "WantedBy=timers.target\n"
-           "\n"
-           "[X-Varnelo]\n"
-        + Marca + '\n';
+    // As systemd-escape --path: the path simplified, its slashes dashes, anything else but
+    // letters, digits, ':', '_' and a '.' not leading written as \xNN.
+    const QList<QByteArray> partes = caminho.split('/');
+    QByteArray limpo;
+    for (const QByteArray &parte : partes)
+        if (!parte.isEmpty() && parte != ".")
+            limpo += (limpo.isEmpty() ? "" : "/") + parte;
+    if (limpo.isEmpty())
+        return "-";
+    QByteArray saida;
+    for (qsizetype i = 0; i < limpo.size(); ++i) {
+        const char c = limpo[i];
+        const bool letra = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (c == '/')
+            saida += '-';
+        else if (letra || c == ':' || c == '_' || (c == '.' && i > 0))
+            saida += c;
+        else
+            saida += "\\x" + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+    }
+    return saida;
 }
 
 int Ativa_Sincronia_Automatica(const QString &, QTextStream &saida, QTextStream &erros)
 {
-    const QByteArray programa = programa_automatica();
-    if (programa.isEmpty() || !Para_Systemd(programa))
-        return Avisa_Falha(erros,
-            QStringLiteral("O caminho do programa, %1, não cabe numa unidade do systemd.")
-                .arg(Para_Terminal(Nome_De_Bytes(programa))));
-    const QString servico = Caminho_Unidade(QStringLiteral(".service"));
-    const QString timer = Caminho_Unidade(QStringLiteral(".timer"));
-    for (const QString &caminho : { servico, timer })
-        if (!Nossa_Ou_Ausente(caminho))
-            return Avisa_Falha(erros,
-                QStringLiteral("O arquivo %1 existe e não é do Varnelo: nada foi mudado.")
-                    .arg(Para_Terminal(caminho)));
-    if (!QDir().mkpath(Pasta_Unidades()))
-        return Avisa_Falha(
-            erros, QStringLiteral("Não foi possível criar a pasta %1.").arg(Para_Terminal(Pasta_Unidades())));
-    const std::pair<QString, QByteArray> unidades[]
-        = { { servico, Texto_Servico(programa) }, { timer, Texto_Timer() } };
-    for (const auto &[caminho, texto] : unidades) {
-        Substituicao substituicao;
-        substituicao.nativo = QFile::encodeName(caminho);
-        substituicao.nome = caminho;
-        substituicao.limite = Maximo_Unidade;
-        if (const Resultado falha = Substitui_Por_Temporario(substituicao, texto))
-            return Avisa_Falha(erros,
-                QStringLiteral("Não foi possível gravar %1: %2")
-                    .arg(Para_Terminal(caminho), falha->Texto_Motivo()));
-    }
     const QString nome = Nome_Unidade_Automatica() + QStringLiteral(".timer");
-    QString erro;
-    if (!Systemctl({ QStringLiteral("daemon-reload") }, erro)
-        || !Systemctl({ QStringLiteral("enable"), QStringLiteral("--now"), nome }, erro))
+    // systemd's bound on a unit's name.
+    if (nome.size() > 255)
         return Avisa_Falha(erros,
-            QStringLiteral(
-                "As unidades foram gravadas em %1, mas o systemd do usuário não as ativou (%2). Numa "
-                "sessão com systemd, ative com: systemctl --user enable --now %3")
-                .arg(Para_Terminal(Pasta_Unidades()), Para_Terminal(erro), nome));
+            QStringLiteral("O caminho da agenda, %1, é longo demais para um nome de unidade do systemd.")
+                .arg(Para_Terminal(Pasta_Agenda())));
+    QString erro;
+    if (!E_Copia_Instalada()) {
+        // systemd knows nothing of a portable folder: its template goes where a user's units are.
+        for (const QString &tipo : { QStringLiteral(".service"), QStringLiteral(".timer") }) {
+            const QString origem = Pasta_Programa() + QStringLiteral("/systemd/") + Modelo_Portatil + tipo;
+            const QString destino = Pasta_Unidades() + u'/' + Modelo_Portatil + tipo;
+            QByteArray texto;
+            if (const Resultado falha
+                = Le_Arquivo_Limitado(QFile::encodeName(origem), origem, Maximo_Unidade, texto))
+                return Avisa_Falha(erros,
+                    QStringLiteral("Não foi possível ler %1: %2")
+                        .arg(Para_Terminal(origem), falha->Texto_Motivo()));
+            if (!Nossa_Ou_Ausente(destino))
+                return Avisa_Falha(erros,
+                    QStringLiteral("O arquivo %1 existe e não é do Varnelo: nada foi mudado.")
+                        .arg(Para_Terminal(destino)));
+            if (!QDir().mkpath(Pasta_Unidades()))
+                return Avisa_Falha(erros,
+                    QStringLiteral("Não foi possível criar a pasta %1.")
+                        .arg(Para_Terminal(Pasta_Unidades())));
+            Substituicao substituicao;
+            substituicao.nativo = QFile::encodeName(destino);
+            substituicao.nome = destino;
+            substituicao.limite = Maximo_Unidade;
+            if (const Resultado falha = Substitui_Por_Temporario(substituicao, texto))
+                return Avisa_Falha(erros,
+                    QStringLiteral("Não foi possível gravar %1: %2")
+                        .arg(Para_Terminal(destino), falha->Texto_Motivo()));
+        }
+        if (!Systemctl({ QStringLiteral("daemon-reload") }, erro))
+            return Avisa_Falha(erros,
+                QStringLiteral("As unidades foram copiadas para %1, mas o systemd do usuário não as ativou "
+                               "(%2). Numa sessão com systemd, ative com: systemctl --user enable --now %3")
+                    .arg(Para_Terminal(Pasta_Unidades()), Para_Terminal(erro), nome));
+    }
+    if (!Systemctl({ QStringLiteral("enable"), QStringLiteral("--now"), nome }, erro))
+        return Avisa_Falha(erros,
+            QStringLiteral("O systemd do usuário não ativou o timer %1 (%2). Numa sessão com systemd, "
+                           "ative com: systemctl --user enable --now %1")
+                .arg(nome, Para_Terminal(erro)));
     Escreve_Linhas(saida,
         QStringLiteral("Sincronia automática ativada: a cada 15 minutos, enquanto a agenda estiver fechada "
                        "(timer %1 do systemd do usuário). Tire com --desativar-sincronia-automatica.")
@@ -189,29 +182,33 @@ int Ativa_Sincronia_Automatica(const QString &, QTextStream &saida, QTextStream 
 
 bool Desativa_Sincronia_Automatica(bool &feito, QString &erro)
 {
-    feito = false;
-    const QString servico = Caminho_Unidade(QStringLiteral(".service"));
-    const QString timer = Caminho_Unidade(QStringLiteral(".timer"));
-    if (!QFileInfo::exists(timer) && !QFileInfo::exists(servico))
+    const QString nome = Nome_Unidade_Automatica() + QStringLiteral(".timer");
+    const QString copias[] = { Pasta_Unidades() + u'/' + Modelo_Portatil + QStringLiteral(".service"),
+        Pasta_Unidades() + u'/' + Modelo_Portatil + QStringLiteral(".timer") };
+    const QFileInfo ligacao(Ligacao_Timer());
+    feito = ligacao.exists() || ligacao.isSymLink();
+    if (!E_Copia_Instalada())
+        for (const QString &caminho : copias)
+            feito = feito || QFileInfo::exists(caminho);
+    if (!feito)
         return true;
-    for (const QString &caminho : { servico, timer })
+    // A systemd that cannot be asked has nothing running to stop: the copies still go.
+    QString ignorado;
+    Systemctl({ QStringLiteral("disable"), QStringLiteral("--now"), nome }, ignorado);
+    if (E_Copia_Instalada() || Outro_Portatil_Ativo())
+        return true;
+    for (const QString &caminho : copias) {
         if (!Nossa_Ou_Ausente(caminho)) {
             erro = QStringLiteral("O arquivo %1 não é do Varnelo: ficou como estava.")
                        .arg(Para_Terminal(caminho));
             return false;
         }
-    // A systemd that cannot be asked has nothing running to stop: the files still go.
-    QString ignorado;
-    Systemctl({ QStringLiteral("disable"), QStringLiteral("--now"),
-                  Nome_Unidade_Automatica() + QStringLiteral(".timer") },
-        ignorado);
-    for (const QString &caminho : { timer, servico })
         if (QFileInfo::exists(caminho) && !QFile::remove(caminho)) {
             erro = QStringLiteral("Não foi possível apagar %1.").arg(Para_Terminal(caminho));
             return false;
         }
+    }
     Systemctl({ QStringLiteral("daemon-reload") }, ignorado);
-    feito = true;
     return true;
 }
 

@@ -24,6 +24,8 @@ $nome/icones/varnelo-256.png
 $nome/icones/varnelo-48.png
 $nome/icones/varnelo-64.png
 $nome/icones/varnelo.svg
+$nome/systemd/varnelo-portatil@.service
+$nome/systemd/varnelo-portatil@.timer
 $nome/varnelo
 $nome/varnelo-sincronia")
 conteudo=$(tar -tzf "$arquivo" | grep -v '/$' | LC_ALL=C sort)

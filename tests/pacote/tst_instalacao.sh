@@ -17,11 +17,13 @@ raiz="$trabalho/raiz"
 DESTDIR="$raiz" cmake --install "$construcao" --prefix /usr >"$trabalho/install.log" 2>&1 ||
     { cat "$trabalho/install.log" >&2; falha "cmake --install"; }
 
-# Exactly these files, with these modes: nothing outside bin/, libexec/varnelo/ and share/, no store,
+# Exactly these files, with these modes: nothing outside bin/, lib/systemd/user/, libexec/varnelo/ and share/, no store,
 # no build file.
 esperado=$(LC_ALL=C sort <<EOF2
 755 usr/bin/varnelo
 755 usr/libexec/varnelo/varnelo-sincronia
+644 usr/lib/systemd/user/varnelo-sincronia@.service
+644 usr/lib/systemd/user/varnelo-sincronia@.timer
 644 usr/share/applications/$id.desktop
 644 usr/share/doc/varnelo/README.md
 644 usr/share/doc/varnelo/changelog.gz
@@ -43,8 +45,8 @@ $conteudo
 esperado:
 $esperado"
 [ -z "$(cd "$raiz" && find . -mindepth 1 -maxdepth 1 ! -name usr)" ] || falha "instalou fora de /usr"
-[ -z "$(cd "$raiz/usr" && find . -mindepth 1 -maxdepth 1 ! -name bin ! -name libexec ! -name share)" ] ||
-    falha "instalou fora de bin/, libexec/ e share/: $(ls "$raiz/usr")"
+[ -z "$(cd "$raiz/usr" && find . -mindepth 1 -maxdepth 1 ! -name bin ! -name lib ! -name libexec ! -name share)" ] ||
+    falha "instalou fora de bin/, lib/, libexec/ e share/: $(ls "$raiz/usr")"
 
 # Each file is what it should be.
 for programa in bin/varnelo libexec/varnelo/varnelo-sincronia; do
@@ -112,6 +114,20 @@ fi
 grep -q 'não está configurada' "$trabalho/sincronia.log" ||
     { cat "$trabalho/sincronia.log" >&2; falha "--sincronizar não chegou a varnelo-sincronia"; }
 [ ! -e "$casa/dados" ] || falha "--sincronizar sem sincronia criou arquivos"
+# The automatic sync's template runs the installed varnelo; turning it on enables this store's
+# instance of the package's template (a systemctl of our own records it) and copies nothing.
+grep -qx 'ExecStart=varnelo --sincronizar --se-livre' "$raiz/usr/lib/systemd/user/varnelo-sincronia@.service" ||
+    falha "o serviço instalado não executa o varnelo instalado"
+mkdir "$trabalho/falso"
+printf '#!/bin/sh\necho "$@" >> "%s"\n' "$trabalho/systemctl.log" >"$trabalho/falso/systemctl"
+chmod 755 "$trabalho/falso/systemctl"
+(cd "$trabalho/outro" && env -i PATH="$trabalho/falso:/usr/bin:/bin" HOME="$casa" XDG_DATA_HOME="$casa/dados" \
+    XDG_CONFIG_HOME="$casa/config" LANG=C.UTF-8 "$raiz/usr/bin/varnelo" --ativar-sincronia-automatica) \
+    >"$trabalho/automatica.log" 2>&1 || { cat "$trabalho/automatica.log" >&2; falha "--ativar-sincronia-automatica"; }
+instancia=$(systemd-escape --path "$casa/dados/varnelo")
+[ "$(cat "$trabalho/systemctl.log")" = "--user enable --now varnelo-sincronia@$instancia.timer" ] ||
+    falha "systemctl pedido: $(cat "$trabalho/systemctl.log")"
+[ ! -e "$casa/config" ] && [ ! -e "$casa/dados" ] || falha "--ativar-sincronia-automatica instalada criou arquivos"
 
 inicia xdg "$raiz/usr/bin/varnelo" XDG_DATA_HOME="$casa/dados"
 espera_loja "$pid" "$casa/dados/varnelo/Dat" "$trabalho/xdg.log"

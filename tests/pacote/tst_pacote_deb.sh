@@ -42,6 +42,8 @@ done
 # The same files as the installed layout, owned by root, nothing outside /usr/bin and /usr/share.
 esperado=$(LC_ALL=C sort <<EOF2
 ./usr/bin/varnelo
+./usr/lib/systemd/user/varnelo-sincronia@.service
+./usr/lib/systemd/user/varnelo-sincronia@.timer
 ./usr/libexec/varnelo/varnelo-sincronia
 ./usr/share/applications/$id.desktop
 ./usr/share/doc/varnelo/README.md
@@ -65,8 +67,8 @@ $esperado"
 donos=$(dpkg-deb -c "$deb" | awk '{ print $2 }' | sort -u)
 [ "$donos" = root/root ] || falha "arquivos que não são de root: $donos"
 pastas=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { print $6 }' |
-    grep -Ev '^\./(usr/((bin|libexec|libexec/varnelo|share)(/.*)?)?)?/?$' || true)
-[ -z "$pastas" ] || falha "pastas fora de /usr/bin, /usr/libexec/varnelo e /usr/share: $pastas"
+    grep -Ev '^\./(usr/((bin|lib|lib/systemd|lib/systemd/user|libexec|libexec/varnelo|share)(/.*)?)?)?/?$' || true)
+[ -z "$pastas" ] || falha "pastas fora de /usr/bin, /usr/lib/systemd/user, /usr/libexec/varnelo e /usr/share: $pastas"
 
 raiz="$trabalho/raiz"
 dpkg-deb -x "$deb" "$raiz"

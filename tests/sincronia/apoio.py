@@ -346,6 +346,10 @@ class Programa:
                 os.link(origem, destino)
             except OSError:
                 shutil.copy2(origem, destino)
+        # The automatic sync's template units, which the portable copy carries beside itself.
+        modelos = os.path.join(os.path.dirname(executavel), "systemd")
+        if os.path.isdir(modelos):
+            shutil.copytree(modelos, os.path.join(pasta, "systemd"))
 
     def roda(self, *args, entrada=None, env=None, timeout=120, stdin=None):
         return subprocess.run([self.exe, *args], input=entrada, capture_output=True, env=env, timeout=timeout,

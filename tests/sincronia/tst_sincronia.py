@@ -553,14 +553,20 @@ class Automatica(Base):
         self.assertEqual(len(self.relatorios()), 20)
         self.assertEqual(self.relatorios()[0]["status"], 1)
 
-    def comando_do_servico(self):
+    def instancia(self):
+        """The timer's name: the portable template, instanced by the store's folder as systemd escapes it."""
+        escapada = subprocess.run(["systemd-escape", "--path", os.path.realpath(self.programa.pasta)],
+                                  capture_output=True, text=True, check=True).stdout.strip()
+        return "varnelo-portatil@" + escapada
+
+    def comando_do_servico(self, unidades):
+        """ExecStart of the template, %f being the instance's path as systemd unescapes it."""
         import shlex
-        unidades = os.path.join(self.env["XDG_CONFIG_HOME"], "systemd", "user")
-        servicos = [n for n in os.listdir(unidades) if n.endswith(".service")]
-        self.assertEqual(len(servicos), 1, servicos)
-        with open(os.path.join(unidades, servicos[0])) as f:
+        with open(os.path.join(unidades, "varnelo-portatil@.service")) as f:
             linha = [l for l in f.read().splitlines() if l.startswith("ExecStart=")][0]
-        return shlex.split(linha[len("ExecStart="):])
+        caminho = subprocess.run(["systemd-escape", "--unescape", "--path", self.instancia()[len("varnelo-portatil@"):]],
+                                 capture_output=True, text=True, check=True).stdout.strip()
+        return shlex.split(linha[len("ExecStart="):].replace("%f", caminho))
 
     def test_timer(self):
         self.configura_ok()
@@ -569,18 +575,26 @@ class Automatica(Base):
         self.assertEqual(status, 0, saida + erros)
         self.assertIn("a cada 15 minutos", saida)
         unidades = os.path.join(self.env["XDG_CONFIG_HOME"], "systemd", "user")
-        nomes = sorted(os.listdir(unidades))
-        self.assertEqual(len(nomes), 2, nomes)
-        self.assertRegex(nomes[0], r"^varnelo-sincronia-[0-9a-f]{12}\.service$")
-        self.assertEqual(nomes[1], nomes[0].replace(".service", ".timer"))
+        self.assertEqual(sorted(os.listdir(unidades)), ["varnelo-portatil@.service", "varnelo-portatil@.timer"])
+        for nome in os.listdir(unidades):
+            with open(os.path.join(unidades, nome), "rb") as f, \
+                    open(os.path.join(self.programa.pasta, "systemd", nome), "rb") as modelo:
+                self.assertEqual(f.read(), modelo.read(), nome)
+        nome = self.instancia()
         with open(self.chamadas) as f:
-            self.assertEqual(f.read().splitlines(), ["--user daemon-reload", "--user enable --now " + nomes[1]])
+            self.assertEqual(f.read().splitlines(), ["--user daemon-reload", "--user enable --now %s.timer" % nome])
         analyze = shutil.which("systemd-analyze")
         if analyze:
-            r = subprocess.run([analyze, "verify"] + [os.path.join(unidades, n) for n in nomes], capture_output=True)
+            # The instance as systemd would load it, with the store's folder in its %f.
+            verificar = os.path.join(self.pasta, "verificar")
+            os.makedirs(verificar)
+            for tipo in ("service", "timer"):
+                shutil.copy(os.path.join(unidades, "varnelo-portatil@." + tipo), os.path.join(verificar, nome + "." + tipo))
+            r = subprocess.run([analyze, "verify"] + [os.path.join(verificar, n) for n in sorted(os.listdir(verificar))],
+                               capture_output=True)
             self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        comando = self.comando_do_servico()
-        self.assertEqual(comando, [self.programa.exe, "--sincronizar", "--se-livre"])
+        comando = self.comando_do_servico(unidades)
+        self.assertEqual(comando, [os.path.join(os.path.realpath(self.programa.pasta), "varnelo"), "--sincronizar", "--se-livre"])
         # With the window open the timer's sync does nothing and says nothing.
         self.programa.poe("A", 1, 0, "Ana Lima", "1")
         janela = self.abre_janela()
@@ -595,14 +609,25 @@ class Automatica(Base):
         r = subprocess.run(comando, capture_output=True, env=self.chaveiro.env, timeout=60)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertEqual(self.lado_servidor(), [("Ana Lima", "1")])
-        # Off again: the units go; --remover-sincronia takes them too.
+        # Off again: disabled, and the copied template goes; --remover-sincronia does the same.
         status, saida, erros = self.roda("--desativar-sincronia-automatica", env=self.env)
-        self.assertEqual(status, 0, saida + erros)
+        self.assertEqual((status, saida), (0, "Sincronia automática desativada.\n"), erros)
         self.assertEqual(os.listdir(unidades), [])
+        with open(self.chamadas) as f:
+            self.assertEqual(f.read().splitlines()[-2:], ["--user disable --now %s.timer" % nome, "--user daemon-reload"])
+        status, saida, erros = self.roda("--desativar-sincronia-automatica", env=self.env)
+        self.assertEqual((status, saida), (0, "A sincronia automática não estava ativada.\n"), erros)
         self.roda("--ativar-sincronia-automatica", env=self.env)
+        # Another portable store's timer still needs the template: only this one is disabled.
+        ligacoes = os.path.join(unidades, "timers.target.wants")
+        os.makedirs(ligacoes)
+        os.symlink("../varnelo-portatil@.timer", os.path.join(ligacoes, "varnelo-portatil@outra.timer"))
         status, saida, erros = self.roda("--remover-sincronia", env=self.env)
         self.assertEqual(status, 0, saida + erros)
-        self.assertEqual(os.listdir(unidades), [])
+        self.assertEqual(sorted(os.listdir(unidades)),
+                         ["timers.target.wants", "varnelo-portatil@.service", "varnelo-portatil@.timer"])
+        with open(self.chamadas) as f:
+            self.assertEqual(f.read().splitlines()[-1], "--user disable --now %s.timer" % nome)
         # Not configured: the timer's command stays quiet too.
         r = subprocess.run(comando, capture_output=True, env=self.chaveiro.env, timeout=60)
         self.assertEqual((r.returncode, r.stdout, r.stderr), (0, b"", b""))
@@ -614,11 +639,11 @@ class Automatica(Base):
         status, saida, erros = self.roda("--ativar-sincronia-automatica", env=self.env)
         self.assertEqual(status, 1)
         self.assertIn("não as ativou (sem systemd)", erros)
-        self.assertIn("systemctl --user enable --now varnelo-sincronia-", erros)
+        self.assertIn("systemctl --user enable --now %s.timer" % self.instancia(), erros)
         # A file of that name that is not ours is never replaced nor removed.
         unidades = os.path.join(self.env["XDG_CONFIG_HOME"], "systemd", "user")
-        timer = [n for n in os.listdir(unidades) if n.endswith(".timer")][0]
-        with open(os.path.join(unidades, timer), "w") as f:
+        timer = os.path.join(unidades, "varnelo-portatil@.timer")
+        with open(timer, "w") as f:
             f.write("[Timer]\nOnCalendar=daily\n")
         self.falha_systemctl(False)
         status, saida, erros = self.roda("--ativar-sincronia-automatica", env=self.env)
@@ -626,8 +651,14 @@ class Automatica(Base):
         self.assertIn("não é do Varnelo", erros)
         status, saida, erros = self.roda("--desativar-sincronia-automatica", env=self.env)
         self.assertEqual(status, 1)
-        with open(os.path.join(unidades, timer)) as f:
+        with open(timer) as f:
             self.assertEqual(f.read(), "[Timer]\nOnCalendar=daily\n")
+        # A portable copy that lost its templates says so.
+        shutil.rmtree(os.path.join(self.programa.pasta, "systemd"))
+        os.remove(timer)
+        status, saida, erros = self.roda("--ativar-sincronia-automatica", env=self.env)
+        self.assertEqual(status, 1)
+        self.assertIn("Não foi possível ler", erros)
 
 
 class Janela(Base):
@@ -1296,9 +1327,12 @@ def principal():
     for nome in ferramentas:
         leitor.add_argument("--" + nome, required=True)
     leitor.add_argument("--xandikos")
+    # The second client on the same book (tst_segundo_cliente.py).
+    leitor.add_argument("--vdirsyncer")
+    leitor.add_argument("--khard")
     leitor.add_argument("--servidor", choices=("radicale", "xandikos"), default="radicale")
     args, resto = leitor.parse_known_args()
-    for nome in ferramentas + ("xandikos", "servidor"):
+    for nome in ferramentas + ("xandikos", "servidor", "vdirsyncer", "khard"):
         FERRAMENTAS[nome] = getattr(args, nome.replace("-", "_"))
     unittest.main(module="__main__", argv=[sys.argv[0]] + resto, verbosity=2)
 
