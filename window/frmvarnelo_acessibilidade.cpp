@@ -5,6 +5,7 @@
 #include "frmvarnelo.h"
 #include "plataforma.h"
 
+#include <QApplication>
 #include <algorithm>
 
 namespace
@@ -52,6 +53,20 @@ void frmVarnelo::Prepara_Acessibilidade()
     for (Rotulo *indicador : { lblPag, lblPagina, lblTot })
         indicador->Define_Legenda_De(fra2);
     connect(fra2, &Quadro::Titulo_Mudou, this, &frmVarnelo::Marca_Letra_Atual);
+    // The arrows move the bar's one stop along with the focus; once the focus leaves the bar
+    // the stop goes back to the current letter, so that Tab enters the bar on it, read as
+    // the one selected, and not on a letter only passed over.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *depois) {
+        const auto na_barra = [this](QWidget *controle) {
+            return std::find(Barra_Letras.begin(), Barra_Letras.end(), controle) != Barra_Letras.end();
+        };
+        if (!na_barra(antes) || na_barra(depois))
+            return;
+        const QString atual = Letra_Atual();
+        for (Rotulo *letra : Barra_Letras)
+            if (letra->text() == atual)
+                Define_Parada_Letras(letra);
+    });
     anuncio = new Anuncio(this);
     anuncio->setObjectName(QStringLiteral("anuncio"));
 }

@@ -319,6 +319,16 @@ class Acessibilidade(unittest.TestCase):
             focado = ponte.espera(lambda: next((e for e in ponte.eventos if e[0] == "object:state-changed:focused"
                                                 and e[4] == 1), None), f"the focus event after Tab, on {nome}")
             self.assertEqual((focado[2], focado[1]), (papel, nome))
+        # A letter passed over with the arrows is not where Tab comes back to: the bar is
+        # entered on the current letter, which is read as the selected one.
+        s.tecla("Right", "Right", "Tab")
+        ponte.espera(lambda: tem(j.linhas[0], pyatspi.STATE_FOCUSED), "the focus on row 0 after Right, Right, Tab")
+        del ponte.eventos[:]
+        s.tecla("shift+Tab")
+        focado = ponte.espera(lambda: next((e for e in ponte.eventos if e[0] == "object:state-changed:focused"
+                                            and e[4] == 1), None), "the focus event after Shift+Tab")
+        self.assertEqual((focado[2], focado[1]), ("push button", "A"), "Tab back into the bar not on the current letter")
+        self.assertEqual(j.letras["A"].description, "1 de 25, selecionada")
         del ponte.eventos[:]
         s.tecla("m")
         ponte.espera(lambda: ("object:state-changed:showing", "Letra M, página 1") in ponte.anuncios,
