@@ -16,10 +16,11 @@
 // an entry passes its page write, and the history (historico.h) records it there, before the
 // page is replaced: Ultimas_Mudancas tells what a write changed.
 //
-// The object holds its folder and its lock. One is in use at a time, the one the free functions
-// of pastas.h, trava.h, pagina.h and criacao.h work on: the program's own (Do_Programa), or a
-// Loja made on a folder for as long as it lives (tests make one per test folder; its lock goes
-// with it).
+// The object holds its folder and its lock. A Loja made on a folder reads, writes, takes and
+// tells its own store, whichever is in use, so that two in one process never touch each other's
+// (tests make one per test folder; its lock goes with it). The free functions of pastas.h,
+// trava.h, pagina.h and criacao.h work on the store in use: the last Loja made that still
+// lives, or else the program's own (Do_Programa), whose calls are that store's too.
 
 class Loja
 {
@@ -54,4 +55,6 @@ private:
     Pastas pastas;
     Posse posse;
     Loja *anterior = nullptr;
+    // Made on a folder: its calls are its own store's (above).
+    bool propria = false;
 };

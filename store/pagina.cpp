@@ -203,7 +203,11 @@ Entradas Interpreta_Pagina(QByteArrayView bytes, int pagina, bool *alguma_chave)
     return entradas;
 }
 
-Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas)
+namespace
+{
+
+// Page `pagina` of the store in use, at `relativo`, which must be that page's own.
+Resultado Le_Pagina_Em(const QString &relativo, int pagina, Entradas &entradas)
 {
     entradas = Entradas {};
     QByteArray bytes;
@@ -221,9 +225,11 @@ Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas)
     return std::nullopt;
 }
 
+} // namespace
+
 Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas)
 {
-    return Le_Pagina(Caminho_Relativo(letra, pagina), pagina, entradas);
+    return Le_Pagina_Em(Caminho_Relativo(letra, pagina), pagina, entradas);
 }
 
 Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas)
@@ -258,7 +264,7 @@ Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem)
         if (!bytes)
             return Falha::Das_Entradas(preparada.relativo, recusa);
         Entradas antes;
-        (void)Le_Pagina(preparada.relativo, nova.pagina, antes);
+        (void)Le_Pagina_Em(preparada.relativo, nova.pagina, antes);
         preparada.mudancas = Mudancas_Da_Pagina(nova.letra, nova.pagina, antes,
             Interpreta_Pagina(*bytes, nova.pagina), QDateTime::currentMSecsSinceEpoch(), origem);
         preparada.bytes = std::move(*bytes);

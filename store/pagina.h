@@ -61,10 +61,6 @@ inline constexpr qint64 Tamanho_Maximo_Pagina = 16 * 1024 * 1024;
 // entries, written back, fit in that bound too; anything else fails at once, without
 // waiting on it. On failure every slot is left empty.
 Resultado Le_Pagina(QChar letra, int pagina, Entradas &entradas);
-// The same for the page file at `relativo` ("\Dat\B\3.dat" and the like), which must be page
-// `pagina`'s own. Only the contacts' and the sync's store access still call the two path
-// forms; they go once those take the (letra, pagina) ones, which cannot disagree.
-Resultado Le_Pagina(const QString &relativo, int pagina, Entradas &entradas);
 
 // Replaces page `pagina` of `letra` in one step: the new page goes to a temporary file in
 // the same folder (".3.dat.varnelo-tmp-" and 16 hexadecimal digits, with the page's mode and,

@@ -34,6 +34,7 @@ private slots:
     void recusada_nao_e_mudanca();
     void paginas_gravadas_ate_a_falha();
     void cada_loja_com_a_sua_trava();
+    void duas_lojas_cada_uma_na_sua_pasta();
 
 private:
     std::unique_ptr<QTemporaryDir> pasta;
@@ -206,6 +207,45 @@ void tst_Loja::cada_loja_com_a_sua_trava()
     QVERIFY(!ocupada());
     QCOMPARE(Pasta_Agenda(), pasta->path());
     QVERIFY(loja->Segura());
+}
+
+// Two stores in one process, the second made last and so in use: each reads, writes, holds and
+// records in its own folder, and a write to one leaves the other as it was.
+void tst_Loja::duas_lojas_cada_uma_na_sua_pasta()
+{
+    QTemporaryDir outra_pasta;
+    QVERIFY(outra_pasta.isValid());
+    Loja outra(outra_pasta.path());
+    QVERIFY(Monta_Loja());
+    QVERIFY(loja->Segura());
+    QVERIFY(!outra.Segura());
+    Entradas entradas;
+    entradas[2] = { QStringLiteral("Bruno"), QStringLiteral("7") };
+    // The first is not the one in use, and the one in use is not held: the write is the first's.
+    QVERIFY(!loja->Grava_Pagina(u'B', 4, entradas, Origem::Janela));
+    QCOMPARE(Ultimas_Mudancas().size(), 1);
+    Entradas lidas;
+    QVERIFY(!loja->Le_Pagina(u'B', 4, lidas));
+    QCOMPARE(lidas, entradas);
+    QVERIFY(!outra.Le_Pagina(u'B', 4, lidas));
+    QCOMPARE(lidas, Entradas {});
+    QVERIFY(!QFile::exists(outra_pasta.filePath(Caminho_Historico_Relativo().mid(1))));
+
+    Trava trava = Trava::Ocupada;
+    QVERIFY(!outra.Abre(trava));
+    QCOMPARE(trava, Trava::Obtida);
+    Entradas da_outra;
+    da_outra[0] = { QStringLiteral("Beto"), QStringLiteral("8") };
+    QVERIFY(!outra.Grava_Pagina(u'B', 4, da_outra, Origem::Importacao));
+    QVERIFY(!outra.Le_Pagina(u'B', 4, lidas));
+    QCOMPARE(lidas, da_outra);
+    QVERIFY(!loja->Le_Pagina(u'B', 4, lidas));
+    QCOMPARE(lidas, entradas);
+    QVERIFY(QFile::exists(outra_pasta.filePath(Caminho_Historico_Relativo().mid(1))));
+    // The free functions work on the store in use.
+    QVERIFY(!Le_Pagina(u'B', 4, lidas));
+    QCOMPARE(lidas, da_outra);
+    QCOMPARE(Conta_Registros(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Loja)
