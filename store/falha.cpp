@@ -43,6 +43,12 @@ QString Texto_Operacao(Falha::Operacao operacao)
         return QStringLiteral("pôr no menu");
     case Falha::Operacao::Substituir:
         return QStringLiteral("substituir");
+    case Falha::Operacao::Guardar_Senha:
+        return QStringLiteral("guardar a senha");
+    case Falha::Operacao::Ler_Senha:
+        return QStringLiteral("ler a senha");
+    case Falha::Operacao::Apagar_Senha:
+        return QStringLiteral("apagar a senha");
     }
     return {};
 }
@@ -146,6 +152,19 @@ QString Falha::Texto_Motivo(Nomeia_Caminho nomeia) const
             .arg(nomeia(Pasta_Dados_Relativa()));
     case Causa::Texto:
         return texto;
+    case Causa::Sem_Chaveiro:
+        return QStringLiteral(
+            "Não há chaveiro da sessão disponível (Secret Service, como o gnome-keyring) "
+            "para guardar a senha da sincronia: abra a sessão do chaveiro e tente de novo.");
+    case Causa::Chaveiro_Trancado:
+        return QStringLiteral(
+            "O chaveiro da sessão está trancado: destranque-o (entrando de novo na sessão, "
+            "ou no aplicativo de senhas do ambiente, como o Senhas e Chaves) e tente de novo.");
+    case Causa::Senha_Ausente:
+        return QStringLiteral("A senha da sincronia não está no chaveiro: configure com "
+                              "--configurar-sincronia de novo.");
+    case Causa::Chaveiro_Falhou:
+        return QStringLiteral("O chaveiro falhou: %1.").arg(texto);
     }
     return texto;
 }

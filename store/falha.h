@@ -39,6 +39,10 @@ struct Falha {
         Ler_Recurso,
         Por_No_Menu,
         Substituir,
+        // The sync's password in the desktop's keyring; `relativo` is the item's key.
+        Guardar_Senha,
+        Ler_Senha,
+        Apagar_Senha,
     };
     enum class Causa {
         Sistema, // `erro` holds the error number
@@ -63,6 +67,10 @@ struct Falha {
         Agenda_Trocada, // Dat is no longer the folder that was locked
         Nao_E_Agenda, // Dat holds no page of ours
         Texto, // words another library already chose (Qt's errorString): `texto` as it came
+        Sem_Chaveiro, // no Secret Service on the session bus, or it refused us
+        Chaveiro_Trancado,
+        Senha_Ausente, // the keyring answered and has no such item
+        Chaveiro_Falhou, // `texto`: the keyring library's words
     };
 
     Operacao operacao = Operacao::Gravar_Arquivo;

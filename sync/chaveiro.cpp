@@ -22,10 +22,6 @@ void Espera(QKeychain::Job &tarefa)
     laco.exec();
 }
 
-const QString Sem_Chaveiro
-    = QStringLiteral("Não há chaveiro da sessão disponível (Secret Service, como o gnome-keyring) "
-                     "para guardar a senha da sincronia: abra a sessão do chaveiro e tente de novo.");
-
 // Without a session bus, or with no Secret Service on it, QtKeychain says only what its D-Bus
 // call met ("Could not connect: ..."), which tells the user nothing.
 bool Ha_Chaveiro()
@@ -34,10 +30,6 @@ bool Ha_Chaveiro()
     return barramento.isConnected() && barramento.interface()
         && barramento.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"));
 }
-
-const QString Trancado
-    = QStringLiteral("O chaveiro da sessão está trancado: destranque-o (entrando de novo na sessão, ou no "
-                     "aplicativo de senhas do ambiente, como o Senhas e Chaves) e tente de novo.");
 
 // The default collection, where QtKeychain keeps the item, as the Secret Service tells it;
 // a keyring that cannot be asked is not taken for a locked one.
@@ -58,69 +50,64 @@ bool Chaveiro_Trancado()
     return resposta.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 
-QString Descreve(const QKeychain::Job &tarefa)
+Falha Descreve(Falha::Operacao operacao, const QString &chave, const QKeychain::Job &tarefa)
 {
+    using C = Falha::Causa;
     // A locked keyring hides its items: QtKeychain then finds none.
     if (Chaveiro_Trancado())
-        return Trancado;
+        return Falha(operacao, chave, C::Chaveiro_Trancado);
     switch (tarefa.error()) {
     case QKeychain::NoBackendAvailable:
     case QKeychain::AccessDenied:
     case QKeychain::AccessDeniedByUser:
-        return Sem_Chaveiro;
+        return Falha(operacao, chave, C::Sem_Chaveiro);
     case QKeychain::EntryNotFound:
-        return QStringLiteral("A senha da sincronia não está no chaveiro: configure com "
-                              "--configurar-sincronia de novo.");
+        return Falha(operacao, chave, C::Senha_Ausente);
     default:
         if (!Ha_Chaveiro())
-            return Sem_Chaveiro;
-        return QStringLiteral("O chaveiro falhou: %1.").arg(tarefa.errorString());
+            return Falha(operacao, chave, C::Sem_Chaveiro);
+        Falha falha(operacao, chave, C::Chaveiro_Falhou);
+        falha.texto = tarefa.errorString();
+        return falha;
     }
 }
 
 } // namespace
 
-bool Grava_Senha(const QString &chave, const QString &senha, QString &erro)
+Resultado Grava_Senha(const QString &chave, const QString &senha)
 {
     QKeychain::WritePasswordJob tarefa(Servico);
     tarefa.setKey(chave);
     tarefa.setTextData(senha);
     Espera(tarefa);
-    if (tarefa.error() != QKeychain::NoError) {
-        erro = Descreve(tarefa);
-        return false;
-    }
-    return true;
+    if (tarefa.error() != QKeychain::NoError)
+        return Descreve(Falha::Operacao::Guardar_Senha, chave, tarefa);
+    return std::nullopt;
 }
 
-std::optional<QString> Le_Senha(const QString &chave, QString &erro, bool *ausente)
+Resultado Le_Senha(const QString &chave, QString &senha)
 {
     QKeychain::ReadPasswordJob tarefa(Servico);
     tarefa.setKey(chave);
     Espera(tarefa);
-    if (tarefa.error() != QKeychain::NoError) {
-        if (ausente)
-            *ausente = tarefa.error() == QKeychain::EntryNotFound && !Chaveiro_Trancado();
-        erro = Descreve(tarefa);
-        return std::nullopt;
-    }
-    return tarefa.textData();
+    if (tarefa.error() != QKeychain::NoError)
+        return Descreve(Falha::Operacao::Ler_Senha, chave, tarefa);
+    senha = tarefa.textData();
+    return std::nullopt;
 }
 
-bool Apaga_Senha(const QString &chave, QString &erro)
+Resultado Apaga_Senha(const QString &chave)
 {
     // A locked keyring deletes nothing and says all is well.
-    if (Chaveiro_Trancado()) {
-        erro = Trancado;
-        return false;
-    }
+    if (Chaveiro_Trancado())
+        return Falha(Falha::Operacao::Apagar_Senha, chave, Falha::Causa::Chaveiro_Trancado);
     QKeychain::DeletePasswordJob tarefa(Servico);
     tarefa.setKey(chave);
     Espera(tarefa);
-    const bool nao_havia = tarefa.error() == QKeychain::EntryNotFound && !Chaveiro_Trancado();
-    if (tarefa.error() != QKeychain::NoError && !nao_havia) {
-        erro = Descreve(tarefa);
-        return false;
-    }
-    return true;
+    if (tarefa.error() == QKeychain::NoError)
+        return std::nullopt;
+    Falha falha = Descreve(Falha::Operacao::Apagar_Senha, chave, tarefa);
+    if (falha.causa == Falha::Causa::Senha_Ausente)
+        return std::nullopt;
+    return falha;
 }

@@ -370,18 +370,18 @@ int Configura_Sincronia(const QStringList &valores, QTextStream &saida, QTextStr
                 .arg(Sem_Senha(escolhido.url), Para_Terminal(erro)));
 
     Configuracao configuracao { escolhido.url.toString(), usuario, pem };
-    if (!Grava_Senha(Chave_Senha(configuracao), *senha.texto, erro))
-        return Avisa_Falha(erros, erro + QStringLiteral(" Nada foi guardado."));
+    if (const Resultado falha = Grava_Senha(Chave_Senha(configuracao), *senha.texto))
+        return Avisa_Falha(erros, Mensagem_Sincronia(*falha) + QStringLiteral(" Nada foi guardado."));
     // A new configuration starts from a slow sync: what the last one saw may be of a book since
     // emptied or replaced, and keeping it would refuse every sync to come.
     if (!Apaga_Estado(erro) || !Grava_Configuracao(configuracao, erro)) {
+        // What the user is told is why the configuration failed, whatever the keyring says after.
         if (!antiga || Chave_Senha(*antiga) != Chave_Senha(configuracao))
-            Apaga_Senha(Chave_Senha(configuracao), erro);
+            (void)Apaga_Senha(Chave_Senha(configuracao));
         return Avisa_Falha(erros, erro);
     }
-    QString ignorado;
     if (antiga && !antiga->livro.isEmpty() && Chave_Senha(*antiga) != Chave_Senha(configuracao))
-        Apaga_Senha(Chave_Senha(*antiga), ignorado);
+        (void)Apaga_Senha(Chave_Senha(*antiga));
 
     Escreve_Linhas(saida,
         QStringLiteral("Sincronia configurada com o catálogo %1 (usuário %2).")
@@ -402,8 +402,9 @@ int Remove_Sincronia(const QString &, QTextStream &saida, QTextStream &erros)
 
     // The password first: a keyring that cannot be asked leaves everything as it was, to be
     // tried again, rather than a password nobody would ever remove.
-    if (configuracao && !configuracao->livro.isEmpty() && !Apaga_Senha(Chave_Senha(*configuracao), erro))
-        return Avisa_Falha(erros, erro + QStringLiteral(" Nada foi removido."));
+    if (configuracao && !configuracao->livro.isEmpty())
+        if (const Resultado falha = Apaga_Senha(Chave_Senha(*configuracao)))
+            return Avisa_Falha(erros, Mensagem_Sincronia(*falha) + QStringLiteral(" Nada foi removido."));
     bool automatica = false;
     if (!Desativa_Sincronia_Automatica(automatica, erro))
         return Avisa_Falha(erros, erro);

@@ -1,5 +1,6 @@
 #include "mensagens.h"
 
+#include "falha.h"
 #include "terminal.h"
 
 #include <QStringList>
@@ -19,6 +20,18 @@ int Avisa_Falha(QTextStream &erros, const QString &mensagem)
 {
     Escreve_Mensagem(erros, Linhas_Para_Terminal(mensagem));
     return 1;
+}
+
+QString Mensagem_Sincronia(const Falha &falha)
+{
+    switch (falha.operacao) {
+    case Falha::Operacao::Guardar_Senha:
+    case Falha::Operacao::Ler_Senha:
+    case Falha::Operacao::Apagar_Senha:
+        return falha.Texto_Motivo();
+    default:
+        return Mensagem_Terminal(falha);
+    }
 }
 
 QString Sem_Senha(const QUrl &url)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+struct Falha;
 class QTextStream;
 class QUrl;
 
@@ -12,5 +13,8 @@ class QUrl;
 QString Linhas_Para_Terminal(QString texto);
 // Writes the message to `erros` and returns the failure's status, 1.
 int Avisa_Falha(QTextStream &erros, const QString &mensagem);
+// A failure as the sync's commands tell it: the keyring's reason alone, since it already says
+// what to do; any other as the terminal tells a failure of the store.
+QString Mensagem_Sincronia(const Falha &falha);
 // An address as it may be shown: never with a user or password in it.
 QString Sem_Senha(const QUrl &url);

@@ -130,15 +130,17 @@ int Sincroniza_Uma_Vez(
             return 0;
     }
     registra = true;
-    bool ausente = false;
-    std::optional<QString> senha = Le_Senha(Chave_Senha(*configuracao), erro, &ausente);
+    QString senha;
+    Resultado sem_senha = Le_Senha(Chave_Senha(*configuracao), senha);
     // A configuration of an earlier version keeps its password under its old key; it moves to
     // this store's own key, and the old item stays for any other store that still reads it.
-    if (!senha && ausente)
-        if (QString sem_erro; (senha = Le_Senha(Chave_Senha_Sem_Agenda(*configuracao), sem_erro)))
-            Grava_Senha(Chave_Senha(*configuracao), *senha, sem_erro);
-    if (!senha)
-        return Avisa_Falha(erros, erro);
+    if (sem_senha && sem_senha->causa == Falha::Causa::Senha_Ausente
+        && !Le_Senha(Chave_Senha_Sem_Agenda(*configuracao), senha)) {
+        sem_senha = std::nullopt;
+        (void)Grava_Senha(Chave_Senha(*configuracao), senha);
+    }
+    if (sem_senha)
+        return Avisa_Falha(erros, Mensagem_Sincronia(*sem_senha));
     erro = Toma_Agenda_Texto();
     if (!erro.isEmpty())
         return Avisa_Falha(erros, erro);
@@ -150,7 +152,7 @@ int Sincroniza_Uma_Vez(
         return Avisa_Falha(erros, Mensagem_Terminal(*falha));
 
     // Only a certificate to trust brings in the TLS library before a request needs it.
-    Cliente_Http http(configuracao->usuario, *senha,
+    Cliente_Http http(configuracao->usuario, senha,
         configuracao->certificado.isEmpty()
             ? QList<QSslCertificate>()
             : QSslCertificate::fromData(configuracao->certificado, QSsl::Pem));
@@ -192,6 +194,17 @@ int Sincroniza_Uma_Vez(
     return status;
 }
 
+// The record is read, added to and replaced whole: only the store's holder writes it, or two
+// syncs at once could each keep a list without the other's report. A sync that failed before
+// it took the store takes it now; one that found it held leaves the record to the holder.
+bool Segura_Para_Registrar()
+{
+    Trava trava = Trava::Ocupada;
+    if (!Segura_Dados() && Trava_Dados(trava))
+        return false;
+    return Segura_Dados();
+}
+
 } // namespace
 
 int Sincroniza(const QStringList &valores, QTextStream &saida, QTextStream &erros)
@@ -222,7 +235,8 @@ int Sincroniza(const QStringList &valores, QTextStream &saida, QTextStream &erro
         registro.linhas = (texto_erros + texto_saida).split(u'\n', Qt::SkipEmptyParts);
         // The record is a history: failing to keep it does not undo or fail the sync.
         QString ignorado;
-        Registra_Relatorio(registro, ignorado);
+        if (Segura_Para_Registrar())
+            Registra_Relatorio(registro, ignorado);
     }
     return status;
 }

@@ -1,6 +1,7 @@
 """What the sync scenarios share: a Radicale of their own, a keyring of their own, a phone
 played with plain HTTP requests, and a copy of Varnelo whose store the test reads and writes."""
 import base64
+import contextlib
 import http.client
 import os
 import shutil
@@ -378,6 +379,18 @@ class Programa:
                     return True
                 raise
             return False
+        finally:
+            os.close(fd)
+
+    @contextlib.contextmanager
+    def agenda_segura(self):
+        """The store held as another program holds it, for the block's length."""
+        import fcntl
+        import struct
+        fd = os.open(os.path.join(self.pasta, "Dat", ".varnelo-trava"), os.O_WRONLY | os.O_CREAT, 0o644)
+        try:
+            fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hh4xqqi4x", fcntl.F_WRLCK, os.SEEK_SET, 0, 0, 0))
+            yield
         finally:
             os.close(fd)
 

@@ -547,6 +547,20 @@ class Automatica(Base):
         status, saida, erros = self.roda("--relatorio-sincronia")
         self.assertRegex(saida, r"A sincronia falhou às \d\d:\d\d: .*recusou a conexão")
         self.assertEqual(self.relatorios()[-1]["status"], 1)
+        # A sync that finds the store held leaves the record to the holder, whose own sync may be
+        # rewriting it: a second writer would drop one of the two reports.
+        with open(os.path.join(self.programa.pasta, "sincronia-relatorios.json"), "rb") as f:
+            antes = f.read()
+        with self.programa.agenda_segura():
+            status, _, erros = self.roda("--sincronizar")
+        self.assertEqual(status, 1)
+        self.assertIn("já está aberto", erros)
+        with open(os.path.join(self.programa.pasta, "sincronia-relatorios.json"), "rb") as f:
+            self.assertEqual(f.read(), antes)
+        # A sync that failed before it took the store takes it to keep its report.
+        status, _, _ = self.roda("--sincronizar", env=self.chaveiro.sem_chaveiro())
+        self.assertEqual(status, 1)
+        self.assertIn("chaveiro", self.relatorios()[-1]["linhas"][0])
         # Bounded: the newest 20.
         for _ in range(21):
             self.sincroniza(1)
@@ -669,10 +683,19 @@ class Janela(Base):
         self.telefone.poe("b.vcf", vcard("Bia Reis", "2", uid="b"))
         janela = self.programa.inicia(env=dict(self.chaveiro.env, QT_QPA_PLATFORM="offscreen"))
         self.addCleanup(lambda: (janela.kill(), janela.wait()))
-        # The record is the sync's last write: once it is there, the sync has ended.
+        # The record is the sync's last write, and the helper is the window's only child: once
+        # the record is there and the child is gone, the sync has ended.
         registro = os.path.join(self.programa.pasta, "sincronia-relatorios.json")
-        prazo = time.time() + 60
-        while not os.path.exists(registro):
+
+        def filhos():
+            lista = []
+            for tarefa in os.listdir("/proc/%d/task" % janela.pid):
+                with open("/proc/%d/task/%s/children" % (janela.pid, tarefa)) as f:
+                    lista += f.read().split()
+            return lista
+
+        prazo = time.time() + 120
+        while not os.path.exists(registro) or filhos():
             self.assertIsNone(janela.poll(), "the window ended")
             self.assertLess(time.time(), prazo, "the window never synced")
             time.sleep(0.1)
