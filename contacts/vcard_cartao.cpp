@@ -3,7 +3,9 @@
 #include "vcard.h"
 #include "vcard_linhas.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <utility>
@@ -256,6 +258,12 @@ public:
         if (arranjo == Arranjo::No_Lugar)
             lugar_tels = ultimo_mantido >= 0 && Termina_Livre(ultimo_mantido) ? ultimo_mantido : apos;
 
+        // Which phone, if any, each old TEL became: no TEL can take more than one.
+        QList<qsizetype> escrito_da_linha(linhas.size(), -1);
+        for (qsizetype j = 0; j < escritos.size(); ++j)
+            if (escritos[j].origem >= 0)
+                escrito_da_linha[escritos[j].origem] = j;
+
         QByteArray saida;
         bool fn_feito = false, n_feito = false;
         const auto acrescenta = [&](const QByteArray &logica) { Acrescenta_Dobrada(saida, logica); };
@@ -284,10 +292,8 @@ public:
             } else if (modelo.E(i, "REV")) {
                 acrescenta(Linha_Rev(agora, modelo.versao_4));
             } else if (muda_telefone && modelo.E(i, "TEL")) {
-                if (arranjo == Arranjo::No_Lugar)
-                    for (const Tel_Escrito &t : escritos)
-                        if (t.origem == i)
-                            Escreve_Tel(saida, t, arranjo, i, false);
+                if (arranjo == Arranjo::No_Lugar && escrito_da_linha[i] >= 0)
+                    Escreve_Tel(saida, escritos[escrito_da_linha[i]], arranjo, i, false);
             } else {
                 Acrescenta_Original(saida, modelo.texto, linha);
             }
@@ -318,44 +324,54 @@ private:
         for (const qsizetype i : tels)
             numeros << Numero_Da_Linha(modelo.P(modelo.linhas[i]), modelo.linhas[i].versao_21);
         // The order the reader gives them: the first preferred first, each number once.
+        // Hashed by number throughout: a card of thousands of TELs is planned in linear time.
         QList<qsizetype> lidos;
-        QStringList vistos;
+        QHash<QString, qsizetype> vistos; // number -> its place in lidos
         qsizetype preferido = -1;
         for (qsizetype k = 0; k < tels.size(); ++k) {
             if (numeros[k].isEmpty())
                 continue;
             const bool e_preferido = preferido < 0 && Preferido(modelo.P(modelo.linhas[tels[k]]));
-            if (const qsizetype visto = vistos.indexOf(numeros[k]); visto >= 0) {
+            if (const auto visto = vistos.constFind(numeros[k]); visto != vistos.cend()) {
                 if (e_preferido)
-                    preferido = visto;
+                    preferido = *visto;
                 continue;
             }
             if (e_preferido)
                 preferido = lidos.size();
-            vistos << numeros[k];
+            vistos.insert(numeros[k], lidos.size());
             lidos << k;
         }
         if (preferido > 0)
             lidos.move(preferido, 0);
 
+        // Each number's TELs in the card's order, taken from the front as the phones ask for them.
+        struct Fila {
+            QList<qsizetype> tels;
+            qsizetype proximo = 0;
+        };
+        QHash<QString, Fila> por_numero;
+        for (qsizetype k = 0; k < tels.size(); ++k)
+            por_numero[numeros[k]].tels << k;
         QList<bool> usado(tels.size(), false);
         for (const QString &numero : telefones) {
             Tel_Escrito t;
             t.numero = numero;
-            for (qsizetype k = 0; k < tels.size(); ++k)
-                if (!usado[k] && numeros[k] == numero) {
-                    usado[k] = true;
-                    t.origem = tels[k];
-                    t.mesmo_numero = true;
-                    break;
-                }
+            if (const auto fila = por_numero.find(numero);
+                fila != por_numero.end() && fila->proximo < fila->tels.size()) {
+                const qsizetype k = fila->tels[fila->proximo++];
+                usado[k] = true;
+                t.origem = tels[k];
+                t.mesmo_numero = true;
+            }
             escritos << t;
         }
+        const QSet<QString> dados(telefones.cbegin(), telefones.cend());
         for (qsizetype j = 0; j < escritos.size(); ++j) {
             if (escritos[j].origem >= 0 || j >= lidos.size())
                 continue;
             const qsizetype k = lidos[j];
-            if (!usado[k] && !telefones.contains(numeros[k])) {
+            if (!usado[k] && !dados.contains(numeros[k])) {
                 usado[k] = true;
                 escritos[j].origem = tels[k];
             }

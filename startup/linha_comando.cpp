@@ -288,12 +288,14 @@ QString Traduz_Erro(const QCommandLineParser &leitor, const QStringList &argumen
 // short option stays as it is, and the parser reads or refuses it whole.
 QStringList Separa_Curtas(const QStringList &argumentos)
 {
-    QStringList curtas, longas, com_valor;
+    QStringList curtas, longas, com_valor, com_opcional;
     for (const Opcao &opcao : Opcoes())
         for (const QString &nome : opcao.nomes) {
             (nome.size() == 1 ? curtas : longas) << nome;
             if (!opcao.valor.isEmpty())
                 com_valor << nome;
+            if (!opcao.opcional.isEmpty())
+                com_opcional << nome;
         }
     for (const char *nome : Opcoes_Qt_Com_Valor) {
         longas << QString::fromLatin1(nome);
@@ -315,6 +317,14 @@ QStringList Separa_Curtas(const QStringList &argumentos)
             && std::all_of(nome.begin(), nome.end(), [&](QChar c) { return curtas.contains(QString(c)); });
         if (argumento == QLatin1String("--"))
             opcoes = false;
+        // "--historico -1": a negative number where DIAS goes is a DIAS its option refuses, not
+        // an unknown option.
+        if (opcoes && anterior.startsWith(QLatin1String("--")) && com_opcional.contains(anterior.mid(2))
+            && argumento.size() > 1 && argumento.startsWith(u'-') && argumento[1].isDigit()) {
+            separados << QStringLiteral("--") << argumento;
+            opcoes = false;
+            continue;
+        }
         if (!agrupadas) {
             separados << argumento;
             continue;

@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include "historico.h"
 #include "letras.h"
 #include "nome_arquivo.h"
 #include "pastas.h"
@@ -89,7 +90,8 @@ QString Mensagem_Terminal(Falha falha)
 {
     // Every path the message names, the failure's and those of its reason, the same way.
     const auto nomeia = [](const QString &caminho) {
-        if (caminho.startsWith(Pasta_Dados_Relativa()) && !Pasta_Agenda().isEmpty())
+        if ((caminho.startsWith(Pasta_Dados_Relativa()) || caminho == Caminho_Historico_Relativo())
+            && !Pasta_Agenda().isEmpty())
             return Caminho_Terminal(caminho);
         return Para_Terminal(caminho);
     };

@@ -194,7 +194,8 @@ private:
 // The history opened for reading, and its size; not opened, and no failure, when there is none.
 Resultado Abre_Para_Ler(Descritor &arquivo, qint64 &tamanho)
 {
-    arquivo = Abre_Arquivo(Nativo(), O_RDONLY);
+    // Without waiting: a FIFO in its place would wait for a writer.
+    arquivo = Abre_Arquivo(Nativo(), O_RDONLY | O_NONBLOCK);
     if (!arquivo.Aberto())
         return errno == ENOENT ? std::nullopt : Resultado(Falha { Ler, Relativo(), errno });
     struct stat info;
@@ -340,9 +341,11 @@ Resultado Anotacao::Anota(const QList<Mudanca> &mudancas)
         linhas += Formata_Registro(m);
     const QByteArray nativo = Nativo();
     for (int vez = 0; vez < 2; ++vez) {
-        fd = Abre_Arquivo(nativo, O_RDWR | O_APPEND | O_CREAT, 0666).Solta();
+        // Never through a link: the record would land in whatever file it names.
+        fd = Abre_Arquivo(nativo, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666).Solta();
         if (fd < 0)
-            return Falha { Gravar, Relativo(), errno };
+            return errno == ELOOP ? Falha { Gravar, Relativo(), Falha::Causa::Nao_Comum }
+                                  : Falha { Gravar, Relativo(), errno };
         struct stat info;
         if (::fstat(fd, &info) != 0)
             return Falha { Gravar, Relativo(), errno };

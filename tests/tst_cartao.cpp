@@ -3,7 +3,10 @@
 #include "pagina.h"
 #include "vcard.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <algorithm>
+#include <limits>
 
 // Cards as the sync reads and writes them: read as an import reads them, new ones in vCard 3.0,
 // and changes patched into the server's own text without losing what Varnelo does not hold.
@@ -110,6 +113,7 @@ private slots:
     void remenda_telefones_data();
     void remenda_telefones();
     void remenda_sem_fim();
+    void remenda_muitos_telefones();
     void grupos_data();
     void grupos();
     void limites();
@@ -455,6 +459,44 @@ void Tst_Cartao::limites()
         Remenda_Cartao(Cartao_Do_Telefone, QStringLiteral("Carla Dias"), maior + u'1', Agora));
     QVERIFY(telefone && telefone->contains(QLatin1String("telefone")));
     QCOMPARE(Motivo_Recusa({ QStringLiteral("A") + maior, {} }), nome);
+}
+
+// A card of thousands of TELs given back in the other order: each phone finds its own TEL, and
+// four times the TELs take about four times as long (4.6 measured), not sixteen (13 when each
+// phone and each line searched every TEL).
+void Tst_Cartao::remenda_muitos_telefones()
+{
+    const auto cartao_de = [](int quantos, QStringList &numeros) {
+        QByteArray texto = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Rui\r\n";
+        numeros.clear();
+        for (int i = 0; i < quantos; ++i) {
+            numeros << QString::number(1000000 + i);
+            texto += "TEL;TYPE=CELL:" + numeros.last().toLatin1() + "\r\n";
+        }
+        return texto + "END:VCARD\r\n";
+    };
+    const auto mede = [&](int quantos) {
+        QStringList numeros;
+        const QByteArray cartao = cartao_de(quantos, numeros);
+        std::reverse(numeros.begin(), numeros.end());
+        const QString pedido = numeros.join(QStringLiteral(" / "));
+        qint64 melhor = std::numeric_limits<qint64>::max();
+        for (int vez = 0; vez < 3; ++vez) {
+            QElapsedTimer relogio;
+            relogio.start();
+            const QByteArray remendado = Remenda_Cartao(cartao, QStringLiteral("Rui"), pedido, Agora);
+            melhor = std::min(melhor, relogio.nsecsElapsed());
+            const QStringList linhas = Linhas(remendado);
+            if (linhas.count(QStringLiteral("TEL;TYPE=CELL:") + numeros.first()) != 1
+                || Le_Cartao(remendado).telefone != pedido)
+                return qint64(-1);
+        }
+        return melhor;
+    };
+    const qint64 menor = mede(4000), maior = mede(16000);
+    QVERIFY2(menor > 0 && maior > 0, "o cartão remendado não guarda cada TEL");
+    QVERIFY2(maior < 8 * menor,
+        qPrintable(QStringLiteral("4000 TELs: %1 ms, 16000: %2 ms").arg(menor / 1e6).arg(maior / 1e6)));
 }
 
 QTEST_GUILESS_MAIN(Tst_Cartao)

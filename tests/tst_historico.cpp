@@ -112,6 +112,8 @@ private slots:
     void quedas_entre_registro_e_pagina();
     void compacta_90_dias();
     void compacta_pelo_tamanho();
+    void historico_que_nao_e_arquivo_data();
+    void historico_que_nao_e_arquivo();
     void momento_data();
     void momento();
     void programa_restaura_importacao();
@@ -454,6 +456,47 @@ void tst_Historico::compacta_pelo_tamanho()
     QCOMPARE(mudancas.size(), (tamanho - Formata_Registro(mudancas.first()).size()) / linha.size() + 1);
 }
 
+// A FIFO or a link in the history's place: read, compacted and written without waiting for a
+// writer, and never through the link; each refused as not a regular file, the page unchanged.
+void tst_Historico::historico_que_nao_e_arquivo_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("FIFO") << true;
+    QTest::newRow("ligação simbólica") << false;
+}
+
+void tst_Historico::historico_que_nao_e_arquivo()
+{
+    QFETCH(bool, fifo);
+    const QByteArray nativo = QFile::encodeName(Historico());
+    const QString alvo = pasta->filePath(QStringLiteral("alvo.txt"));
+    if (fifo)
+        QCOMPARE(::mkfifo(nativo.constData(), 0666), 0);
+    else
+        QVERIFY(QFile::link(alvo, Historico()));
+    const QByteArray antes = Retrato(pasta->filePath(QStringLiteral("Dat"))).value(QStringLiteral("M/1.dat"));
+    Resultado falha = Compacta_Historico(QDateTime::currentMSecsSinceEpoch());
+    if (fifo) {
+        QVERIFY(falha);
+        QCOMPARE(int(falha->causa), int(Falha::Causa::Nao_Comum));
+        falha = Percorre_Historico([](const Mudanca &) { return true; });
+        QVERIFY(falha);
+        QCOMPARE(int(falha->causa), int(Falha::Causa::Nao_Comum));
+        // The terminal names the file where it is.
+        const Resposta lista = Roda(Programa(), { QStringLiteral("--historico") });
+        QCOMPARE(lista.status, 1);
+        QVERIFY2(lista.erros.contains(Historico()), qPrintable(lista.erros));
+    }
+    Entradas entradas;
+    entradas[0] = { QStringLiteral("Marta"), QStringLiteral("333") };
+    falha = Grava_Pagina(u'M', 1, entradas);
+    QVERIFY(falha);
+    QCOMPARE(int(falha->causa), int(Falha::Causa::Nao_Comum));
+    QVERIFY(falha->Texto_Motivo().contains(QStringLiteral("arquivo comum")));
+    QVERIFY(!QFile::exists(alvo));
+    QCOMPARE(Retrato(pasta->filePath(QStringLiteral("Dat"))).value(QStringLiteral("M/1.dat")), antes);
+}
+
 void tst_Historico::momento_data()
 {
     QTest::addColumn<QString>("texto");
@@ -566,11 +609,13 @@ void tst_Historico::programa_pergunta_e_recusa()
     }
     for (const QStringList &errado : { QStringList { QStringLiteral("--restaurar"), QStringLiteral("ontem") },
              QStringList { QStringLiteral("--historico"), QStringLiteral("0") },
+             QStringList { QStringLiteral("--historico"), QStringLiteral("-1") },
              QStringList { QStringLiteral("--historico"), QStringLiteral("7"), QStringLiteral("8") },
              QStringList { QStringLiteral("--sim") } }) {
         const Resposta recusa = Roda(varnelo, errado);
         QCOMPARE(recusa.status, 2);
         QVERIFY(!recusa.erros.isEmpty());
+        QVERIFY2(!recusa.erros.contains(QStringLiteral("desconhecida")), qPrintable(recusa.erros));
     }
 
     const Resposta sim = Roda(varnelo, { QStringLiteral("--restaurar"), QStringLiteral("1h") }, "s\n");

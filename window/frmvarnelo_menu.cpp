@@ -62,6 +62,19 @@ void frmVarnelo::Mostra_Menu_Do_Teclado()
 {
     const QWidget *foco = focusWidget() && isAncestorOf(focusWidget()) ? focusWidget() : this;
     Mostra_Menu(foco->mapToGlobal(foco->rect().center()));
+    // Opened by a key, it opens on its first entry that can be chosen: a screen reader says
+    // where the keyboard is at once, not only after a Down.
+    // After the popup's own window events, or the reader goes back to the window behind it.
+    QMetaObject::invokeMethod(
+        menu,
+        [aberto = menu.data()] {
+            for (QAction *acao : aberto->actions())
+                if (!acao->isSeparator() && acao->isEnabled()) {
+                    aberto->setActiveAction(acao);
+                    break;
+                }
+        },
+        Qt::QueuedConnection);
 }
 
 void frmVarnelo::Importa_Pelo_Menu()

@@ -7,6 +7,7 @@
 #include "pastas.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -53,8 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho)
         registros.prepend(*m);
     }
 
+    // The store is "." inside a folder of a random name: that name, compared and copied along every
+    // path, would make libFuzzer learn differently from run to run (every path given to the fuzzer
+    // is absolute, so the change of folder loses none of them).
     static QTemporaryDir pasta;
-    Define_Pasta_Programa(pasta.path());
+    static const bool dentro = QDir::setCurrent(pasta.path());
+    Exige(dentro, "a pasta de teste");
+    Define_Pasta_Programa(QStringLiteral("."));
     static const bool montada = Monta_Loja();
     Exige(montada, "a agenda de teste");
     const QString historico = Caminho_Completo(Caminho_Historico_Relativo());

@@ -509,7 +509,7 @@ class Cenarios(unittest.TestCase):
         s._foca(s.principal)
         s.tecla("Menu")
         s.espera(popup, "the menu")
-        s.tecla("Down", "Return")
+        s.tecla("Return")
         caixa = s.espera_caixa("the Localizar box")
         s.digita("SOUS")
         s.tecla("Return")

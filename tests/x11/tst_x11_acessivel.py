@@ -402,13 +402,13 @@ class Acessibilidade(unittest.TestCase):
 
     @cenario
     def test_menu(self, s, ponte, j):
-        # Shift+F10 and Down: the window's menu tells the entry that has the focus, as a menu
-        # item; a menu taken for a window of ours was an empty frame whose entries said nothing.
+        # Shift+F10 opens the window's menu on its first entry, and Down goes on: each entry
+        # with the focus is told, as a menu item (a menu taken for a window of ours was an
+        # empty frame whose entries said nothing; one opened on no entry said nothing at all).
         s._foca(s.principal)
         del ponte.eventos[:]
         s.tecla("shift+F10")
         s.espera(lambda: next((j for j in s.janelas() if j.sobreposta), None), "the menu")
-        s.tecla("Down")
         ponte.espera(lambda: ("object:state-changed:focused", "Localizar...", "menu item")
                      in [e[:3] for e in ponte.eventos if e[4] == 1], "Localizar... focused as a menu item")
         s.tecla("Down")
