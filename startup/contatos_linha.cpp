@@ -25,12 +25,6 @@ int Falha_Final(QTextStream &erros, Leitor leitor, const QString &mensagem)
     return 1;
 }
 
-// "1 importado", "2 importados": the count and its word in the number it takes.
-QString Conta(qsizetype numero, const QString &singular, const QString &plural)
-{
-    return QStringLiteral("%1 %2").arg(numero).arg(numero == 1 ? singular : plural);
-}
-
 QString Mensagem_Extensao(const QString &arquivo)
 {
     return QStringLiteral("O arquivo %1 deve ter a extensão .vcf (vCard) ou .csv.")
@@ -192,9 +186,10 @@ int Exporta_Contatos_Para(const QString &arquivo, QTextStream &saida, QTextStrea
 
     const QString nome = Para_Terminal(arquivo);
     Escreve_Linhas(saida,
-        contatos.size() == 1
-            ? QStringLiteral("1 contato exportado para %1.").arg(nome)
-            : QStringLiteral("%1 contatos exportados para %2.").arg(contatos.size()).arg(nome));
+        QStringLiteral("%1 para %2.")
+            .arg(Conta(contatos.size(), QStringLiteral("contato exportado"),
+                     QStringLiteral("contatos exportados")),
+                nome));
     return 0;
 }
 

@@ -192,9 +192,7 @@ int Restaura_Historico(const QStringList &valores, QTextStream &saida, QTextStre
                   << QStringLiteral(": ") << Texto_Mudanca(de, para) << u'\n';
             ++posicoes;
         }
-    saida << (posicoes == 1 ? QStringLiteral("1 posição muda.")
-                            : QStringLiteral("%1 posições mudam.").arg(posicoes))
-          << u'\n';
+    saida << Conta(posicoes, QStringLiteral("posição muda."), QStringLiteral("posições mudam.")) << u'\n';
     if (!sim && !Confirma(saida)) {
         saida << QStringLiteral("Nada mudou.") << u'\n';
         saida.flush();
@@ -210,8 +208,7 @@ int Restaura_Historico(const QStringList &valores, QTextStream &saida, QTextStre
             return Falha_Final(erros, Mensagem_Terminal(*falha), 1);
         Escreve_Mensagem(erros, Mensagem_Terminal(*falha));
     }
-    saida << (posicoes == 1 ? QStringLiteral("1 posição restaurada.")
-                            : QStringLiteral("%1 posições restauradas.").arg(posicoes))
+    saida << Conta(posicoes, QStringLiteral("posição restaurada."), QStringLiteral("posições restauradas."))
           << u'\n';
     if (const QString desfazer = Linha_Para_Desfazer(inicio); !desfazer.isEmpty())
         saida << desfazer << u'\n';

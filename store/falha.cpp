@@ -305,3 +305,8 @@ QString Texto_Numero(qint64 numero)
 {
     return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(numero);
 }
+
+QString Conta(qsizetype numero, const QString &singular, const QString &plural)
+{
+    return QStringLiteral("%1 %2").arg(numero).arg(numero == 1 ? singular : plural);
+}

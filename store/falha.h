@@ -147,3 +147,7 @@ QString Texto_Erro(const std::error_code &erro);
 
 // A count as a reader of Portuguese writes it ("16.777.216"), whatever the locale.
 QString Texto_Numero(qint64 numero);
+
+// "1 importado", "2 importados": a count and its words in the number it takes. Every count the
+// program prints goes through here.
+QString Conta(qsizetype numero, const QString &singular, const QString &plural);

@@ -1,5 +1,7 @@
 #include "historico_sincronia.h"
 
+#include "falha.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,7 +15,7 @@ constexpr int Versao_Formato = 1;
 QString Contagens(const Relatorio_Sincronia &r)
 {
     const auto conta = [](int n, const char *um, const char *varios) {
-        return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? um : varios));
+        return Conta(n, QString::fromUtf8(um), QString::fromUtf8(varios));
     };
     QStringList partes;
     if (r.recebidos)

@@ -19,7 +19,9 @@ bool Registra_Relatorio(Relatorio_Sincronia relatorio, QString &erro)
     for (const QString &linha : relatorio.linhas) {
         if (linhas.size() == Maximo_Linhas_Relatorio - 1
             && relatorio.linhas.size() > Maximo_Linhas_Relatorio) {
-            linhas << QStringLiteral("(e mais %1 linhas)").arg(relatorio.linhas.size() - linhas.size());
+            linhas << QStringLiteral("(e mais %1)")
+                          .arg(Conta(relatorio.linhas.size() - linhas.size(), QStringLiteral("linha"),
+                              QStringLiteral("linhas")));
             break;
         }
         linhas << Linha_Limitada(linha);

@@ -30,7 +30,10 @@ QString Ja_Feito(qsizetype feitos, qsizetype envios)
 {
     if (feitos == 0)
         return {};
-    return QStringLiteral(" (no servidor, %1 de %2 mudanças já foram feitas)").arg(feitos).arg(envios);
+    return QStringLiteral(" (no servidor, %1 de %2 já %3)")
+        .arg(feitos)
+        .arg(Conta(envios, QStringLiteral("mudança"), QStringLiteral("mudanças")),
+            feitos == 1 ? QStringLiteral("foi feita") : QStringLiteral("foram feitas"));
 }
 
 // A report line: our words, and the names in it shortened and escaped as the import's are.
@@ -174,15 +177,16 @@ int Sincroniza_Uma_Vez(
         saida << Formata_Nota(nota) << '\n';
     if (fim.tipo == Fim_Rodada::Tipo::De_Novo)
         saida << QStringLiteral("O servidor mudou cartões durante a sincronia: sincronize de novo.") << '\n';
-    const QString resumo = QStringLiteral(
-        "%1 recebidos, %2 enviados, %3 apagados aqui, %4 apagados no servidor, %5 conflitos, "
-        "%6 não colocados")
-                               .arg(relatorio.recebidos)
-                               .arg(relatorio.enviados)
-                               .arg(relatorio.apagados_aqui)
-                               .arg(relatorio.apagados_no_servidor)
-                               .arg(relatorio.Conta(Nota::Tipo::Conflito))
-                               .arg(relatorio.Conta(Nota::Tipo::Nao_Colocado));
+    const QString resumo = QStringList {
+        Conta(relatorio.recebidos, QStringLiteral("recebido"), QStringLiteral("recebidos")),
+        Conta(relatorio.enviados, QStringLiteral("enviado"), QStringLiteral("enviados")),
+        Conta(relatorio.apagados_aqui, QStringLiteral("apagado aqui"), QStringLiteral("apagados aqui")),
+        Conta(relatorio.apagados_no_servidor, QStringLiteral("apagado no servidor"),
+            QStringLiteral("apagados no servidor")),
+        Conta(relatorio.Conta(Nota::Tipo::Conflito), QStringLiteral("conflito"), QStringLiteral("conflitos")),
+        Conta(relatorio.Conta(Nota::Tipo::Nao_Colocado), QStringLiteral("não colocado"),
+            QStringLiteral("não colocados")),
+    }.join(QStringLiteral(", "));
     // A failure's message stands alone; only rounds that were applied before it are told.
     if (status == 0)
         saida << resumo << '\n';

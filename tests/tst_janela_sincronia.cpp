@@ -31,7 +31,7 @@ struct Cena_Sincronia {
         relatorio.status = status_relatorio;
         relatorio.recebidos = status_relatorio == 0 ? 1 : 0;
         relatorio.linhas = status_relatorio == 0
-            ? QStringList { QStringLiteral("1 recebidos, 0 enviados") }
+            ? QStringList { QStringLiteral("1 recebido, 0 enviados") }
             : QStringList { QStringLiteral(
                 "varnelo: Não foi possível ler as mudanças do servidor: o servidor "
                 "recusou a conexão.") };

@@ -1,6 +1,7 @@
 #include "frmlocalizar.h"
 
 #include "acessibilidade.h"
+#include "falha.h"
 #include "plataforma.h"
 
 #include <QAccessible>
@@ -18,7 +19,7 @@ QString Texto_Contagem(qsizetype quantas)
 {
     if (quantas == 0)
         return QStringLiteral("Nenhum encontrado");
-    return quantas == 1 ? QStringLiteral("1 encontrado") : QStringLiteral("%1 encontrados").arg(quantas);
+    return Conta(quantas, QStringLiteral("encontrado"), QStringLiteral("encontrados"));
 }
 
 // Qt's list tells assistive tools that its current entry has the focus even while the focus is

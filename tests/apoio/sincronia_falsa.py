@@ -42,7 +42,7 @@ if os.environ.get("FALSA_RELATORIO"):
 if modo == "recebe":
     with open(os.path.join(loja, os.environ["FALSA_PAGINA"]), "wb") as f:
         f.write(open(os.environ["FALSA_BYTES"], "rb").read())
-    print("1 recebidos, 0 enviados, 0 apagados aqui, 0 apagados no servidor, 0 conflitos, 0 não colocados")
+    print("1 recebido, 0 enviados, 0 apagados aqui, 0 apagados no servidor, 0 conflitos, 0 não colocados")
     sys.exit(0)
 print("varnelo: Não foi possível ler as mudanças do servidor: o servidor recusou a conexão.", file=sys.stderr)
 sys.exit(1)

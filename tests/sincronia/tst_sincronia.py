@@ -753,7 +753,7 @@ class Dois_Sentidos(Base):
         self.programa.poe("B", 3, 4, "", "")
         self.programa.poe("E", 1, 0, "Elisa Nunes", "6666")
         saida = self.sincroniza()
-        self.assertIn("1 recebidos, 2 enviados, 1 apagados aqui, 1 apagados no servidor, 0 conflitos", saida)
+        self.assertIn("1 recebido, 2 enviados, 1 apagado aqui, 1 apagado no servidor, 0 conflitos", saida)
         self.assertIguais()
         self.assertNotIn("Bruno Sá", str(self.lado_servidor()))
 
@@ -792,7 +792,7 @@ class Conflitos(Base):
         muda("c3.vcf", "1003", "8003")
         self.programa.poe("I", 1, 0, "", "")
         saida = self.sincroniza()
-        self.assertIn("1 conflitos", saida)
+        self.assertIn("1 conflito,", saida)
         self.assertIn("Fabio Alves (2000)", saida)
         self.assertIn("Fabio Alves (3000)", saida)
         local = self.lado_local()
@@ -839,7 +839,7 @@ class Sem_Lugar(Base):
         saida = self.sincroniza()
         self.assertIn(("Zilda Mais", "2"), self.lado_local(), saida)
         self.assertIn("Karen Kopp", saida)
-        self.assertIn("1 não colocados", saida)
+        self.assertIn("1 não colocado\n", saida)
 
 
 class Servidor_Vazio(Base):
@@ -1010,7 +1010,7 @@ class Historia(Base):
         # Filling free slots here takes nothing away: no way back is offered.
         self.telefone.poe("bia.vcf", vcard("Bia", "9", uid="bia"))
         saida = self.sincroniza()
-        self.assertIn("1 recebidos, 0 enviados", saida)
+        self.assertIn("1 recebido, 0 enviados", saida)
         self.assertNotIn("Para desfazer", saida)
 
         for nome, (texto, etag) in self.telefone.cartoes().items():
@@ -1213,7 +1213,7 @@ class Protocolo(Base):
 
         self.meio.antes_de_alterar = telefone_escreve
         saida = self.sincroniza()
-        self.assertIn("1 conflitos", saida)
+        self.assertIn("1 conflito,", saida)
         puts = [p for m, p, _ in self.meio.pedidos if m == "PUT" and p.endswith("/f.vcf")]
         self.assertEqual(len(puts), 1, "a 412 is not retried blindly")
         self.assertIn(("Fabio Alves", "3"), self.lado_local())
@@ -1317,7 +1317,7 @@ class Protocolo(Base):
         status, saida, erros = self.roda("--sincronizar")
         self.assertEqual(status, 1, saida + erros)
         self.assertIn("recusou o usuário ou a senha", erros)
-        self.assertIn("Antes da falha, a sincronia já tinha aplicado: 1 recebidos", saida)
+        self.assertIn("Antes da falha, a sincronia já tinha aplicado: 1 recebido,", saida)
         self.assertNotIn("\n0 recebidos", "\n" + saida)
         self.assertIn(("Gil Prado", "3"), self.lado_local())
 
