@@ -7,6 +7,7 @@
 #include <optional>
 
 class QTextStream;
+class Resultado; // falha.h, which the format alone (Qt Core only) does not need
 
 // What the last syncs did, kept beside the store in "sincronia-relatorios.json" (JSON in UTF-8,
 // replaced whole as a page is): the newest Maximo_Relatorios, each with its time, its status,
@@ -39,7 +40,7 @@ std::optional<QList<Relatorio_Sincronia>> Interpreta_Relatorios(const QByteArray
 // window links only the format.
 
 // Adds `relatorio` as the newest, dropping the oldest past the bound; the lines are bounded here.
-bool Registra_Relatorio(Relatorio_Sincronia relatorio, QString &erro);
+Resultado Registra_Relatorio(Relatorio_Sincronia relatorio);
 
 // "Sincronizado às 10:42: 2 recebidos, 1 enviado", or the failure's first line: one line for a
 // status line, local time.

@@ -5,13 +5,11 @@
 
 #include <QTextStream>
 
-bool Registra_Relatorio(Relatorio_Sincronia relatorio, QString &erro)
+Resultado Registra_Relatorio(Relatorio_Sincronia relatorio)
 {
     QByteArray bytes;
-    if (const Resultado falha = Le_Arquivo_Sincronia(Arquivo_Relatorios, bytes)) {
-        erro = falha->Mensagem();
-        return false;
-    }
+    if (Resultado falha = Le_Arquivo_Sincronia(Arquivo_Relatorios, bytes))
+        return falha;
     // A damaged record starts again: it is a history, nothing depends on it.
     QList<Relatorio_Sincronia> relatorios
         = Interpreta_Relatorios(bytes).value_or(QList<Relatorio_Sincronia> {});
@@ -30,11 +28,7 @@ bool Registra_Relatorio(Relatorio_Sincronia relatorio, QString &erro)
     relatorios << relatorio;
     while (relatorios.size() > Maximo_Relatorios)
         relatorios.removeFirst();
-    if (const Resultado falha = Grava_Arquivo_Sincronia(Arquivo_Relatorios, Formata_Relatorios(relatorios))) {
-        erro = falha->Mensagem();
-        return false;
-    }
-    return true;
+    return Grava_Arquivo_Sincronia(Arquivo_Relatorios, Formata_Relatorios(relatorios));
 }
 
 int Mostra_Relatorios(const QString &, QTextStream &saida, QTextStream &erros)

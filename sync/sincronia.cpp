@@ -238,9 +238,8 @@ int Sincroniza(const QStringList &valores, QTextStream &saida, QTextStream &erro
         registro.nao_colocados = relatorio.Conta(Nota::Tipo::Nao_Colocado);
         registro.linhas = (texto_erros + texto_saida).split(u'\n', Qt::SkipEmptyParts);
         // The record is a history: failing to keep it does not undo or fail the sync.
-        QString ignorado;
         if (Segura_Para_Registrar())
-            Registra_Relatorio(registro, ignorado);
+            (void)Registra_Relatorio(registro);
     }
     return status;
 }
