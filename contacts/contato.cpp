@@ -152,3 +152,16 @@ std::optional<Lugar_Contato> Le_Lugar_Contato(QStringView letra, QStringView pag
         return std::nullopt;
     return Lugar_Contato { l.front(), p, s };
 }
+
+QString Descreve_Retirados(const Retirados &retirados, const QString &nome, const QString &telefone)
+{
+    QStringList o_que;
+    if (retirados.controles)
+        o_que << QStringLiteral("os caracteres de controle");
+    if (retirados.simbolos)
+        o_que << QStringLiteral("os símbolos que a agenda não guarda");
+    QString como = QStringLiteral("«%1»").arg(nome);
+    if (!telefone.isEmpty())
+        como += QStringLiteral(", telefone «%1»").arg(telefone);
+    return QStringLiteral("importado sem %1, como %2").arg(o_que.join(QStringLiteral(" e ")), como);
+}

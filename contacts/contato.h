@@ -97,3 +97,7 @@ struct Contato_Decidido {
 Contato_Decidido Decide_Contato(const Contato_Lido &lido);
 // One value as Decide_Contato leaves it; `primeiro` gets the first character taken out, or 0.
 QString Limpa_Valor(const QString &valor, Retirados &retirados, char32_t &primeiro);
+// The words of a report, the import's and the sync's, for a contact taken in without what
+// `retirados` lists: `nome` is what it went in as, `telefone` its phone when that changed too
+// (else empty), both as the report shows them.
+QString Descreve_Retirados(const Retirados &retirados, const QString &nome, const QString &telefone);

@@ -427,6 +427,8 @@ Dados_Cartao Le_Cartao(const QByteArray &texto)
         dados.nome = decidido.contato.nome;
     dados.telefone = decidido.contato.telefone;
     dados.retirados = decidido.retirados;
+    dados.nome_lido = lido.contato.nome;
+    dados.telefone_lido = lido.contato.telefone;
 
     const Modelo modelo = Le_Modelo(texto, false);
     dados.uid = modelo.uid;

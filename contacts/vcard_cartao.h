@@ -32,6 +32,7 @@ struct Dados_Cartao {
     QString nome; // as the phone book takes it (Decide_Contato); empty when `problema` says why
     QString telefone; // every phone, the preferred first, joined with " / " (Junta_Telefones)
     Retirados retirados; // what Decide_Contato took out of the name and phones
+    QString nome_lido, telefone_lido; // as the card gives them, before Decide_Contato
     QString problema; // the reader's: "sem nome", an unknown CHARSET, no card at all
     bool grupo = false; // E_Cartao_De_Grupo
 };

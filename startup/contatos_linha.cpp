@@ -78,15 +78,9 @@ QString Texto_Motivo(const Nao_Importado &nao, const Leitura_Contatos &leitura)
 // What the import took out of a contact that went in, and what it went in as.
 QString Texto_Retirados(const Colocacao &colocacao, const Contato_Lido &lido)
 {
-    QStringList o_que;
-    if (colocacao.retirados.controles)
-        o_que << QStringLiteral("os caracteres de controle");
-    if (colocacao.retirados.simbolos)
-        o_que << QStringLiteral("os símbolos que a agenda não guarda");
-    QString como = QStringLiteral("«%1»").arg(Resume_Para_Terminal(colocacao.contato.nome));
-    if (colocacao.contato.telefone != lido.contato.telefone)
-        como += QStringLiteral(", telefone «%1»").arg(Resume_Para_Terminal(colocacao.contato.telefone));
-    return QStringLiteral("importado sem %1, como %2").arg(o_que.join(QStringLiteral(" e ")), como);
+    return Descreve_Retirados(colocacao.retirados, Resume_Para_Terminal(colocacao.contato.nome),
+        colocacao.contato.telefone != lido.contato.telefone ? Resume_Para_Terminal(colocacao.contato.telefone)
+                                                            : QString());
 }
 
 // A slot the file named that the contact could not have, and where it went instead.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agenda_local.h"
+#include "contato.h"
 
 #include <QByteArray>
 #include <QList>
@@ -39,6 +40,8 @@ struct Cartao_Visto {
     QByteArray texto;
     bool grupo = false; // a group of contacts (KIND:group), never an entry
     QString falha; // why it could not be fetched, when it was asked for and not `lido`
+    Retirados retirados; // what the phone book cannot hold, taken out of `nome` and `telefone`
+    QString nome_lido, telefone_lido; // before that
 };
 using Visao = QMap<QString, Cartao_Visto>; // by href
 

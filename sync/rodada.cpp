@@ -21,6 +21,9 @@ Cartao_Visto Visto(const Cartao_Remoto &remoto)
     visto.nome = Apara(dados.nome);
     visto.telefone = Apara(dados.telefone);
     visto.grupo = dados.grupo;
+    visto.retirados = dados.retirados;
+    visto.nome_lido = dados.nome_lido;
+    visto.telefone_lido = dados.telefone_lido;
     return visto;
 }
 
@@ -335,6 +338,14 @@ private:
             relatorio.Anota(nota);
         for (const Nota &nota : notas_da_rodada)
             relatorio.Anota(nota);
+        // A card read this round whose values, without what the phone book cannot hold, are now a slot's.
+        for (const Registro &r : estado.registros) {
+            const auto visto = visao.constFind(r.href);
+            if (visto != visao.cend() && visto->lido && visto->retirados.Algum()
+                && plano.agenda[r.vaga] == Valores { visto->nome, visto->telefone })
+                relatorio.Anota_Limpo({ r.href, visto->nome_lido, visto->telefone_lido, visto->nome,
+                    visto->telefone, visto->retirados });
+        }
         Fim_Rodada fim;
         fim.tipo = mudou_la ? Fim_Rodada::Tipo::De_Novo : Fim_Rodada::Tipo::Feita;
         return fim;
@@ -394,6 +405,14 @@ private:
 int Relatorio::Conta(Nota::Tipo tipo) const
 {
     return int(std::count_if(notas.cbegin(), notas.cend(), [tipo](const Nota &n) { return n.tipo == tipo; }));
+}
+
+void Relatorio::Anota_Limpo(const Limpo &limpo)
+{
+    if (hrefs_limpos.contains(limpo.href))
+        return;
+    hrefs_limpos.insert(limpo.href);
+    limpos.append(limpo);
 }
 
 void Relatorio::Anota(const Nota &nota)

@@ -57,11 +57,21 @@ struct Relatorio {
     int apagados_no_servidor = 0; // deletions the server took
     int rodadas_aplicadas = 0;
     QList<Nota> notas; // in the order first seen
+    // A server's card the phone book took without what Retirados lists, each card once.
+    struct Limpo {
+        QString href;
+        QString nome_lido, telefone_lido; // as the card gave them
+        QString nome, telefone; // as the slot holds them
+        Retirados retirados;
+    };
+    QList<Limpo> limpos;
     int Conta(Nota::Tipo tipo) const;
     void Anota(const Nota &nota);
+    void Anota_Limpo(const Limpo &limpo);
 
 private:
     QSet<QString> vistas;
+    QSet<QString> hrefs_limpos;
 };
 
 struct Fim_Rodada {

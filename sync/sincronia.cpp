@@ -175,6 +175,11 @@ int Sincroniza_Uma_Vez(
     // Each line names what a server sent: one line each, whatever the name holds.
     for (const Nota &nota : relatorio.notas)
         saida << Formata_Nota(nota) << '\n';
+    for (const Relatorio::Limpo &limpo : relatorio.limpos)
+        saida << Resume_Para_Terminal(limpo.nome_lido) << QStringLiteral(": ")
+              << Descreve_Retirados(limpo.retirados, Resume_Para_Terminal(limpo.nome),
+                     limpo.telefone != limpo.telefone_lido ? Resume_Para_Terminal(limpo.telefone) : QString())
+              << '\n';
     if (fim.tipo == Fim_Rodada::Tipo::De_Novo)
         saida << QStringLiteral("O servidor mudou cartões durante a sincronia: sincronize de novo.") << '\n';
     const QString resumo = QStringList {

@@ -16,13 +16,14 @@ int Vaga(char letra, int pagina = 1, int posicao = 0)
 
 Cartao_Visto Cartao(const QString &etag, const QString &uid, const QString &nome, const QString &telefone)
 {
-    return { etag, true, uid, nome, telefone, "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n", false, {} };
+    return { etag, true, uid, nome, telefone, "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n", false, {}, {},
+        {}, {} };
 }
 
 // A card only listed (its ETag), not fetched.
 Cartao_Visto Listado(const QString &etag)
 {
-    return { etag, false, {}, {}, {}, {}, false, {} };
+    return { etag, false, {}, {}, {}, {}, false, {}, {}, {}, {} };
 }
 
 struct Caso {

@@ -170,6 +170,7 @@ private slots:
     void cartao_que_nao_vem();
     void tamanhos();
     void grupos();
+    void simbolos_retirados();
     void ao_acaso();
 };
 
@@ -444,6 +445,38 @@ void Tst_Rodada::grupos()
 // Both sides changed at random, each sync stopped at random after some action or let run; after
 // every sync that runs whole, both sides hold the same entries, none twice, and the next sync
 // has nothing to do (vdirsyncer's state machine, with a fixed seed).
+// A server's card taken in without the symbols the phone book cannot hold is told once, with
+// what it became; a card taken whole, or one left as it was, is not told.
+void Tst_Rodada::simbolos_retirados()
+{
+    Mundo m;
+    m.livro.Poe(QStringLiteral("ana.vcf"),
+        QStringLiteral(
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ana\r\nFN:Ana 😀\r\nTEL:1 ❤️\r\nEND:VCARD\r\n")
+            .toUtf8());
+    m.livro.Poe(QStringLiteral("bia.vcf"),
+        Cria_Cartao(QStringLiteral("bia"), QStringLiteral("Bia"), QStringLiteral("2")));
+    Sincronia s = m.Sincroniza();
+    QCOMPARE(s.relatorio.recebidos, 2);
+    QCOMPARE(s.relatorio.limpos.size(), 1);
+    const Relatorio::Limpo &limpo = s.relatorio.limpos.first();
+    QCOMPARE(limpo.href, QStringLiteral("ana.vcf"));
+    QCOMPARE(limpo.nome_lido, QStringLiteral("Ana 😀"));
+    QCOMPARE(limpo.nome, QStringLiteral("Ana"));
+    QCOMPARE(limpo.telefone_lido, QStringLiteral("1 ❤️"));
+    QCOMPARE(limpo.telefone, QStringLiteral("1"));
+    QVERIFY(limpo.retirados.simbolos && !limpo.retirados.controles);
+    QCOMPARE(Descreve_Retirados(limpo.retirados, limpo.nome, {}),
+        QStringLiteral("importado sem os símbolos que a agenda não guarda, como «Ana»"));
+    s = m.Sincroniza();
+    QVERIFY(s.relatorio.limpos.isEmpty());
+    // Changed on the server again, still with its symbol: told again.
+    m.Telefone_Muda(QStringLiteral("Ana"), QStringLiteral("Ana Dias 😀"), QStringLiteral("1"));
+    s = m.Sincroniza();
+    QCOMPARE(s.relatorio.limpos.size(), 1);
+    QCOMPARE(s.relatorio.limpos.first().nome, QStringLiteral("Ana Dias"));
+}
+
 void Tst_Rodada::ao_acaso()
 {
     QRandomGenerator acaso(20270103);
