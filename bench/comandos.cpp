@@ -5,6 +5,7 @@
 #include "frmvarnelo.h"
 #include "imagem_splash.h"
 #include "letras.h"
+#include "loja.h"
 #include "pagina.h"
 #include "pastas.h"
 #include "plataforma.h"
@@ -49,7 +50,7 @@ public:
 
     frmVarnelo &Abre()
     {
-        janela = std::make_unique<frmVarnelo>();
+        janela = std::make_unique<frmVarnelo>(Loja::Do_Programa());
         janela->show();
         QApplication::processEvents();
         return *janela;

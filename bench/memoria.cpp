@@ -9,6 +9,7 @@
 #include "acervo.h"
 #include "frmvarnelo.h"
 #include "letras.h"
+#include "loja.h"
 #include "pastas.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    frmVarnelo janela;
+    frmVarnelo janela(Loja::Do_Programa());
     janela.show();
     Assenta();
 

@@ -3,6 +3,7 @@
 #include "frmsplash.h"
 #include "frmvarnelo.h"
 #include "letras.h"
+#include "loja.h"
 #include "pagina.h"
 #include "pastas.h"
 #include "plataforma.h"
@@ -267,7 +268,7 @@ void Busca_Varnelo(benchmark::State &estado)
     if (!Acervo::Preenche(u'M'))
         return void(estado.SkipWithError("a letra M não pôde ser preenchida"));
     Plataforma_Da_Bench().resposta = QStringLiteral("Marta Inexistente");
-    frmVarnelo janela;
+    frmVarnelo janela(Loja::Do_Programa());
     janela.show();
     QApplication::processEvents();
     janela.Letra_MouseDown(2, Qt::LeftButton);
@@ -300,7 +301,7 @@ void Janela_Varnelo(benchmark::State &estado)
     if (!Acervo::Preenche(u'A'))
         return void(estado.SkipWithError("a letra A não pôde ser preenchida"));
     for (auto _ : estado) {
-        auto janela = std::make_unique<frmVarnelo>();
+        auto janela = std::make_unique<frmVarnelo>(Loja::Do_Programa());
         janela->show();
         QApplication::processEvents();
         estado.PauseTiming();

@@ -4,7 +4,9 @@
   python3 bench/sincronia.py --varnelo build-bench/varnelo [--vezes 5]
 
 The floor is what a plain client (Python's http.client, one kept-alive connection) spends on the
-same requests; the sync's time is the whole process, from exec to its exit, keyring included."""
+same requests; the sync's time is the whole process, from exec to its exit, keyring included.
+Beside them, vdirsyncer (where it is installed) doing the same sync of the same book into a folder
+of its own, also a whole process."""
 import argparse
 import json
 import http.client
@@ -115,6 +117,13 @@ def principal():
         roda("--configurar-sincronia", servidor.livro, USUARIO, entrada=(SENHA + "\n").encode())
         piso = Cliente(servidor, "/ana/piso/")
         livro = Cliente(servidor, "/ana/agenda/")
+        outro = None
+        if shutil.which("vdirsyncer"):
+            outro = apoio.Vdirsyncer(os.path.join(pasta, "vdirsyncer"), shutil.which("vdirsyncer"), servidor.livro)
+
+        def vdirsyncer():
+            status, saida = outro.roda()
+            assert status == 0, saida
 
         # 4. 1,250 new entries uploaded, against the same PUTs one by one into an empty book.
         for letra, i, nome, fone in nomes():
@@ -126,18 +135,25 @@ def principal():
         t_piso = cronometra(lambda: [piso.put("/ana/piso/piso-%d.vcf" % k, c) for k, c in enumerate(cartoes)])
         t_nosso = cronometra(lambda: roda("--sincronizar"))
         assert len(livro.lista()) == 1250
-        linhas.append(("envio de 1.250 entradas novas", t_nosso, t_piso, "1.250 PUTs um a um", 1.2))
+        linhas.append(("envio de 1.250 entradas novas", t_nosso, t_piso, "1.250 PUTs um a um", 1.2, None))
 
         # 2. The first sync of 1,250 cards from the server, into an empty phone book.
-        nossos, pisos = [], []
+        nossos, pisos, outros = [], [], []
         for _ in range(max(3, args.vezes // 2)):
             programa.cria_agenda()
             os.remove(os.path.join(programa.pasta, "sincronia-estado.json"))
             pisos.append(cronometra(lambda: livro.multiget(livro.lista())))
             nossos.append(cronometra(lambda: roda("--sincronizar")))
             assert len(programa.entradas()) == 1250
+            if outro:
+                shutil.rmtree(outro.cartoes)
+                shutil.rmtree(os.path.join(os.path.dirname(outro.cartoes), "estado"))
+                os.makedirs(outro.cartoes)
+                assert outro.roda("discover")[0] == 0
+                outros.append(cronometra(vdirsyncer))
+                assert len(os.listdir(outro.cartoes)) == 1250
         linhas.append(("primeira sincronia de 1.250 cartões", statistics.median(nossos), statistics.median(pisos),
-                       "listagem + 1 multiget", 2.0))
+                       "listagem + 1 multiget", 2.0, statistics.median(outros) if outros else None))
 
         # 1. Nothing changed on either side: requests counted through a server in front.
         meio = apoio.Intermediario(servidor)
@@ -154,15 +170,18 @@ def principal():
         meio.para()
         roda("--sincronizar")
         token = json.load(open(os.path.join(programa.pasta, "sincronia-estado.json")))["token"]
-        nossos, pisos = [], []
+        nossos, pisos, outros = [], [], []
         for _ in range(args.vezes):
             pisos.append(cronometra(lambda: livro.sync_collection(token)))
             nossos.append(cronometra(lambda: roda("--sincronizar")))
+            if outro:
+                outros.append(cronometra(vdirsyncer))
         linhas.append(("sincronia sem mudança (%d pedidos)" % pedidos, statistics.median(nossos),
-                       statistics.median(pisos), "1 sync-collection", 2.0))
+                       statistics.median(pisos), "1 sync-collection", 2.0,
+                       statistics.median(outros) if outros else None))
 
         # 3. Ten changes on the server.
-        nossos, pisos = [], []
+        nossos, pisos, outros = [], [], []
         todos = sorted(telefone.lista())
         for vez in range(args.vezes):
             token = json.load(open(os.path.join(programa.pasta, "sincronia-estado.json")))["token"]
@@ -174,19 +193,22 @@ def principal():
                 livro.multiget(hrefs)
             pisos.append(cronometra(piso_dez))
             nossos.append(cronometra(lambda: roda("--sincronizar")))
+            if outro:
+                outros.append(cronometra(vdirsyncer))
         linhas.append(("dez mudanças no servidor", statistics.median(nossos), statistics.median(pisos),
-                       "sync-collection + 1 multiget", 2.0))
+                       "sync-collection + 1 multiget", 2.0, statistics.median(outros) if outros else None))
     finally:
         chaveiro.para()
         servidor.para()
         shutil.rmtree(pasta, True)
 
-    print("| Sincronia (mediana) | Varnelo (ms) | Piso (ms) | o piso | Razão | Meta |")
-    print("|---|---:|---:|---|---:|---:|")
-    for nome, nosso, piso_ms, descricao, meta in linhas:
+    print("| Sincronia (mediana) | Varnelo (ms) | Piso (ms) | o piso | Razão | Meta | vdirsyncer (ms) | Varnelo/vdirsyncer |")
+    print("|---|---:|---:|---|---:|---:|---:|---:|")
+    for nome, nosso, piso_ms, descricao, meta, outro_ms in linhas:
         razao = nosso / piso_ms
-        print("| %s | %.1f | %.1f | %s | %.2f× | ≤ %.1f× (%s) |"
-              % (nome, nosso, piso_ms, descricao, razao, meta, "cumprida" if razao <= meta else "não cumprida"))
+        print("| %s | %.1f | %.1f | %s | %.2f× | ≤ %.1f× (%s) | %s | %s |"
+              % (nome, nosso, piso_ms, descricao, razao, meta, "cumprida" if razao <= meta else "não cumprida",
+                 "%.1f" % outro_ms if outro_ms else "—", "%.2f×" % (nosso / outro_ms) if outro_ms else "—"))
 
 
 if __name__ == "__main__":

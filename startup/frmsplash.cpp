@@ -7,6 +7,7 @@
 #include "imagem_splash.h"
 #include "letras.h"
 #include "linha_comando.h"
+#include "loja.h"
 #include "nome_arquivo.h"
 #include "pagina.h"
 #include "pastas.h"
@@ -199,7 +200,7 @@ void frmSplash::tmrSplash_Timer()
     Plataforma::Atual().Define_Ponteiro(Plataforma::Ponteiro::Padrao);
     close();
     // Owned by no one: it lives until the program ends.
-    auto *principal = new frmVarnelo;
+    auto *principal = new frmVarnelo(Loja::Do_Programa());
     Liga_Contatos(*principal);
     principal->show();
     principal->Define_Sincronia(QFile::decodeName(Ajudante_Sincronia()), Executavel_Programa());

@@ -550,19 +550,26 @@ namespace
 
 // The status of a run whose output could not all be written (a full disk, a closed pipe):
 // a failure, said on standard error while that can still be written.
-int Confere_Escrita(int status, QTextStream &saida, QTextStream &erros)
+// Every command's standard output and error.
+struct Terminal_Padrao {
+    Saida_Padrao arquivo_saida { stdout };
+    Saida_Padrao arquivo_erros { stderr };
+    QTextStream saida { &arquivo_saida };
+    QTextStream erros { &arquivo_erros };
+};
+
+int Confere_Escrita(int status, Terminal_Padrao &terminal)
 {
-    errno = 0;
-    saida.flush();
-    const int erro_saida = errno;
-    if (saida.status() != QTextStream::Ok || std::ferror(stdout)) {
-        Escreve_Mensagem(erros,
+    terminal.saida.flush();
+    if (const int erro = terminal.arquivo_saida.Primeiro_Erro();
+        erro != 0 || terminal.saida.status() != QTextStream::Ok) {
+        Escreve_Mensagem(terminal.erros,
             QStringLiteral("não foi possível escrever na saída padrão: %1")
-                .arg(Texto_Erro(erro_saida != 0 ? erro_saida : EIO)));
+                .arg(Texto_Erro(erro != 0 ? erro : EIO)));
         status = 1;
     }
-    erros.flush();
-    if (erros.status() != QTextStream::Ok || std::ferror(stderr))
+    terminal.erros.flush();
+    if (terminal.arquivo_erros.Primeiro_Erro() != 0 || terminal.erros.status() != QTextStream::Ok)
         status = std::max(status, 1);
     return status;
 }
@@ -579,37 +586,35 @@ int Executa_Pedido(int argc, char *argv[], Acao_Janela janela, const Acoes_Sincr
     const Pedido pedido = Le_Pedido(argumentos);
 
     if (!pedido.erro.isEmpty()) {
-        QTextStream saida(stdout);
-        QTextStream erros(stderr);
+        Terminal_Padrao terminal;
         const QString nome = QFileInfo(argumentos.value(0)).fileName();
-        Escreve_Mensagem(erros,
+        Escreve_Mensagem(terminal.erros,
             QStringLiteral("%1\nUse «%2 --help» para ver as opções.")
                 .arg(Para_Terminal(pedido.erro),
                     nome.isEmpty() ? QStringLiteral("varnelo") : Para_Terminal(nome)));
-        return std::max(Confere_Escrita(2, saida, erros), 2);
+        return std::max(Confere_Escrita(2, terminal), 2);
     }
     if (sincronia && (!pedido.opcao || !Da_Sincronia(*pedido.opcao))) {
-        QTextStream saida(stdout);
-        QTextStream erros(stderr);
-        Escreve_Mensagem(erros,
+        Terminal_Padrao terminal;
+        Escreve_Mensagem(terminal.erros,
             QStringLiteral(
                 "o varnelo-sincronia só executa as opções da sincronia; o resto é com o varnelo."));
-        return std::max(Confere_Escrita(2, saida, erros), 2);
+        return std::max(Confere_Escrita(2, terminal), 2);
     }
     if (!pedido.opcao)
         return janela ? janela(argc, argv) : 2;
 
     QCoreApplication aplicacao(argc, argv);
-    QTextStream saida(stdout);
-    QTextStream erros(stderr);
+    Terminal_Padrao terminal;
     if (pedido.opcao->usa_pasta_programa)
         if (const Resultado falha = Prepara_Pasta_Agenda()) {
-            Escreve_Mensagem(erros, Mensagem_Terminal(*falha));
-            return Confere_Escrita(1, saida, erros);
+            Escreve_Mensagem(terminal.erros, Mensagem_Terminal(*falha));
+            return Confere_Escrita(1, terminal);
         }
-    const int status = pedido.opcao->acao_varios ? pedido.opcao->acao_varios(pedido.valores, saida, erros)
-                                                 : pedido.opcao->acao(pedido.valor, saida, erros);
-    return Confere_Escrita(status, saida, erros);
+    const int status = pedido.opcao->acao_varios
+        ? pedido.opcao->acao_varios(pedido.valores, terminal.saida, terminal.erros)
+        : pedido.opcao->acao(pedido.valor, terminal.saida, terminal.erros);
+    return Confere_Escrita(status, terminal);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QTextStream>
+#include <cerrno>
 
 namespace
 {
@@ -25,6 +26,23 @@ bool E_Controle_Direcao(char16_t u)
 }
 
 } // namespace
+
+Saida_Padrao::Saida_Padrao(std::FILE *arquivo)
+    : arquivo(arquivo)
+{
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+qint64 Saida_Padrao::writeData(const char *dados, qint64 tamanho)
+{
+    errno = 0;
+    const bool escrito = std::fwrite(dados, 1, size_t(tamanho), arquivo) == size_t(tamanho);
+    if (escrito && std::fflush(arquivo) == 0)
+        return tamanho;
+    if (primeiro_erro == 0)
+        primeiro_erro = errno != 0 ? errno : EIO;
+    return -1;
+}
 
 QString Resume_Para_Terminal(QStringView texto)
 {

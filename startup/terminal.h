@@ -2,10 +2,30 @@
 
 #include "falha.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QStringView>
+#include <cstdio>
 
 class QTextStream;
+
+// Standard output or error as the commands write to it. A write that fails keeps its errno: the
+// text stream in front flushes large outputs part-way, and by the last flush the reason of the
+// first failure would be gone.
+class Saida_Padrao : public QIODevice
+{
+public:
+    explicit Saida_Padrao(std::FILE *arquivo);
+    int Primeiro_Erro() const { return primeiro_erro; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *dados, qint64 tamanho) override;
+
+private:
+    std::FILE *arquivo;
+    int primeiro_erro = 0;
+};
 
 // What the command line prints goes to a terminal, which takes control characters as commands:
 // a name from a file could clear a line and write a forged one. Every text that came from

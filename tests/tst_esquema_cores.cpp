@@ -75,7 +75,7 @@ QList<QImage> Fixos()
     splash.Load();
     if (const QLabel *versao = splash.findChild<QLabel *>(QStringLiteral("lblVersao")))
         fotos << splash.grab(versao->geometry()).toImage();
-    frmVarnelo janela;
+    frmVarnelo janela(Loja::Do_Programa());
     janela.Desabilita_Tudo2();
     fotos << janela.fra2->grab().toImage();
     for (const Rotulo *comando :
@@ -128,8 +128,8 @@ void tst_Esquema_Cores::caixas_legiveis()
     QFETCH(QPalette, esquema);
     QApplication::setPalette(esquema);
 
-    const Loja_Teste loja;
-    frmVarnelo janela;
+    Loja_Teste loja;
+    frmVarnelo janela(loja.loja);
     QVERIFY(loja.plataforma.mensagens.isEmpty());
     for (int s = 0; s < Posicoes_Por_Pagina; ++s) {
         for (const QLineEdit *caixa : { janela.txtNome[s], janela.txtFone[s] }) {

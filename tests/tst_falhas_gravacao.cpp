@@ -6,6 +6,7 @@
 #include "frmvarnelo.h"
 #include "letras.h"
 #include "limite_tamanho.h"
+#include "loja.h"
 #include "loja_teste.h"
 #include "pagina.h"
 #include "pastas.h"
@@ -214,7 +215,7 @@ void tst_Falhas_Gravacao::grava_pagina_falha()
 Fim_Da_Janela tst_Falhas_Gravacao::Salva_Pela_Janela(Maneira maneira)
 {
     Plataforma_Teste plataforma;
-    frmVarnelo janela;
+    frmVarnelo janela(Loja::Do_Programa());
     janela.show();
     Fim_Da_Janela fim;
     if (!QTest::qWaitForWindowExposed(&janela))
@@ -307,7 +308,7 @@ void tst_Falhas_Gravacao::janela_recusa_o_que_a_pagina_nao_guarda()
     antes = Retrato(Pasta_Letra());
 
     Plataforma_Teste plataforma;
-    frmVarnelo janela;
+    frmVarnelo janela(Loja::Do_Programa());
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     QTest::mouseClick(janela.lblNome[posicao], Qt::LeftButton);
@@ -336,7 +337,7 @@ void tst_Falhas_Gravacao::janela_grava_as_linhas_fechadas_como_lidas()
 {
     QVERIFY(Prepara_Acervo(Maneira::Pasta));
     Plataforma_Teste plataforma;
-    frmVarnelo janela;
+    frmVarnelo janela(Loja::Do_Programa());
     janela.show();
     QVERIFY(QTest::qWaitForWindowExposed(&janela));
     QTest::mouseClick(janela.lblNome[1], Qt::LeftButton);

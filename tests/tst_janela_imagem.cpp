@@ -42,7 +42,7 @@ private slots:
         entradas[0] = { QStringLiteral("Ana Souza"), QStringLiteral("(11) 5555-0101") };
         entradas[2] = { QStringLiteral("André"), QStringLiteral("21 98765-4321") };
         loja.Grava(u'A', 1, entradas);
-        frmVarnelo janela;
+        frmVarnelo janela(loja.loja);
         janela.show();
         QVERIFY(QTest::qWaitForWindowExposed(&janela));
 
@@ -63,7 +63,7 @@ private slots:
     void edicao()
     {
         Loja_Teste loja;
-        frmVarnelo janela;
+        frmVarnelo janela(loja.loja);
         janela.show();
         QVERIFY(QTest::qWaitForWindowExposed(&janela));
         janela.Desabilita_Tudo();
@@ -85,7 +85,7 @@ private slots:
     void voltar_inteiro()
     {
         Loja_Teste loja;
-        frmVarnelo janela;
+        frmVarnelo janela(loja.loja);
         janela.show();
         QVERIFY(QTest::qWaitForWindowExposed(&janela));
         janela.Desabilita_Tudo();

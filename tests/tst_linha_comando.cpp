@@ -867,7 +867,60 @@ void tst_Linha_Comando::saida_que_falha_data()
     QTest::newRow("--version") << QStringList { "--version" } << false;
     QTest::newRow("--help, e os erros também") << QStringList { "--help" } << true;
     QTest::newRow("--remover-atalho") << QStringList { "--remover-atalho" } << false;
+    // Outputs longer than the text stream's buffer, which fail part-way before the last flush.
+    QTest::newRow("--historico") << QStringList { "--historico" } << false;
+    QTest::newRow("--restaurar") << QStringList { "--restaurar", "1d", "--sim" } << false;
+    QTest::newRow("--relatorio-sincronia") << QStringList { "--relatorio-sincronia" } << false;
 }
+
+namespace
+{
+
+// A store whose history and record of syncs both print far more than the text stream keeps
+// before it writes: a thousand contacts imported (fifty for each of twenty letters), twenty syncs of forty
+// long lines.
+void Prepara_Saida_Longa(const Copia &copia, const QProcessEnvironment &env, const QTemporaryDir &dados)
+{
+    QByteArray csv = "Nome,Telefone\r\n";
+    for (int i = 0; i < 1000; ++i)
+        csv += QByteArray(1, "ABCDEFGHIJLMNOPQRSTU"[i % 20]) + "na " + QByteArray::number(i) + ","
+            + QByteArray::number(i) + "\r\n";
+    const QString arquivo = QDir(dados.path()).filePath(QStringLiteral("mil.csv"));
+    QFile escrita(arquivo);
+    QVERIFY(escrita.open(QIODevice::WriteOnly) && escrita.write(csv) == csv.size());
+    escrita.close();
+    QProcess importa;
+    importa.setProcessEnvironment(env);
+    importa.start(copia.programa, { QStringLiteral("--importar"), arquivo });
+    QVERIFY(importa.waitForFinished(60000));
+    QCOMPARE(importa.exitCode(), 0);
+
+    // The store is where this copy keeps it: beside the program, or under the data folder.
+    QStringList achadas;
+    for (const QString &onde : { copia.pasta, dados.path() }) {
+        QDirIterator busca(onde, { QStringLiteral("Dat") }, QDir::Dirs, QDirIterator::Subdirectories);
+        while (busca.hasNext())
+            achadas << busca.next();
+    }
+    QCOMPARE(achadas.size(), 1);
+    const QDir raiz = QFileInfo(achadas.constFirst()).dir();
+    QByteArray relatorios = "{\"versao\": 1, \"relatorios\": [";
+    for (int r = 0; r < 20; ++r) {
+        relatorios += QByteArray(r ? "," : "")
+            + "{\"quando\": \"2027-01-03T10:00:00Z\", \"status\": 0, \"linhas\": [";
+        for (int l = 0; l < 40; ++l)
+            relatorios += QByteArray(l ? "," : "") + '"' + QByteArray(200, 'x') + '"';
+        relatorios += "]}";
+    }
+    relatorios += "]}";
+    // The record is read by the helper, which the program looks for beside itself.
+    QVERIFY(QFile::copy(
+        QStringLiteral(VARNELO_SINCRONIA), QDir(copia.pasta).filePath(QStringLiteral("varnelo-sincronia"))));
+    QFile registro(raiz.filePath(QStringLiteral("sincronia-relatorios.json")));
+    QVERIFY(registro.open(QIODevice::WriteOnly) && registro.write(relatorios) == relatorios.size());
+}
+
+} // namespace
 
 // Output that cannot be written (a full disk) is a failure, said on standard error while
 // that can still be written.
@@ -881,6 +934,9 @@ void tst_Linha_Comando::saida_que_falha()
     const QTemporaryDir dados;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dados.path());
+    Prepara_Saida_Longa(copia, env, dados);
+    if (QTest::currentTestFailed())
+        return;
     QProcess processo;
     processo.setProcessEnvironment(env);
     processo.setStandardOutputFile(QStringLiteral("/dev/full"));

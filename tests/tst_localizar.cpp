@@ -117,7 +117,7 @@ private slots:
         Loja_Teste loja;
         Grava_Exemplo();
         Agenda_Localizavel agenda;
-        QVERIFY(!agenda.Le());
+        QVERIFY(!agenda.Le(loja.loja));
         QCOMPARE(agenda.Entradas_Lidas().size(), 5);
         QCOMPARE(Nomes(agenda, agenda.Localiza(texto)), nomes);
     }
@@ -137,7 +137,7 @@ private slots:
         Grava_Exemplo();
         Loja_Teste::Troca_Por_Pasta(u'C', 4);
         Agenda_Localizavel agenda;
-        QVERIFY(bool(agenda.Le()));
+        QVERIFY(bool(agenda.Le(loja.loja)));
         QVERIFY(agenda.Entradas_Lidas().isEmpty());
     }
 

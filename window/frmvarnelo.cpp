@@ -119,8 +119,10 @@ void Nomeia(QObject *controle, const char *nome, int indice)
 
 } // namespace
 
-frmVarnelo::frmVarnelo(QWidget *pai)
+frmVarnelo::frmVarnelo(Loja &loja, QWidget *pai)
     : QWidget(pai)
+    , loja(loja)
+    , modelo(loja)
 {
     // Before anything can ask for an interface of one of its controls: Qt keeps the first
     // one it made, and with a screen reader on a label's first text already asks.

@@ -28,6 +28,7 @@
 #include "historico.h"
 #include "letras.h"
 #include "localizar_agenda.h"
+#include "loja.h"
 #include "modelo_pagina.h"
 #include "pagina.h"
 #include "quadro.h"
@@ -54,7 +55,8 @@ class frmVarnelo : public QWidget
 {
     Q_OBJECT
 public:
-    explicit frmVarnelo(QWidget *pai = nullptr);
+    // The window over the store `loja`, which it reads and writes for as long as it lives.
+    explicit frmVarnelo(Loja &loja, QWidget *pai = nullptr);
 
     // Display modes.
     void Inibe_Frames();
@@ -210,6 +212,7 @@ private:
     void Cria_Faixa_Comandos();
     void Liga_Eventos();
 
+    Loja &loja;
     Modelo_Pagina modelo;
     int Posicao_Achada = 0;
     // What the open row's boxes hold: what a save writes into its slot.

@@ -79,7 +79,7 @@ void frmVarnelo::Desfaz()
     const QChar letra = mudancas.constFirst().letra;
     const int pagina = mudancas.constFirst().pagina;
     Entradas entradas;
-    if (const Resultado falha = Le_Pagina(letra, pagina, entradas))
+    if (const Resultado falha = loja.Le_Pagina(letra, pagina, entradas))
         Encerra_Com_Falha(*falha);
     for (const Mudanca &m : mudancas)
         if (entradas[size_t(m.posicao)] != m.depois) {
@@ -95,7 +95,7 @@ void frmVarnelo::Desfaz()
         }
     for (const Mudanca &m : mudancas)
         entradas[size_t(m.posicao)] = m.antes;
-    if (const Resultado falha = Loja::Do_Programa().Grava_Pagina(letra, pagina, entradas, Origem::Desfazer))
+    if (const Resultado falha = loja.Grava_Pagina(letra, pagina, entradas, Origem::Desfazer))
         Encerra_Com_Falha(*falha);
     Mostra_Letra(letra, pagina);
     const QString texto = Texto_Desfeito(mudancas);

@@ -12,7 +12,7 @@ void frmVarnelo::Abre_Localizar()
     // Only where "Pesquisar" could be pressed: never over an open row nor while a command runs.
     if (!lblPesquisar->isEnabled() || localizar)
         return;
-    if (const Resultado falha = agenda_localizavel.Le())
+    if (const Resultado falha = agenda_localizavel.Le(loja))
         Encerra_Com_Falha(*falha);
     localizar = new frmLocalizar(agenda_localizavel, texto_localizado, this);
     localizar->setAttribute(Qt::WA_DeleteOnClose);
@@ -34,7 +34,7 @@ void frmVarnelo::Localiza_Proximo()
         Abre_Localizar();
         return;
     }
-    if (const Resultado falha = agenda_localizavel.Le())
+    if (const Resultado falha = agenda_localizavel.Le(loja))
         Encerra_Com_Falha(*falha);
     const QList<qsizetype> achadas = agenda_localizavel.Localiza(texto_localizado);
     if (achadas.isEmpty()) {

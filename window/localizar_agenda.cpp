@@ -12,7 +12,7 @@ QString Chave_Fone(QStringView texto)
     return chave;
 }
 
-Resultado Agenda_Localizavel::Le()
+Resultado Agenda_Localizavel::Le(const Loja &loja)
 {
     entradas.clear();
     chaves_nome.clear();
@@ -20,7 +20,7 @@ Resultado Agenda_Localizavel::Le()
     for (const QChar letra : Letras)
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina) {
             Entradas lidas;
-            if (Resultado falha = Le_Pagina(letra, pagina, lidas)) {
+            if (Resultado falha = loja.Le_Pagina(letra, pagina, lidas)) {
                 entradas.clear();
                 chaves_nome.clear();
                 chaves_fone.clear();

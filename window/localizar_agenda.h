@@ -2,6 +2,7 @@
 
 #include "falha.h"
 #include "letras.h"
+#include "loja.h"
 #include "pagina.h"
 
 #include <QChar>
@@ -11,7 +12,8 @@
 
 // "Localizar": every entry of the phone book whose name or phone holds what was typed, case,
 // accents and (in phones) spaces and punctuation aside. The whole store is read once through
-// the store's reader when the look begins; each new text then only filters what was read.
+// the store's reader (of the store the window is handed) when the look begins; each new text then only
+// filters what was read.
 
 struct Entrada_Localizada {
     QChar letra;
@@ -30,7 +32,7 @@ class Agenda_Localizavel
 public:
     // Every entry with a name, in the letter bar's order, pages and slots in turn. A Falha for
     // the first page that cannot be read: nothing is held then.
-    [[nodiscard]] Resultado Le();
+    [[nodiscard]] Resultado Le(const Loja &loja);
 
     const QList<Entrada_Localizada> &Entradas_Lidas() const { return entradas; }
     // The indices (in Entradas_Lidas) of the entries that hold `texto`, in their order. An

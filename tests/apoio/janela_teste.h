@@ -75,7 +75,7 @@ struct Cena {
 
     frmVarnelo &Abre()
     {
-        janela = std::make_unique<frmVarnelo>();
+        janela = std::make_unique<frmVarnelo>(loja.loja);
         janela->show();
         if (!QTest::qWaitForWindowExposed(janela.get()))
             qFatal("the window was not shown");

@@ -438,6 +438,33 @@ class Programa:
         self.grava_pagina(letra, pagina, entradas)
 
 
+class Vdirsyncer:
+    """Another client on a book: vdirsyncer keeping a folder of cards (where khard reads) in step
+    with it, with a state of its own."""
+
+    def __init__(self, pasta, executavel, livro, usuario=USUARIO, senha=SENHA):
+        self.executavel = executavel
+        self.cartoes = os.path.join(pasta, "cartoes")
+        os.makedirs(self.cartoes)
+        self.config = os.path.join(pasta, "config")
+        with open(self.config, "w") as f:
+            f.write('[general]\nstatus_path = "%s/"\n\n'
+                    '[pair livro]\na = "local"\nb = "servidor"\ncollections = null\n\n'
+                    '[storage local]\ntype = "filesystem"\npath = "%s/"\nfileext = ".vcf"\n\n'
+                    '[storage servidor]\ntype = "carddav"\nurl = "%s"\nusername = "%s"\npassword = "%s"\n'
+                    % (os.path.join(pasta, "estado"), self.cartoes, livro, usuario, senha))
+        self.env = dict(os.environ, HOME=pasta, LANG="C.UTF-8")
+        status, saida = self.roda("discover")
+        if status:
+            raise RuntimeError("vdirsyncer discover: " + saida)
+
+    def roda(self, acao="sync"):
+        """vdirsyncer's run: (status, what it said)"""
+        r = subprocess.run([self.executavel, "-c", self.config, acao], capture_output=True, env=self.env,
+                           timeout=1200, input=b"")
+        return r.returncode, (r.stdout + r.stderr).decode("utf-8", "replace")
+
+
 class Chaveiro:
     """A session bus of its own with gnome-keyring's Secret Service, unlocked."""
 

@@ -5,8 +5,9 @@ anything. Same arguments as tst_sincronia.py, with --vdirsyncer and --khard."""
 import os
 import subprocess
 
+import apoio
 import tst_sincronia
-from apoio import SENHA, USUARIO, valores
+from apoio import valores
 from tst_sincronia import FERRAMENTAS
 
 Base = tst_sincronia.Base
@@ -17,31 +18,21 @@ class Segundo_Cliente(Base):
         super().setUp()
         if not FERRAMENTAS.get("vdirsyncer") or not FERRAMENTAS.get("khard"):
             self.skipTest("vdirsyncer or khard not given")
-        self.cartoes = os.path.join(self.pasta, "vdir", "cartoes")
-        os.makedirs(self.cartoes)
-        self.conf_vdirsyncer = os.path.join(self.pasta, "vdir", "config")
-        with open(self.conf_vdirsyncer, "w") as f:
-            f.write('[general]\nstatus_path = "%s/"\n\n'
-                    '[pair livro]\na = "local"\nb = "servidor"\ncollections = null\n\n'
-                    '[storage local]\ntype = "filesystem"\npath = "%s/"\nfileext = ".vcf"\n\n'
-                    '[storage servidor]\ntype = "carddav"\nurl = "%s"\nusername = "%s"\npassword = "%s"\n'
-                    % (os.path.join(self.pasta, "vdir", "estado"), self.cartoes, self.servidor.livro, USUARIO, SENHA))
+        self.outro = apoio.Vdirsyncer(os.path.join(self.pasta, "vdir"), FERRAMENTAS["vdirsyncer"], self.servidor.livro)
+        self.cartoes = self.outro.cartoes
         self.conf_khard = os.path.join(self.pasta, "vdir", "khard.conf")
         with open(self.conf_khard, "w") as f:
             f.write("[addressbooks]\n[[livro]]\npath = %s\n[general]\neditor = /bin/false\nmerge_editor = /bin/false\n"
                     "[vcard]\npreferred_version = 3.0\n" % self.cartoes)
-        self.env_outro = dict(os.environ, HOME=os.path.join(self.pasta, "vdir"), LANG="C.UTF-8")
-        self.vdirsyncer("discover")
 
-    def vdirsyncer(self, acao="sync"):
-        r = subprocess.run([FERRAMENTAS["vdirsyncer"], "-c", self.conf_vdirsyncer, acao], capture_output=True,
-                           env=self.env_outro, timeout=120, input=b"")
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        self.assertNotIn(b"error", r.stderr.lower(), r.stderr)
+    def vdirsyncer(self):
+        status, saida = self.outro.roda()
+        self.assertEqual(status, 0, saida)
+        self.assertNotIn("error", saida.lower(), saida)
 
     def khard(self, *args, entrada=None):
         r = subprocess.run([FERRAMENTAS["khard"], "-c", self.conf_khard, *args], capture_output=True,
-                           env=self.env_outro, timeout=60, input=entrada)
+                           env=self.outro.env, timeout=60, input=entrada)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         return r.stdout.decode("utf-8")
 
