@@ -3,6 +3,7 @@
 #include "armazenamento.h"
 #include "historico.h"
 #include "loja.h"
+#include "pagina.h"
 #include "terminal.h"
 #include "trava.h"
 
@@ -203,6 +204,8 @@ int Restaura_Historico(const QStringList &valores, QTextStream &saida, QTextStre
     QList<Pagina_Nova> novas;
     for (const Vagas_Historico::Pagina_Mudada &pagina : paginas)
         novas.append({ pagina.letra, pagina.pagina, pagina.entao });
+    if (const Resultado falha = Confere_Paginas(novas))
+        return Falha_Final(erros, Mensagem_Terminal(*falha) + QStringLiteral(" Nada mudou."), 1);
     if (const Resultado falha = Loja::Do_Programa().Grava_Paginas(novas, Origem::Restauracao)) {
         if (!falha->pagina_gravada)
             return Falha_Final(erros, Mensagem_Terminal(*falha), 1);

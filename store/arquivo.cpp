@@ -129,6 +129,13 @@ Resultado Confere_Destino(const Substituicao &s, bool &existe, struct stat &info
 
 } // namespace
 
+Resultado Confere_Substituicao(const Substituicao &substituicao)
+{
+    bool existe = false;
+    struct stat info;
+    return Confere_Destino(substituicao, existe, info);
+}
+
 Resultado Substitui_Por_Temporario(const Substituicao &s, QByteArrayView bytes)
 {
     if (bytes.size() > s.limite) {

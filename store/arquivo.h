@@ -92,3 +92,7 @@ struct Substituicao {
 // would leave it half old, half new. On any failure before the rename the old file is as it
 // was and the temporary is gone.
 Resultado Substitui_Por_Temporario(const Substituicao &substituicao, QByteArrayView bytes);
+
+// The refusals Substitui_Por_Temporario makes of what stands at the name, before it makes
+// anything: for a caller that replaces many files and must know first that none is refused.
+Resultado Confere_Substituicao(const Substituicao &substituicao);

@@ -242,6 +242,18 @@ Resultado Grava_Pagina(QChar letra, int pagina, const Entradas &entradas, Origem
     return Grava_Paginas({ { letra, pagina, entradas } }, origem);
 }
 
+Resultado Confere_Paginas(const QList<Pagina_Nova> &paginas)
+{
+    for (const Pagina_Nova &nova : paginas) {
+        Substituicao substituicao;
+        substituicao.nome = Caminho_Relativo(nova.letra, nova.pagina);
+        substituicao.nativo = QFile::encodeName(Caminho_Completo(substituicao.nome));
+        if (Resultado falha = Confere_Substituicao(substituicao))
+            return falha;
+    }
+    return std::nullopt;
+}
+
 // The history's records are on the disk before the first rename (historico.h). A page that
 // cannot be read was empty to the history; its save goes on as it always did. For one page the
 // lines are appended once the page's temporary is written, so that both syncs that follow reach

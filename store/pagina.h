@@ -93,6 +93,9 @@ struct Pagina_Nova {
     Entradas entradas;
 };
 Resultado Grava_Paginas(const QList<Pagina_Nova> &paginas, Origem origem);
+// What Grava_Pagina would refuse of each page's file as it stands (made read-only, a folder in
+// its place), found before anything is written: a restore checks it first.
+Resultado Confere_Paginas(const QList<Pagina_Nova> &paginas);
 
 // The same one-step replacement for any file of ours at `relativo` ("\\sincronia.json"):
 // a temporary file beside it (".sincronia.json.varnelo-tmp-" and 16 hexadecimal digits),

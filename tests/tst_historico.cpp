@@ -112,6 +112,7 @@ private slots:
     void quedas_entre_registro_e_pagina();
     void compacta_90_dias();
     void compacta_pelo_tamanho();
+    void restauracao_recusada_antes_de_gravar();
     void historico_que_nao_e_arquivo_data();
     void historico_que_nao_e_arquivo();
     void momento_data();
@@ -454,6 +455,35 @@ void tst_Historico::compacta_pelo_tamanho()
     const QList<Mudanca> mudancas = Todas();
     QCOMPARE(mudancas.first().depois.nome, QStringLiteral("Marta"));
     QCOMPARE(mudancas.size(), (tamanho - Formata_Registro(mudancas.first()).size()) / linha.size() + 1);
+}
+
+// A restore with a page that would be refused (a folder in its place): nothing is written,
+// instead of the pages before it changing alone, and it says so.
+void tst_Historico::restauracao_recusada_antes_de_gravar()
+{
+    const QString varnelo = Programa();
+    QVERIFY(!varnelo.isEmpty());
+    Entradas marta;
+    marta[0] = { QStringLiteral("Marta"), QStringLiteral("333") };
+    QVERIFY(!Grava_Pagina(u'M', 2, marta));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const QString momento = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QVERIFY(!Grava_Pagina(u'M', 1, marta));
+    QVERIFY(!Grava_Pagina(u'M', 2, {}));
+    QVERIFY(QFile::remove(pasta->filePath(QStringLiteral("Dat/M/2.dat"))));
+    QVERIFY(QDir(pasta->path()).mkpath(QStringLiteral("Dat/M/2.dat")));
+    const QByteArray antes = Bytes_Historico();
+    const QByteArray pagina
+        = Retrato(pasta->filePath(QStringLiteral("Dat"))).value(QStringLiteral("M/1.dat"));
+    const Resposta restaura
+        = Roda(varnelo, { QStringLiteral("--restaurar"), momento, QStringLiteral("--sim") });
+    QCOMPARE(restaura.status, 1);
+    QVERIFY2(restaura.erros.contains(QStringLiteral("2.dat"))
+            && restaura.erros.contains(QStringLiteral("Nada mudou")),
+        qPrintable(restaura.erros));
+    QCOMPARE(Retrato(pasta->filePath(QStringLiteral("Dat"))).value(QStringLiteral("M/1.dat")), pagina);
+    QCOMPARE(Bytes_Historico(), antes);
 }
 
 // A FIFO or a link in the history's place: read, compacted and written without waiting for a
