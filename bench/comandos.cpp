@@ -158,7 +158,8 @@ void Exclusao(benchmark::State &estado)
     Pressiona(janela.M);
     for (auto _ : estado) {
         estado.PauseTiming();
-        Grava_Pagina(u'M', 1, Cena::Pagina_Cheia(1));
+        if (Grava_Pagina(u'M', 1, Cena::Pagina_Cheia(1)))
+            return void(estado.SkipWithError("a página não pôde ser regravada"));
         Pressiona(janela.C);
         Pressiona(janela.M);
         Pressiona(janela.lblNome[3]);

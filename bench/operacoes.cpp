@@ -72,10 +72,12 @@ public:
     }
 
     // Pages with five entries, as a letter in use has.
-    static void Preenche(QChar letra)
+    [[nodiscard]] static bool Preenche(QChar letra)
     {
         for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
-            Grava_Pagina(letra, pagina, Pagina_Cheia(pagina % 2));
+            if (Grava_Pagina(letra, pagina, Pagina_Cheia(pagina % 2)))
+                return false;
+        return true;
     }
 
     void Apaga() const { std::filesystem::remove_all(Nativo(Pasta_Dados_Relativa())); }
@@ -191,7 +193,8 @@ void Verificacao_Piso(benchmark::State &estado)
 void Leitura_Varnelo(benchmark::State &estado)
 {
     Acervo acervo;
-    Grava_Pagina(u'M', 3, Pagina_Cheia(0));
+    if (Grava_Pagina(u'M', 3, Pagina_Cheia(0)))
+        return void(estado.SkipWithError("a página não pôde ser gravada"));
     for (auto _ : estado) {
         Entradas entradas;
         if (Le_Pagina(u'M', 3, entradas))
@@ -204,7 +207,8 @@ void Leitura_Piso(benchmark::State &estado)
 {
     Acervo acervo;
     const QString relativo = Caminho_Relativo(u'M', 3);
-    Grava_Pagina(u'M', 3, Pagina_Cheia(0));
+    if (Grava_Pagina(u'M', 3, Pagina_Cheia(0)))
+        return void(estado.SkipWithError("a página não pôde ser gravada"));
     const std::string caminho = Acervo::Nativo(relativo);
     for (auto _ : estado)
         if (!Le_Cru(estado, caminho))
@@ -261,7 +265,8 @@ void Gravacao_Piso(benchmark::State &estado)
 void Busca_Varnelo(benchmark::State &estado)
 {
     Acervo acervo;
-    Acervo::Preenche(u'M');
+    if (!Acervo::Preenche(u'M'))
+        return void(estado.SkipWithError("a letra M não pôde ser preenchida"));
     Plataforma_Da_Bench().resposta = QStringLiteral("Marta Inexistente");
     frmVarnelo janela(Loja::Do_Programa());
     janela.show();
@@ -277,7 +282,8 @@ void Busca_Varnelo(benchmark::State &estado)
 void Busca_Piso(benchmark::State &estado)
 {
     Acervo acervo;
-    Acervo::Preenche(u'M');
+    if (!Acervo::Preenche(u'M'))
+        return void(estado.SkipWithError("a letra M não pôde ser preenchida"));
     std::vector<std::string> leituras;
     // Each page read once, as the program reads it.
     for (int pagina = 1; pagina <= Paginas_Por_Letra; ++pagina)
@@ -292,7 +298,8 @@ void Busca_Piso(benchmark::State &estado)
 void Janela_Varnelo(benchmark::State &estado)
 {
     Acervo acervo;
-    Acervo::Preenche(u'A');
+    if (!Acervo::Preenche(u'A'))
+        return void(estado.SkipWithError("a letra A não pôde ser preenchida"));
     for (auto _ : estado) {
         auto janela = std::make_unique<frmVarnelo>(Loja::Do_Programa());
         janela->show();
