@@ -167,6 +167,11 @@ frmVarnelo::frmVarnelo(Loja &loja, QWidget *pai)
     Form_Load();
 }
 
+frmVarnelo::~frmVarnelo()
+{
+    disconnect(foco_da_barra);
+}
+
 void frmVarnelo::Cria_Barra_Letras()
 {
     fra1 = new Quadro(QStringLiteral("Selecione a letra:"), this);

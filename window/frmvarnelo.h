@@ -57,6 +57,7 @@ class frmVarnelo : public QWidget
 public:
     // The window over the store `loja`, which it reads and writes for as long as it lives.
     explicit frmVarnelo(Loja &loja, QWidget *pai = nullptr);
+    ~frmVarnelo() override;
 
     // Display modes.
     void Inibe_Frames();
@@ -246,6 +247,9 @@ private:
     int Painel_Aberto() const;
     std::array<QWidget *, 8> Ordem_Do_Painel(int posicao) const;
     void Devolve_Foco(int posicao);
+    // Qt sends focusChanged while ~QWidget deletes the children, when this is no longer a
+    // frmVarnelo: the destructor cuts it first.
+    QMetaObject::Connection foco_da_barra;
     Anuncio *anuncio = nullptr;
 
     // Frames row `posicao` for two seconds, gives it the focus and tells where it is: a hit.

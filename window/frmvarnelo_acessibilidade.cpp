@@ -56,7 +56,7 @@ void frmVarnelo::Prepara_Acessibilidade()
     // The arrows move the bar's one stop along with the focus; once the focus leaves the bar
     // the stop goes back to the current letter, so that Tab enters the bar on it, read as
     // the one selected, and not on a letter only passed over.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *depois) {
+    foco_da_barra = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *depois) {
         const auto na_barra = [this](QWidget *controle) {
             return std::find(Barra_Letras.begin(), Barra_Letras.end(), controle) != Barra_Letras.end();
         };
