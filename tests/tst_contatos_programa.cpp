@@ -1,3 +1,5 @@
+#include "sanitizadores.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -325,13 +327,8 @@ QTEST_GUILESS_MAIN(tst_Contatos_Programa)
 // as it was, and its lock was let go (the next import works).
 void tst_Contatos_Programa::memoria_que_acaba()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("AddressSanitizer reserves terabytes of address space: a limit on it cannot be tested here");
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    QSKIP("AddressSanitizer reserves terabytes of address space: a limit on it cannot be tested here");
-#endif
-#endif
+    if (Com_AddressSanitizer)
+        QSKIP("AddressSanitizer reserves terabytes of address space: a limit on it cannot be tested here");
     const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
     if (prlimit.isEmpty())
         QSKIP("prlimit (util-linux) not found");

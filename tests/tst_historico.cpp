@@ -10,6 +10,7 @@
 #include "loja_teste.h"
 #include "pagina.h"
 #include "pastas.h"
+#include "sanitizadores.h"
 #include "trava.h"
 
 #include <QDateTime>
@@ -807,13 +808,8 @@ void tst_Historico::programa_100_mil_registros()
     }
     qInfo("--historico 90: %lld ms; --restaurar 90d: %lld ms", listar, restaurar);
     // The sanitized build runs several times slower: its times say nothing of the program's.
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("a build with AddressSanitizer is not timed");
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    QSKIP("a build with AddressSanitizer is not timed");
-#endif
-#endif
+    if (Com_AddressSanitizer)
+        QSKIP("a build with AddressSanitizer is not timed");
     QVERIFY2(listar < 1000, qPrintable(QString::number(listar)));
     QVERIFY2(restaurar < 1000, qPrintable(QString::number(restaurar)));
 }

@@ -7,6 +7,7 @@
 #include "frmvarnelo.h"
 #include "janela_teste.h"
 #include "localizar_agenda.h"
+#include "sanitizadores.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -359,13 +360,8 @@ private slots:
         QCOMPARE(caixa->lstAchados->count(), 1250);
         caixa->reject();
         // The sanitized build runs several times slower: its times say nothing of the program's.
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("a build with AddressSanitizer is not timed");
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-        QSKIP("a build with AddressSanitizer is not timed");
-#endif
-#endif
+        if (Com_AddressSanitizer)
+            QSKIP("a build with AddressSanitizer is not timed");
         std::sort(tempos.begin(), tempos.end());
         const qint64 mediana = tempos[tempos.size() / 2];
         qInfo("1,250 entries: median %.2f ms a key, slowest %.2f ms", mediana / 1e6, tempos.back() / 1e6);
