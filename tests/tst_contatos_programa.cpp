@@ -1,4 +1,4 @@
-#include "sanitizadores.h"
+#include "apoio/sanitizadores.h"
 
 #include <QCryptographicHash>
 #include <QDir>
